@@ -1,0 +1,33 @@
+#include "base/errors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ErrorsTest, PrintedFormCarriesTheKindsPrefix) {
+    struct Case {
+        std::exception_ptr error;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(nuv::StateError("No node.")), "Bad state: No node."},
+        {std::make_exception_ptr(nuv::ArgumentError("PIN must contain 6 to 12 digits.")),
+         "Invalid argument(s): PIN must contain 6 to 12 digits."},
+        {std::make_exception_ptr(nuv::FormatError("Bad hex.")), "FormatException: Bad hex."},
+        {std::make_exception_ptr(std::runtime_error("plain")), "plain"},
+    };
+    for (const auto& c : cases) {
+        try {
+            std::rethrow_exception(c.error);
+        } catch (const std::exception& e) {
+            EXPECT_EQ(nuv::printedText(e), c.printed);
+        }
+    }
+}
+
+TEST(ErrorsTest, WhatIsTheBareSentence) {
+    nuv::StateError error("Current PIN is incorrect or temporarily locked.");
+    EXPECT_STREQ(error.what(), "Current PIN is incorrect or temporarily locked.");
+}
+
+}  // namespace

@@ -1,12 +1,18 @@
 # Small helpers so every layer declares its library and tests the same way.
 
-# nuv_add_library(<name> DIR <dir> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
-# Compiles every .cpp under DIR (recursively). Headers are included as
+# nuv_add_library(<name> DIR <dir> [EXCLUDE <subdirs...>] [DEPS <targets...>]
+#                 [PRIVATE_DEPS <targets...>])
+# Compiles every .cpp under DIR (recursively), except under the EXCLUDE
+# subfolders (which are libraries of their own). Headers are included as
 # "layer/path/file.h" relative to src/.
 function(nuv_add_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "EXCLUDE;DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${ARG_DIR}/*.h)
+  foreach(sub IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${ARG_DIR}/${sub}/")
+    list(FILTER hdrs EXCLUDE REGEX "^${ARG_DIR}/${sub}/")
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs} ${hdrs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+
+namespace nuv::platform {
+
+using WallTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
+
+// Wall-clock time and one-shot delays, injectable so that lockouts, time-outs
+// and delayed reloads are tested without waiting.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Current UTC time, microsecond resolution.
+    virtual WallTime now() const = 0;
+    // Completes after the given delay on the event loop.
+    virtual QCoro::Task<> sleep(std::chrono::milliseconds delay) = 0;
+};
+
+// The real clock: the system time and QTimer-based delays.
+class SystemClock : public Clock {
+public:
+    WallTime now() const override;
+    QCoro::Task<> sleep(std::chrono::milliseconds delay) override;
+
+    // The one shared instance.
+    static SystemClock& instance();
+};
+
+}  // namespace nuv::platform

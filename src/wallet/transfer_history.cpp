@@ -1,0 +1,248 @@
+#include "wallet/transfer_history.h"
+
+#include "base/errors.h"
+#include "platform/iso_time.h"
+
+#include <algorithm>
+
+namespace nuv::wallet {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr const char* kDirectionNames[] = {"sent", "received"};
+constexpr const char* kKindNames[] = {"transfer",          "stakingBonded",       "stakingUnbonded",
+                                      "stakingWithdrawn",  "aiPredictionStake",   "aiPredictionUnstake",
+                                      "aiPredictionClaim"};
+
+// The text form of a JSON value as the reading rules use it: strings as they
+// are, other values as their JSON text; absent or null gives nothing.
+std::optional<std::string> textForm(const ordered_json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return std::nullopt;
+    if (it->is_string()) return it->get<std::string>();
+    return it->dump();
+}
+
+// Whole-number text: optional sign, decimal digits or "0x" and hex digits.
+std::optional<Amount> parseBigInteger(std::string_view text) {
+    std::string_view s = text;
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty()) return std::nullopt;
+    Amount value = 0;
+    for (char c : s) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return std::nullopt;
+        value = value * base + d;
+    }
+    return negative ? Amount(-value) : value;
+}
+
+}  // namespace
+
+const char* toName(TransferDirection direction) { return kDirectionNames[int(direction)]; }
+
+const char* toName(TransferHistoryKind kind) { return kKindNames[int(kind)]; }
+
+ordered_json TransferHistoryEntry::toJson() const {
+    ordered_json j = ordered_json::object();
+    j["id"] = id;
+    j["accountAddress"] = accountAddress;
+    j["counterpartyAddress"] = counterpartyAddress;
+    j["amount"] = amount.str();
+    j["direction"] = toName(direction);
+    j["timestamp"] = platform::formatLocalIso(timestamp);
+    j["blockNumber"] = blockNumber ? ordered_json(*blockNumber) : ordered_json(nullptr);
+    j["txHash"] = txHash ? ordered_json(*txHash) : ordered_json(nullptr);
+    j["isOnChain"] = isOnChain;
+    j["kind"] = toName(kind);
+    return j;
+}
+
+TransferHistoryEntry TransferHistoryEntry::fromJson(const ordered_json& object) {
+    TransferHistoryEntry e;
+    e.id = textForm(object, "id").value_or("");
+    e.accountAddress = textForm(object, "accountAddress").value_or("");
+    e.counterpartyAddress = textForm(object, "counterpartyAddress").value_or("");
+    const auto amountText = textForm(object, "amount");
+    e.amount = amountText ? parseBigInteger(*amountText).value_or(0) : Amount(0);
+    e.direction = textForm(object, "direction") == std::optional<std::string>("received")
+                      ? TransferDirection::received
+                      : TransferDirection::sent;
+    const auto timeText = textForm(object, "timestamp");
+    const auto time = timeText ? platform::parseIsoTime(*timeText) : std::nullopt;
+    e.timestamp = time.value_or(platform::WallTime{});
+    if (const auto it = object.find("blockNumber"); it != object.end() && it->is_number_integer()) {
+        e.blockNumber = it->get<std::int64_t>();
+    }
+    e.txHash = textForm(object, "txHash");
+    if (const auto it = object.find("isOnChain"); it != object.end() && it->is_boolean()) {
+        e.isOnChain = it->get<bool>();
+    }
+    const auto kindText = textForm(object, "kind");
+    for (int i = 0; kindText && i < int(std::size(kKindNames)); ++i) {
+        if (*kindText == kKindNames[i]) e.kind = TransferHistoryKind(i);
+    }
+    return e;
+}
+
+TransferHistoryStore::TransferHistoryStore(platform::SecureStore& store, platform::Clock& clock, QObject* parent)
+    : QObject(parent), store_(store), clock_(clock) {}
+
+TransferHistoryStore::AccountList& TransferHistoryStore::listFor(const std::string& address) {
+    for (auto& list : byAccount_) {
+        if (list.address == address) return list;
+    }
+    byAccount_.push_back({address, {}});
+    return byAccount_.back();
+}
+
+void TransferHistoryStore::put(TransferHistoryEntry entry) {
+    AccountList& list = listFor(entry.accountAddress);
+    auto same = std::find_if(list.entries.begin(), list.entries.end(),
+                             [&](const TransferHistoryEntry& e) { return e.id == entry.id; });
+    if (same != list.entries.end()) {
+        *same = std::move(entry);
+    } else {
+        list.entries.push_back(std::move(entry));
+    }
+    trim(list);
+}
+
+void TransferHistoryStore::trim(AccountList& list) {
+    std::stable_sort(list.entries.begin(), list.entries.end(),
+                     [](const TransferHistoryEntry& a, const TransferHistoryEntry& b) {
+                         return a.timestamp > b.timestamp;
+                     });
+    if (list.entries.size() > kMaxEntriesPerAccount) list.entries.resize(kMaxEntriesPerAccount);
+}
+
+void TransferHistoryStore::trimAll() {
+    for (auto& list : byAccount_) trim(list);
+}
+
+QCoro::Task<> TransferHistoryStore::save() {
+    ordered_json all = ordered_json::array();
+    for (const auto& list : byAccount_) {
+        for (const auto& entry : list.entries) all.push_back(entry.toJson());
+    }
+    co_await store_.write(kStorageKey, all.dump());
+}
+
+QCoro::Task<> TransferHistoryStore::load() {
+    const auto stored = co_await store_.read(kStorageKey);
+    std::vector<AccountList> previous = std::move(byAccount_);
+    byAccount_.clear();
+    if (stored && !stored->empty()) {
+        ordered_json decoded = ordered_json::parse(*stored, nullptr, /*allow_exceptions=*/false);
+        if (decoded.is_discarded()) {
+            byAccount_ = std::move(previous);
+            throw FormatError("The stored activity history (transfer_history_v1) is not valid JSON.");
+        }
+        if (decoded.is_array()) {
+            for (const auto& element : decoded) {
+                if (!element.is_object()) continue;
+                TransferHistoryEntry entry = TransferHistoryEntry::fromJson(element);
+                if (entry.id.empty() || entry.accountAddress.empty()) continue;
+                put(std::move(entry));
+            }
+            trimAll();
+        }
+    }
+    emit changed();
+}
+
+std::vector<TransferHistoryEntry> TransferHistoryStore::forAccount(const std::optional<std::string>& address) const {
+    if (!address) return {};
+    for (const auto& list : byAccount_) {
+        if (list.address == *address) return list.entries;
+    }
+    return {};
+}
+
+QCoro::Task<> TransferHistoryStore::recordLocal(TransferHistoryEntry entry) {
+    entry.timestamp = clock_.now();
+    entry.isOnChain = false;
+    entry.blockNumber.reset();
+    put(std::move(entry));
+    co_await save();
+    emit changed();
+}
+
+QCoro::Task<> TransferHistoryStore::recordSubmittedSend(Amount amount, std::string senderAddress,
+                                                        std::string recipientAddress, std::string hash) {
+    TransferHistoryEntry e;
+    e.id = "local:sent:" + hash + ":" + senderAddress;
+    e.accountAddress = std::move(senderAddress);
+    e.counterpartyAddress = std::move(recipientAddress);
+    e.amount = std::move(amount);
+    e.direction = TransferDirection::sent;
+    e.txHash = std::move(hash);
+    e.kind = TransferHistoryKind::transfer;
+    co_await recordLocal(std::move(e));
+}
+
+QCoro::Task<> TransferHistoryStore::recordSubmittedReceive(std::string receivingAddress, Amount amount,
+                                                           std::string senderAddress, std::string hash) {
+    TransferHistoryEntry e;
+    e.id = "local:received:" + hash + ":" + receivingAddress;
+    e.accountAddress = std::move(receivingAddress);
+    e.counterpartyAddress = std::move(senderAddress);
+    e.amount = std::move(amount);
+    e.direction = TransferDirection::received;
+    e.txHash = std::move(hash);
+    e.kind = TransferHistoryKind::transfer;
+    co_await recordLocal(std::move(e));
+}
+
+QCoro::Task<> TransferHistoryStore::recordSubmittedStaking(std::string address, Amount amount,
+                                                           TransferHistoryKind kind, std::string hash) {
+    TransferHistoryEntry e;
+    e.id = std::string("local:") + toName(kind) + ":" + hash + ":" + address;
+    e.accountAddress = std::move(address);
+    e.amount = std::move(amount);
+    e.direction = TransferDirection::sent;
+    e.txHash = std::move(hash);
+    e.kind = kind;
+    co_await recordLocal(std::move(e));
+}
+
+QCoro::Task<> TransferHistoryStore::mergeOnChainEntries(std::vector<TransferHistoryEntry> entries) {
+    if (entries.empty()) co_return;
+    for (auto& incoming : entries) {
+        AccountList& list = listFor(incoming.accountAddress);
+        std::erase_if(list.entries, [&](const TransferHistoryEntry& e) {
+            return !e.isOnChain && e.kind == incoming.kind && e.direction == incoming.direction &&
+                   e.counterpartyAddress == incoming.counterpartyAddress && e.amount == incoming.amount;
+        });
+        auto same = std::find_if(list.entries.begin(), list.entries.end(),
+                                 [&](const TransferHistoryEntry& e) { return e.id == incoming.id; });
+        if (same == list.entries.end()) {
+            list.entries.push_back(std::move(incoming));
+        } else if (!same->isOnChain) {
+            *same = std::move(incoming);
+        }
+    }
+    trimAll();
+    co_await save();
+    emit changed();
+}
+
+}  // namespace nuv::wallet

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/secure_store.h"
+#include "wallet/amounts.h"
+
+#include <QObject>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nuv::wallet {
+
+enum class TransferDirection { sent, received };
+
+enum class TransferHistoryKind {
+    transfer,
+    stakingBonded,
+    stakingUnbonded,
+    stakingWithdrawn,
+    aiPredictionStake,
+    aiPredictionUnstake,
+    aiPredictionClaim,
+};
+
+const char* toName(TransferDirection direction);
+const char* toName(TransferHistoryKind kind);
+
+// One activity entry of one account: local ("local:" ids, no block number) or
+// found on chain ("chain:" ids, with a block number).
+struct TransferHistoryEntry {
+    std::string id;
+    std::string accountAddress;
+    std::string counterpartyAddress;
+    Amount amount;
+    TransferDirection direction = TransferDirection::sent;
+    platform::WallTime timestamp{};
+    std::optional<std::int64_t> blockNumber;
+    std::optional<std::string> txHash;
+    bool isOnChain = false;
+    TransferHistoryKind kind = TransferHistoryKind::transfer;
+
+    nlohmann::ordered_json toJson() const;
+    // Lenient: wrong or missing values take defaults.
+    static TransferHistoryEntry fromJson(const nlohmann::ordered_json& object);
+
+    bool operator==(const TransferHistoryEntry&) const = default;
+};
+
+// The activity history of every account, newest first, at most 60 entries per
+// account, persisted as one JSON array under "transfer_history_v1".
+class TransferHistoryStore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kStorageKey = "transfer_history_v1";
+    static constexpr std::size_t kMaxEntriesPerAccount = 60;
+
+    TransferHistoryStore(platform::SecureStore& store, platform::Clock& clock, QObject* parent = nullptr);
+
+    // Replaces the memory state by the stored history. Stored text that is
+    // not JSON fails with a FormatError and leaves both the memory state and the
+    // stored value untouched.
+    QCoro::Task<> load();
+
+    std::vector<TransferHistoryEntry> forAccount(const std::optional<std::string>& address) const;
+
+    QCoro::Task<> recordSubmittedSend(Amount amount, std::string senderAddress, std::string recipientAddress,
+                                      std::string hash);
+    QCoro::Task<> recordSubmittedReceive(std::string receivingAddress, Amount amount, std::string senderAddress,
+                                         std::string hash);
+    QCoro::Task<> recordSubmittedStaking(std::string address, Amount amount, TransferHistoryKind kind,
+                                         std::string hash);
+    QCoro::Task<> mergeOnChainEntries(std::vector<TransferHistoryEntry> entries);
+
+signals:
+    void changed();
+
+private:
+    struct AccountList {
+        std::string address;
+        std::vector<TransferHistoryEntry> entries;
+    };
+
+    AccountList& listFor(const std::string& address);
+    void put(TransferHistoryEntry entry);
+    static void trim(AccountList& list);
+    void trimAll();
+    QCoro::Task<> save();
+    QCoro::Task<> recordLocal(TransferHistoryEntry entry);
+
+    platform::SecureStore& store_;
+    platform::Clock& clock_;
+    std::vector<AccountList> byAccount_;  // in the order addresses first appeared
+};
+
+}  // namespace nuv::wallet

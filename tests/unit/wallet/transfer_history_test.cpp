@@ -1,0 +1,168 @@
+#include "platform/iso_time.h"
+#include "support/failing_store.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "wallet/transfer_history.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using nlohmann::ordered_json;
+using nuv::test::runTask;
+using nuv::wallet::Amount;
+using nuv::wallet::TransferDirection;
+using nuv::wallet::TransferHistoryEntry;
+using nuv::wallet::TransferHistoryKind;
+using nuv::wallet::TransferHistoryStore;
+
+const std::string kAlice = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
+const std::string kBob = "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY";
+
+class TransferHistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv("TZ", "UTC"); }
+
+    TransferHistoryEntry chainEntry(const std::string& id, TransferDirection direction, const std::string& counterparty,
+                                    Amount amount, std::int64_t block) {
+        TransferHistoryEntry e;
+        e.id = id;
+        e.accountAddress = kAlice;
+        e.counterpartyAddress = counterparty;
+        e.amount = std::move(amount);
+        e.direction = direction;
+        e.timestamp = clock.now();
+        e.blockNumber = block;
+        e.isOnChain = true;
+        return e;
+    }
+
+    nuv::test::FailingStore store;
+    nuv::test::FakeClock clock{nuv::platform::WallTime(std::chrono::microseconds(1'740'837'909'123'456))};
+    TransferHistoryStore history{store, clock};
+};
+
+TEST_F(TransferHistoryTest, PersistsTheExactJsonForm) {
+    runTask(history.recordSubmittedSend(Amount("1000000000000000000"), kAlice, kBob, "0xab"));
+    const auto stored = ordered_json::parse(store.values().at("transfer_history_v1"));
+    const auto expected = ordered_json::parse(R"([{"id":"local:sent:0xab:)" + kAlice +
+                                              R"(","accountAddress":")" + kAlice + R"(","counterpartyAddress":")" +
+                                              kBob +
+                                              R"(","amount":"1000000000000000000","direction":"sent",)"
+                                              R"("timestamp":"2025-03-01T14:05:09.123456","blockNumber":null,)"
+                                              R"("txHash":"0xab","isOnChain":false,"kind":"transfer"}])");
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(stored.dump(), store.values().at("transfer_history_v1")) << "compact JSON, keys in order";
+}
+
+TEST_F(TransferHistoryTest, LocalIdsFollowTheirSource) {
+    runTask(history.recordSubmittedReceive(kBob, 5, kAlice, "0x01"));
+    runTask(history.recordSubmittedStaking(kAlice, 7, TransferHistoryKind::stakingUnbonded, "0x02"));
+    EXPECT_EQ(history.forAccount(kBob).at(0).id, "local:received:0x01:" + kBob);
+    EXPECT_EQ(history.forAccount(kBob).at(0).counterpartyAddress, kAlice);
+    const auto staking = history.forAccount(kAlice).at(0);
+    EXPECT_EQ(staking.id, "local:stakingUnbonded:0x02:" + kAlice);
+    EXPECT_EQ(staking.counterpartyAddress, "");
+    EXPECT_EQ(staking.direction, TransferDirection::sent);
+}
+
+TEST_F(TransferHistoryTest, MergeReplacesMatchingLocalEntriesAndIsIdempotent) {
+    runTask(history.recordSubmittedSend(nuv::wallet::kNuvUnit(), kAlice, kBob, "0x01"));
+    clock.advance(std::chrono::seconds(1));
+    runTask(history.recordSubmittedSend(nuv::wallet::kNuvUnit(), kAlice, kBob, "0x02"));
+    runTask(history.recordSubmittedSend(2 * nuv::wallet::kNuvUnit(), kAlice, kBob, "0x03"));  // other amount stays
+    const auto onChain = chainEntry("chain:10:1:2:sent:" + kAlice, TransferDirection::sent, kBob,
+                                    nuv::wallet::kNuvUnit(), 10);
+    runTask(history.mergeOnChainEntries({onChain}));
+    auto entries = history.forAccount(kAlice);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](auto& e) { return e.isOnChain; }), 1);
+
+    QSignalSpy spy(&history, &TransferHistoryStore::changed);
+    const int writes = store.writeCount;
+    runTask(history.mergeOnChainEntries({onChain}));
+    EXPECT_EQ(history.forAccount(kAlice), entries);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(store.writeCount, writes + 1);
+
+    runTask(history.mergeOnChainEntries({}));
+    EXPECT_EQ(spy.count(), 1) << "an empty merge neither writes nor notifies";
+    EXPECT_EQ(store.writeCount, writes + 1);
+}
+
+TEST_F(TransferHistoryTest, KeepsTheSixtyNewestPerAccount) {
+    for (int i = 0; i < 61; ++i) {
+        runTask(history.recordSubmittedSend(i, kAlice, kBob, "0x" + std::to_string(i)));
+        clock.advance(std::chrono::milliseconds(1));
+    }
+    const auto entries = history.forAccount(kAlice);
+    ASSERT_EQ(entries.size(), 60u);
+    EXPECT_EQ(entries.front().txHash, "0x60");
+    EXPECT_EQ(entries.back().txHash, "0x1") << "the oldest entry is dropped";
+}
+
+TEST_F(TransferHistoryTest, LoadsLenientlyAndSkipsUnusableElements) {
+    store.seed("transfer_history_v1", R"([
+        {"id":"a","accountAddress":"X","amount":"12","direction":"RECEIVED","kind":"bogus","timestamp":"2025-01-01T00:00:00.000"},
+        {"id":"a","accountAddress":"X","amount":"13","direction":"received","timestamp":"2025-01-01T00:00:00.000","blockNumber":5,"isOnChain":true},
+        {"id":"b","accountAddress":"X","amount":"1.5"},
+        {"id":"","accountAddress":"X"},
+        {"id":"c","accountAddress":""},
+        7, "text", null
+    ])");
+    QSignalSpy spy(&history, &TransferHistoryStore::changed);
+    runTask(history.load());
+    EXPECT_EQ(spy.count(), 1);
+    const auto entries = history.forAccount("X");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].id, "a");
+    EXPECT_EQ(entries[0].amount, 13) << "the later element of one id wins";
+    EXPECT_EQ(entries[0].direction, TransferDirection::received);
+    EXPECT_EQ(entries[0].blockNumber, 5);
+    EXPECT_EQ(entries[1].id, "b");
+    EXPECT_EQ(entries[1].amount, 0) << "a non-integer amount reads as 0";
+    EXPECT_EQ(entries[1].timestamp, nuv::platform::WallTime{}) << "a missing time reads as the epoch";
+    EXPECT_EQ(entries[1].kind, TransferHistoryKind::transfer);
+}
+
+TEST_F(TransferHistoryTest, NonArrayLoadsEmptyButInvalidJsonIsReportedAndKept) {
+    store.seed("transfer_history_v1", R"({"not":"a list"})");
+    runTask(history.load());
+    EXPECT_TRUE(history.forAccount("X").empty());
+
+    store.seed("transfer_history_v1", "[{broken");
+    EXPECT_THROW(runTask(history.load()), nuv::FormatError);
+    EXPECT_EQ(store.values().at("transfer_history_v1"), "[{broken");
+}
+
+TEST_F(TransferHistoryTest, FailedWriteKeepsMemoryAndDoesNotNotify) {
+    QSignalSpy spy(&history, &TransferHistoryStore::changed);
+    store.failWrites = 1;
+    EXPECT_THROW(runTask(history.recordSubmittedSend(1, kAlice, kBob, "0x01")), nuv::StateError);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(history.forAccount(kAlice).size(), 1u);
+    EXPECT_FALSE(store.values().contains("transfer_history_v1"));
+    runTask(history.recordSubmittedSend(1, kAlice, kBob, "0x02"));
+    EXPECT_EQ(ordered_json::parse(store.values().at("transfer_history_v1")).size(), 2u)
+        << "the next successful save writes the kept change";
+}
+
+TEST(IsoTimeTest, FormatsAndParsesLocalAndUtcTexts) {
+    qputenv("TZ", "UTC");
+    using nuv::platform::WallTime;
+    const WallTime t(std::chrono::microseconds(1'740'837'909'123'000));
+    EXPECT_EQ(nuv::platform::formatUtcIso(t), "2025-03-01T14:05:09.123Z");
+    EXPECT_EQ(nuv::platform::formatUtcIso(t + std::chrono::microseconds(456)), "2025-03-01T14:05:09.123456Z");
+    EXPECT_EQ(nuv::platform::parseIsoTime("2025-03-01T14:05:09.123Z"), t);
+    EXPECT_EQ(nuv::platform::parseIsoTime("2025-03-01T16:05:09.123+02:00"), t);
+    EXPECT_EQ(nuv::platform::parseIsoTime("2025-03-01T14:05:09.123456"), t + std::chrono::microseconds(456));
+    EXPECT_EQ(nuv::platform::parseIsoTime("1969-12-31T23:59:59.999999Z"), WallTime(std::chrono::microseconds(-1)));
+    EXPECT_EQ(nuv::platform::formatUtcIso(WallTime(std::chrono::microseconds(-1))), "1969-12-31T23:59:59.999999Z");
+    for (const char* bad : {"", "2025-13-01", "2025-02-30T00:00", "yesterday", "2025-03-01T14:05:09.123Zjunk"}) {
+        EXPECT_FALSE(nuv::platform::parseIsoTime(bad)) << bad;
+    }
+}
+
+}  // namespace

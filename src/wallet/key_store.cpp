@@ -1,0 +1,157 @@
+#include "wallet/key_store.h"
+
+#include "base/errors.h"
+#include "platform/crypto/base64.h"
+#include "platform/crypto/secure_buffer.h"
+#include "platform/iso_time.h"
+#include "wallet/integer_text.h"
+#include "wallet/pin_crypto.h"
+
+#include <algorithm>
+
+namespace nuv::wallet {
+
+namespace {
+
+const char* kPinFormError = "PIN must contain 6 to 12 digits.";
+
+}  // namespace
+
+KeyStore::KeyStore(platform::SecureStore& store, platform::Clock& clock, QObject* parent)
+    : QObject(parent), store_(store), clock_(clock) {}
+
+bool KeyStore::isValidPin(std::string_view pin) {
+    return pin.size() >= 6 && pin.size() <= 12 &&
+           std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::chrono::seconds KeyStore::lockoutFor(std::int64_t failures) {
+    if (failures < 5) return std::chrono::seconds(0);
+    const std::int64_t doublings = std::min<std::int64_t>(failures - 5, 5);
+    return std::chrono::seconds(std::min<std::int64_t>(30 * (std::int64_t(1) << doublings), 900));
+}
+
+std::vector<platform::StoreEntry> KeyStore::clearedAttempts() {
+    return {{kFailedAttemptsKey, std::nullopt}, {kLockedUntilKey, std::nullopt}};
+}
+
+QCoro::Task<> KeyStore::init() {
+    const auto salt = co_await store_.read(kSaltKey);
+    const auto verifier = co_await store_.read(kVerifierKey);
+    hasPin_ = salt.has_value() && verifier.has_value();
+    isUnlocked_ = false;
+    emit changed();
+}
+
+QCoro::Task<> KeyStore::writePin(const std::string& pin) {
+    const Bytes salt = PinCrypto::randomBytes();
+    const crypto::SecretBytes key = PinCrypto::deriveKeyFromPin(pin, salt);
+    // Salt, verifier and the cleared count belong together: one write.
+    std::vector<platform::StoreEntry> entries = {
+        {kSaltKey, crypto::base64Encode(salt)},
+        {kVerifierKey, PinCrypto::createPinVerifier(key)},
+    };
+    for (auto& e : clearedAttempts()) entries.push_back(std::move(e));
+    co_await store_.writeAll(std::move(entries));
+}
+
+QCoro::Task<> KeyStore::setupPin(std::string pin) {
+    if (!isValidPin(pin)) {
+        crypto::wipe(pin);
+        throw ArgumentError(kPinFormError);
+    }
+    co_await writePin(pin);
+    crypto::wipe(pin);
+    isUnlocked_ = true;
+    hasPin_ = true;
+    emit changed();
+}
+
+QCoro::Task<bool> KeyStore::verifyPin(std::string pin) {
+    if ((co_await pinLockoutRemaining()).count() > 0) {
+        crypto::wipe(pin);
+        co_return false;
+    }
+    const auto salt = co_await store_.read(kSaltKey);
+    const auto verifier = co_await store_.read(kVerifierKey);
+    if (!salt || !verifier) {
+        crypto::wipe(pin);
+        co_await recordFailedAttempt();
+        co_return false;
+    }
+    Bytes saltBytes;
+    try {
+        saltBytes = crypto::base64Decode(*salt);
+    } catch (...) {
+        crypto::wipe(pin);
+        throw;
+    }
+    const crypto::SecretBytes key = PinCrypto::deriveKeyFromPin(pin, saltBytes);
+    crypto::wipe(pin);
+    if (PinCrypto::verifyPinWithStoredVerifier(key, *verifier)) {
+        co_await store_.writeAll(clearedAttempts());
+        co_return true;
+    }
+    co_await recordFailedAttempt();
+    co_return false;
+}
+
+QCoro::Task<bool> KeyStore::unlockWithPin(std::string pin) {
+    const bool ok = co_await verifyPin(std::move(pin));
+    if (ok) {
+        isUnlocked_ = true;
+        emit changed();
+    }
+    co_return ok;
+}
+
+void KeyStore::lock() {
+    if (!isUnlocked_) return;
+    isUnlocked_ = false;
+    emit changed();
+}
+
+void KeyStore::forceUnlock() {
+    isUnlocked_ = true;
+    emit changed();
+}
+
+QCoro::Task<> KeyStore::changePin(std::string currentPin, std::string newPin) {
+    if (!isValidPin(newPin)) {
+        crypto::wipe(currentPin);
+        crypto::wipe(newPin);
+        throw ArgumentError(kPinFormError);
+    }
+    if (!co_await verifyPin(std::move(currentPin))) {
+        crypto::wipe(newPin);
+        throw StateError("Current PIN is incorrect or temporarily locked.");
+    }
+    co_await writePin(newPin);
+    crypto::wipe(newPin);
+}
+
+QCoro::Task<> KeyStore::recordFailedAttempt() {
+    const auto stored = co_await store_.read(kFailedAttemptsKey);
+    std::int64_t count = stored ? parseIntegerText(*stored).value_or(0) : 0;
+    count = std::clamp<std::int64_t>(count, 0, kMaxCountedFailures);
+    const std::int64_t n = count + 1;
+    std::vector<platform::StoreEntry> entries = {{kFailedAttemptsKey, std::to_string(n)}};
+    const auto lockout = lockoutFor(n);
+    if (lockout.count() > 0) {
+        entries.emplace_back(kLockedUntilKey, platform::formatUtcIso(clock_.now() + lockout));
+    }
+    co_await store_.writeAll(std::move(entries));
+}
+
+QCoro::Task<std::chrono::microseconds> KeyStore::pinLockoutRemaining() {
+    const auto stored = co_await store_.read(kLockedUntilKey);
+    if (!stored) co_return std::chrono::microseconds(0);
+    const auto until = platform::parseIsoTime(*stored);
+    if (!until) co_return std::chrono::microseconds(0);
+    const auto remaining = *until - clock_.now();
+    if (remaining.count() > 0) co_return std::chrono::microseconds(remaining);
+    co_await store_.remove(kLockedUntilKey);
+    co_return std::chrono::microseconds(0);
+}
+
+}  // namespace nuv::wallet

@@ -44,7 +44,7 @@ SecretString entropyToMnemonic(ByteView entropy) {
     if (!isValidEntropySize(entropy.size())) {
         throw ArgumentError("BIP-39 entropy must be 16, 20, 24, 28 or 32 bytes.");
     }
-    const Bytes checksum = sha256(entropy);
+    Bytes checksum = sha256(entropy);
     const std::size_t entropyBits = entropy.size() * 8;
     const std::size_t totalBits = entropyBits + entropyBits / 32;
     const std::size_t wordCount = totalBits / 11;
@@ -73,6 +73,7 @@ SecretString entropyToMnemonic(ByteView entropy) {
         pos += word.size();
     }
     wipe(indices.data(), sizeof indices);
+    wipe(checksum);
     return SecretString(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
 }
 

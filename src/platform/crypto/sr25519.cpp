@@ -23,7 +23,7 @@ constexpr std::uint8_t kGroupOrder[kScalarSize] = {
 bool isCanonicalScalar(const std::uint8_t* s) {
     unsigned borrow = 0;
     unsigned equal = 1;
-    for (int i = kScalarSize - 1; i >= 0; --i) {
+    for (int i = static_cast<int>(kScalarSize) - 1; i >= 0; --i) {
         borrow |= ((static_cast<unsigned>(s[i]) - kGroupOrder[i]) >> 8) & equal;
         equal &= ((static_cast<unsigned>(s[i] ^ kGroupOrder[i])) - 1) >> 8;
     }
@@ -34,7 +34,7 @@ bool isZero(const std::uint8_t* bytes, std::size_t size) { return sodium_is_zero
 
 void divideByCofactor(std::uint8_t* scalar) {
     std::uint8_t low = 0;
-    for (int i = kScalarSize - 1; i >= 0; --i) {
+    for (int i = static_cast<int>(kScalarSize) - 1; i >= 0; --i) {
         const std::uint8_t rest = scalar[i] & 0x07;
         scalar[i] = static_cast<std::uint8_t>((scalar[i] >> 3) + low);
         low = static_cast<std::uint8_t>(rest << 5);

@@ -1,0 +1,15 @@
+#pragma once
+
+// NUV_FOR_EACH(macro, a, b, c) expands to macro(a) macro(b) macro(c), for up
+// to 256 arguments.
+#define NUV_PP_PARENS ()
+#define NUV_PP_EXPAND(...) NUV_PP_EXPAND4(NUV_PP_EXPAND4(NUV_PP_EXPAND4(NUV_PP_EXPAND4(__VA_ARGS__))))
+#define NUV_PP_EXPAND4(...) NUV_PP_EXPAND3(NUV_PP_EXPAND3(NUV_PP_EXPAND3(NUV_PP_EXPAND3(__VA_ARGS__))))
+#define NUV_PP_EXPAND3(...) NUV_PP_EXPAND2(NUV_PP_EXPAND2(NUV_PP_EXPAND2(NUV_PP_EXPAND2(__VA_ARGS__))))
+#define NUV_PP_EXPAND2(...) NUV_PP_EXPAND1(NUV_PP_EXPAND1(NUV_PP_EXPAND1(NUV_PP_EXPAND1(__VA_ARGS__))))
+#define NUV_PP_EXPAND1(...) __VA_ARGS__
+
+#define NUV_FOR_EACH(macro, ...) __VA_OPT__(NUV_PP_EXPAND(NUV_PP_FOR_EACH_HELPER(macro, __VA_ARGS__)))
+#define NUV_PP_FOR_EACH_HELPER(macro, a1, ...) \
+    macro(a1) __VA_OPT__(NUV_PP_FOR_EACH_AGAIN NUV_PP_PARENS(macro, __VA_ARGS__))
+#define NUV_PP_FOR_EACH_AGAIN() NUV_PP_FOR_EACH_HELPER

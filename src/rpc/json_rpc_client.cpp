@@ -1,0 +1,382 @@
+#include "rpc/json_rpc_client.h"
+
+#include "base/errors.h"
+#include "rpc/completion.h"
+#include "rpc/rpc_checks.h"
+
+#include <QCoro/QCoroSignal>
+#include <QLoggingCategory>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <limits>
+
+namespace nuv::rpc {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRpc, "nuv.rpc")
+
+using namespace std::chrono_literals;
+
+// Notifications kept for subscriptions whose subscribe answer has not been
+// handled yet; the oldest go first beyond this.
+constexpr std::size_t kMaxEarlyNotifications = 256;
+// How long disconnectFromNode waits for the closing handshake.
+constexpr auto kCloseWait = 2000ms;
+
+RpcErrorObject errorObjectOf(const Json& error) {
+    RpcErrorObject out;
+    if (!error.is_object()) {
+        out.message = dumpRpcJsonLenient(error);
+        return out;
+    }
+    if (auto code = error.find("code"); code != error.end()) {
+        if (code->is_number_unsigned()) {
+            auto value = code->get<std::uint64_t>();
+            out.code = value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                           ? std::numeric_limits<std::int64_t>::max()
+                           : static_cast<std::int64_t>(value);
+        } else if (code->is_number_integer()) {
+            out.code = code->get<std::int64_t>();
+        }
+    }
+    if (auto message = error.find("message"); message != error.end()) {
+        out.message = message->is_string() ? message->get<std::string>() : dumpRpcJsonLenient(*message);
+    }
+    if (auto data = error.find("data"); data != error.end()) out.data = *data;
+    return out;
+}
+
+std::string subscriptionKey(const Json& id) {
+    return dumpRpcJsonLenient(id);
+}
+
+}  // namespace
+
+struct JsonRpcClient::Answer {
+    RpcResponse response;
+    std::shared_ptr<Subscription> subscription;
+};
+
+struct JsonRpcClient::Pending {
+    std::string method;
+    std::string frame;
+    bool sent = false;
+    std::optional<SubscriptionMethods> subscription;
+    // The caller stopped waiting: the answer is dropped, and a subscription
+    // that it still yields is cancelled at once.
+    bool abandoned = false;
+    Timeout timeout;
+    std::unique_ptr<QTimer> timer;
+    std::shared_ptr<detail::Completion<Answer>> completion = std::make_shared<detail::Completion<Answer>>();
+};
+
+JsonRpcClient::JsonRpcClient(QUrl url, JsonRpcClientOptions options, QObject* parent)
+    : RpcClient(parent), url_(std::move(url)), options_(std::move(options)) {}
+
+JsonRpcClient::~JsonRpcClient() {
+    if (QWebSocket* socket = shutDown("the RPC client was destroyed", false)) {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void JsonRpcClient::open() {
+    if (state_ != ConnectionState::disconnected) return;
+    if (!url_.isValid() || url_.scheme() != QLatin1String("wss") || url_.host().isEmpty()) {
+        throw ArgumentError("The RPC endpoint must be a wss:// URL with a host.");
+    }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!options_.extraCaFile.isEmpty()) {
+        const auto certificates = QSslCertificate::fromPath(options_.extraCaFile, QSsl::Pem);
+        if (certificates.isEmpty()) {
+            throw ArgumentError("The extra CA file holds no PEM certificate: " + options_.extraCaFile.toStdString());
+        }
+        tls.addCaCertificates(certificates);
+    }
+
+    socket_ = new QWebSocket();
+    socket_->setSslConfiguration(tls);
+    connect(socket_, &QWebSocket::connected, this, &JsonRpcClient::onConnected);
+    connect(socket_, &QWebSocket::disconnected, this, &JsonRpcClient::onSocketClosed);
+    connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            &JsonRpcClient::onSocketError);
+    connect(socket_, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+        QStringList texts;
+        for (const auto& error : errors) texts << error.errorString();
+        sslErrors_ = texts.join(QStringLiteral("; ")).toStdString();
+    });
+    connect(socket_, &QWebSocket::textMessageReceived, this, &JsonRpcClient::onTextMessage);
+
+    socketError_.clear();
+    sslErrors_.clear();
+    lastError_.clear();
+    state_ = ConnectionState::connecting;
+    socket_->open(QNetworkRequest(url_));
+    Q_EMIT stateChanged(state_);
+}
+
+// ---- requests ----------------------------------------------------------------
+
+std::shared_ptr<detail::Completion<JsonRpcClient::Answer>> JsonRpcClient::startRequest(
+    std::string method, Json params, Timeout timeout, std::optional<SubscriptionMethods> subscription) {
+    if (state_ == ConnectionState::disconnected) {
+        throw RpcConnectionError(RpcConnectionError::Kind::notOpen, method,
+                                 lastError_.empty() ? std::string("not opened") : lastError_);
+    }
+    const std::uint64_t id = nextId_++;
+    auto pending = std::make_unique<Pending>();
+    Json frame = Json::object();
+    frame["jsonrpc"] = "2.0";
+    frame["id"] = id;
+    frame["method"] = method;
+    frame["params"] = std::move(params);
+    try {
+        pending->frame = dumpRpcJson(frame);
+    } catch (const Json::exception&) {
+        throw ArgumentError("RPC params of " + method + " hold text that is not valid UTF-8.");
+    }
+    pending->method = std::move(method);
+    pending->subscription = std::move(subscription);
+    pending->timeout = timeout;
+    if (timeout) {
+        pending->timer = std::make_unique<QTimer>();
+        pending->timer->setSingleShot(true);
+        connect(pending->timer.get(), &QTimer::timeout, this, [this, id] { onTimeout(id); });
+        pending->timer->start(*timeout);
+    }
+    auto completion = pending->completion;
+    Pending& stored = *pending;
+    pending_.emplace(id, std::move(pending));
+    if (state_ == ConnectionState::connected) {
+        send(stored);
+    } else {
+        unsent_.push_back(id);
+    }
+    return completion;
+}
+
+void JsonRpcClient::send(Pending& pending) {
+    pending.sent = true;
+    socket_->sendTextMessage(QString::fromStdString(pending.frame));
+}
+
+QCoro::Task<RpcResponse> JsonRpcClient::callImpl(std::string method, Json params, Timeout timeout) {
+    auto completion = startRequest(std::move(method), std::move(params), timeout, std::nullopt);
+    // Only locals after this point: the client may be gone when it resumes.
+    Answer answer = co_await detail::Completion<Answer>::wait(completion);
+    co_return std::move(answer.response);
+}
+
+QCoro::Task<std::shared_ptr<Subscription>> JsonRpcClient::subscribeImpl(SubscriptionMethods methods, Json params,
+                                                                        Timeout timeout) {
+    const std::string subscribeMethod = methods.subscribe;
+    auto completion = startRequest(subscribeMethod, std::move(params), timeout, std::move(methods));
+    Answer answer = co_await detail::Completion<Answer>::wait(completion);
+    if (answer.response.error) throw RpcError(*std::move(answer.response.error));
+    if (!answer.subscription) throw invalidRpcResponse(subscribeMethod);
+    co_return std::move(answer.subscription);
+}
+
+void JsonRpcClient::onTimeout(std::uint64_t id) {
+    auto it = pending_.find(id);
+    if (it == pending_.end()) return;
+    Pending& pending = *it->second;
+    auto completion = pending.completion;
+    const auto error = std::make_exception_ptr(RpcTimeoutError(pending.method, *pending.timeout));
+    // The timer is the sender of this call; let it go once it returns.
+    pending.timer.release()->deleteLater();
+    if (pending.subscription && pending.sent) {
+        // The node may still create the subscription; its answer cancels it.
+        pending.abandoned = true;
+    } else {
+        pending_.erase(it);
+    }
+    completion->fail(error);
+}
+
+// ---- socket events -----------------------------------------------------------
+
+void JsonRpcClient::onConnected() {
+    state_ = ConnectionState::connected;
+    for (auto id : unsent_) {
+        auto it = pending_.find(id);
+        if (it != pending_.end() && !it->second->sent) send(*it->second);
+    }
+    unsent_.clear();
+    Q_EMIT stateChanged(state_);
+}
+
+void JsonRpcClient::onSocketError() {
+    if (socket_) socketError_ = socket_->errorString().toStdString();
+    if (socket_ && socket_->state() == QAbstractSocket::UnconnectedState) onSocketClosed();
+}
+
+void JsonRpcClient::onSocketClosed() {
+    if (QWebSocket* socket = shutDown(closeReason(), true)) socket->deleteLater();
+}
+
+std::string JsonRpcClient::closeReason() const {
+    if (!sslErrors_.empty()) return "TLS certificate not accepted: " + sslErrors_;
+    if (!socketError_.empty()) return socketError_;
+    if (socket_ && !socket_->closeReason().isEmpty()) {
+        return "the node closed the connection (" + socket_->closeReason().toStdString() + ")";
+    }
+    return "the node closed the connection";
+}
+
+QWebSocket* JsonRpcClient::shutDown(const std::string& reason, bool notify) {
+    QWebSocket* socket = std::exchange(socket_, nullptr);
+    if (socket) QObject::disconnect(socket, nullptr, this, nullptr);
+    if (state_ == ConnectionState::disconnected && pending_.empty() && routes_.empty()) return socket;
+
+    const auto kind = state_ == ConnectionState::connected ? RpcConnectionError::Kind::closed
+                                                           : RpcConnectionError::Kind::failed;
+    const bool changed = state_ != ConnectionState::disconnected;
+    state_ = ConnectionState::disconnected;
+    lastError_ = reason;
+    auto pending = std::move(pending_);
+    pending_.clear();
+    auto routes = std::move(routes_);
+    routes_.clear();
+    unsent_.clear();
+    early_.clear();
+
+    for (auto& [id, entry] : pending) {
+        if (!entry->abandoned) {
+            entry->completion->fail(std::make_exception_ptr(RpcConnectionError(kind, entry->method, reason)));
+        }
+    }
+    for (auto& [key, weak] : routes) {
+        if (auto subscription = weak.lock()) finishSubscription(*subscription);
+    }
+    if (notify && changed) Q_EMIT stateChanged(state_);
+    return socket;
+}
+
+QCoro::Task<> JsonRpcClient::disconnectFromNode() {
+    QPointer<QWebSocket> socket = shutDown("disconnected by the client", true);
+    if (!socket) co_return;
+    if (socket->state() != QAbstractSocket::UnconnectedState) {
+        socket->close();
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
+            co_await qCoro(socket.data(), &QWebSocket::disconnected, kCloseWait);
+        }
+    }
+    if (socket) socket->deleteLater();
+}
+
+// ---- frames ------------------------------------------------------------------
+
+void JsonRpcClient::onTextMessage(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    auto frame = parseRpcJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    if (!frame || !frame->is_object()) {
+        qCWarning(lcRpc) << "ignored an RPC frame that is not a JSON object," << utf8.size() << "bytes";
+        return;
+    }
+    if (auto id = frame->find("id"); id != frame->end() && !id->is_null()) {
+        handleAnswer(*frame);
+    } else if (frame->contains("method")) {
+        handleNotification(*frame);
+    } else {
+        qCWarning(lcRpc) << "ignored an RPC frame with neither id nor method";
+    }
+}
+
+void JsonRpcClient::handleAnswer(Json& frame) {
+    const Json& idValue = frame["id"];
+    if (!idValue.is_number_unsigned()) {
+        qCWarning(lcRpc) << "ignored an RPC answer with an id this client never sends";
+        return;
+    }
+    auto it = pending_.find(idValue.get<std::uint64_t>());
+    if (it == pending_.end()) {
+        qCDebug(lcRpc) << "ignored an RPC answer to an expired or unknown request";
+        return;
+    }
+    std::unique_ptr<Pending> pending = std::move(it->second);
+    pending_.erase(it);
+
+    Answer answer;
+    if (auto error = frame.find("error"); error != frame.end() && !error->is_null()) {
+        answer.response.error = errorObjectOf(*error);
+    } else if (auto result = frame.find("result"); result != frame.end()) {
+        answer.response.result = std::move(*result);
+    } else {
+        if (!pending->abandoned) pending->completion->fail(std::make_exception_ptr(RpcProtocolError(pending->method)));
+        return;
+    }
+
+    const Json& result = answer.response.result;
+    if (pending->subscription && !answer.response.error && (result.is_string() || result.is_number_integer())) {
+        const std::string key = subscriptionKey(result);
+        if (pending->abandoned) {
+            std::erase_if(early_, [&](const EarlyNotification& n) { return n.subscriptionKey == key; });
+            startRequest(pending->subscription->unsubscribe, Json::array({result}), std::nullopt, std::nullopt);
+        } else {
+            auto subscription = makeSubscription(*pending->subscription, result);
+            routes_[key] = subscription;
+            for (auto n = early_.begin(); n != early_.end();) {
+                if (n->subscriptionKey == key && n->method == subscription->methods().notification) {
+                    deliverNotification(*subscription, std::move(n->result));
+                    n = early_.erase(n);
+                } else {
+                    ++n;
+                }
+            }
+            answer.subscription = std::move(subscription);
+        }
+    }
+    if (!subscribeInFlight()) early_.clear();
+    if (!pending->abandoned) pending->completion->complete(std::move(answer));
+}
+
+void JsonRpcClient::handleNotification(Json& frame) {
+    const Json& method = frame["method"];
+    auto params = frame.find("params");
+    if (!method.is_string() || params == frame.end() || !params->is_object() || !params->contains("subscription")) {
+        qCWarning(lcRpc) << "ignored an RPC notification without a subscription";
+        return;
+    }
+    const std::string& methodName = method.get_ref<const std::string&>();
+    const std::string key = subscriptionKey((*params)["subscription"]);
+    Json result = params->contains("result") ? std::move((*params)["result"]) : Json();
+
+    if (auto route = routes_.find(key); route != routes_.end()) {
+        auto subscription = route->second.lock();
+        if (!subscription) {
+            routes_.erase(route);
+        } else if (subscription->methods().notification == methodName) {
+            deliverNotification(*subscription, std::move(result));
+        } else {
+            qCWarning(lcRpc) << "ignored a notification of another method for subscription" << key.c_str();
+        }
+        return;
+    }
+    if (subscribeInFlight()) {
+        early_.push_back({methodName, key, std::move(result)});
+        if (early_.size() > kMaxEarlyNotifications) early_.pop_front();
+        return;
+    }
+    qCDebug(lcRpc) << "ignored a notification for no open subscription";
+}
+
+bool JsonRpcClient::subscribeInFlight() const {
+    for (const auto& [id, pending] : pending_) {
+        if (pending->subscription) return true;
+    }
+    return false;
+}
+
+void JsonRpcClient::subscriptionClosed(const Subscription& subscription) {
+    routes_.erase(subscriptionKey(subscription.id()));
+}
+
+}  // namespace nuv::rpc

@@ -1,0 +1,97 @@
+#pragma once
+// JSON-RPC 2.0 over a secure WebSocket, on the UI thread.
+//
+// TLS verification is always on. The system's CAs are trusted, plus the
+// certificates of an optional extra CA file (the dev build names the local
+// test node's CA there). Certificate errors are never ignored.
+
+#include "rpc/rpc_client.h"
+
+#include <QList>
+#include <QSslError>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWebSocket;
+
+namespace nuv::rpc {
+
+struct JsonRpcClientOptions {
+    // PEM file of CA certificates trusted besides the system's; empty: none.
+    QString extraCaFile;
+};
+
+class JsonRpcClient final : public RpcClient {
+    Q_OBJECT
+public:
+    explicit JsonRpcClient(QUrl url, JsonRpcClientOptions options = {}, QObject* parent = nullptr);
+    ~JsonRpcClient() override;
+
+    // Starts opening the socket (state connecting). Requests made meanwhile
+    // are sent once it is open; their time-outs run from the call. A failed
+    // open fails them with RpcConnectionError carrying the reason (TLS errors
+    // included). Throws nuv::ArgumentError for a URL that is not wss:// with a
+    // host, or an extra CA file without a PEM certificate. Does nothing while
+    // connecting or connected.
+    void open();
+
+    ConnectionState state() const override { return state_; }
+    QCoro::Task<> disconnectFromNode() override;
+
+    const QUrl& url() const { return url_; }
+    // Why the connection last ended or failed to open; empty before that.
+    const std::string& lastError() const { return lastError_; }
+
+protected:
+    QCoro::Task<RpcResponse> callImpl(std::string method, Json params, Timeout timeout) override;
+    QCoro::Task<std::shared_ptr<Subscription>> subscribeImpl(SubscriptionMethods methods, Json params,
+                                                              Timeout timeout) override;
+    void subscriptionClosed(const Subscription& subscription) override;
+
+private:
+    struct Answer;
+    struct Pending;
+    struct EarlyNotification {
+        std::string method;
+        std::string subscriptionKey;
+        Json result;
+    };
+
+    std::shared_ptr<detail::Completion<Answer>> startRequest(std::string method, Json params, Timeout timeout,
+                                                             std::optional<SubscriptionMethods> subscription);
+    void send(Pending& pending);
+    void onConnected();
+    void onTextMessage(const QString& text);
+    void onSocketError();
+    void onSocketClosed();
+    void onTimeout(std::uint64_t id);
+    void handleAnswer(Json& frame);
+    void handleNotification(Json& frame);
+    bool subscribeInFlight() const;
+    std::string closeReason() const;
+    // Fails everything pending, ends every subscription and lets go of the
+    // socket (returned, its signals no longer reach this client).
+    QWebSocket* shutDown(const std::string& reason, bool notify);
+
+    QUrl url_;
+    JsonRpcClientOptions options_;
+    ConnectionState state_ = ConnectionState::disconnected;
+    std::string lastError_;
+    std::string socketError_;
+    std::string sslErrors_;
+    QWebSocket* socket_ = nullptr;  // owned; released with deleteLater
+    std::uint64_t nextId_ = 1;
+    std::map<std::uint64_t, std::unique_ptr<Pending>> pending_;
+    std::vector<std::uint64_t> unsent_;
+    std::map<std::string, std::weak_ptr<Subscription>> routes_;
+    std::deque<EarlyNotification> early_;
+};
+
+}  // namespace nuv::rpc

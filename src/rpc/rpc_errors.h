@@ -1,0 +1,92 @@
+#pragma once
+// Failures of the JSON-RPC client. Every what() is one line.
+//
+//   RpcError             the node answered with an error object:
+//                        "RPC error <code>: <message>" and, when the error
+//                        carries data, ": <data>" (a string as it stands,
+//                        anything else as compact JSON).
+//   RpcTimeoutError      "RPC request <method> timed out after <n> ms."
+//   RpcConnectionError   the request could not be sent or the socket closed
+//                        before the answer came (texts below).
+//   RpcProtocolError     an answer with the request's id but neither a
+//                        result nor an error.
+//
+// RpcTimeoutError and RpcConnectionError are RpcTransportError: no answer was
+// received, as opposed to an error answer.
+
+#include "base/errors.h"
+#include "rpc/rpc_json.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace nuv::rpc {
+
+// The error member of a JSON-RPC answer.
+struct RpcErrorObject {
+    std::int64_t code = 0;
+    std::string message;
+    Json data;  // null when the answer carried no data
+};
+
+class RpcException : public Error {
+public:
+    using Error::Error;
+};
+
+class RpcError : public RpcException {
+public:
+    explicit RpcError(RpcErrorObject error);
+    std::int64_t code() const { return error_.code; }
+    const std::string& message() const { return error_.message; }
+    const Json& data() const { return error_.data; }
+    const RpcErrorObject& error() const { return error_; }
+
+private:
+    RpcErrorObject error_;
+};
+
+class RpcTransportError : public RpcException {
+public:
+    RpcTransportError(std::string method, const std::string& text);
+    const std::string& method() const { return method_; }
+
+private:
+    std::string method_;
+};
+
+class RpcTimeoutError : public RpcTransportError {
+public:
+    RpcTimeoutError(std::string method, std::chrono::milliseconds timeout);
+    std::chrono::milliseconds timeout() const { return timeout_; }
+
+private:
+    std::chrono::milliseconds timeout_;
+};
+
+class RpcConnectionError : public RpcTransportError {
+public:
+    enum class Kind {
+        notOpen,  // "RPC connection is not open (<reason>); <method> was not sent."
+        failed,   // "RPC connection failed before <method> was answered: <reason>"
+        closed,   // "RPC connection closed before <method> was answered: <reason>"
+    };
+    RpcConnectionError(Kind kind, std::string method, std::string reason);
+    Kind kind() const { return kind_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    Kind kind_;
+    std::string reason_;
+};
+
+class RpcProtocolError : public RpcException {
+public:
+    explicit RpcProtocolError(const std::string& method);
+};
+
+// Text made one line: each run of CR/LF becomes one space, ends trimmed.
+std::string oneLine(std::string_view text);
+
+}  // namespace nuv::rpc

@@ -1,0 +1,478 @@
+// JsonRpcClient against an in-process wss server whose throwaway CAs and
+// certificates are made with the openssl CLI at test time.
+#include "rpc/json_rpc_client.h"
+#include "rpc/rpc_big_integer.h"
+#include "rpc/rpc_checks.h"
+
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace nuv::rpc {
+namespace {
+
+using namespace std::chrono_literals;
+using nuv::test::runTask;
+using nuv::test::spinFor;
+using State = RpcClient::ConnectionState;
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limit.count()) return false;
+        spinFor(5ms);
+    }
+    return true;
+}
+
+// Two throwaway CAs, each with a server certificate for 127.0.0.1/localhost.
+class Pki {
+public:
+    static Pki& get() {
+        static Pki pki;
+        return pki;
+    }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    bool ok() const { return ok_; }
+
+private:
+    Pki() {
+        ok_ = dir_.isValid() && writeExtensions() && makeCa("caA") && makeServer("serverA", "caA") &&
+              makeCa("caB") && makeServer("serverB", "caB");
+    }
+    bool run(const QStringList& args) {
+        QProcess process;
+        process.setWorkingDirectory(dir_.path());
+        process.start(QStringLiteral("openssl"), args);
+        if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+            ADD_FAILURE() << "openssl " << args.join(' ').toStdString() << ": "
+                          << process.readAllStandardError().toStdString();
+            return false;
+        }
+        return true;
+    }
+    bool writeExtensions() {
+        QFile file(path("server.ext"));
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        file.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+                   "basicConstraints=CA:FALSE\n"
+                   "keyUsage=critical,digitalSignature\n"
+                   "extendedKeyUsage=serverAuth\n");
+        return true;
+    }
+    bool makeCa(const QString& name) {
+        return run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
+                    "2", "-keyout", name + ".key", "-out", name + ".pem", "-subj", "/CN=Nuv throwaway " + name,
+                    "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+    }
+    bool makeServer(const QString& name, const QString& ca) {
+        return run({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                    name + ".key", "-out", name + ".csr", "-subj", "/CN=127.0.0.1"}) &&
+               run({"x509", "-req", "-in", name + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
+                    "-CAcreateserial", "-days", "2", "-out", name + ".pem", "-extfile", "server.ext"});
+    }
+
+    QTemporaryDir dir_;
+    bool ok_ = false;
+};
+
+// A wss node stand-in: records every request and lets the test answer them.
+class TestNode : public QObject {
+public:
+    explicit TestNode(const QString& server = "serverA") : server_("nuv test node", QWebSocketServer::SecureMode) {
+        Pki& pki = Pki::get();
+        QFile certFile(pki.path(server + ".pem"));
+        QFile keyFile(pki.path(server + ".key"));
+        certFile.open(QIODevice::ReadOnly);
+        keyFile.open(QIODevice::ReadOnly);
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(&certFile, QSsl::Pem));
+        tls.setPrivateKey(QSslKey(&keyFile, QSsl::Ec, QSsl::Pem));
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server_.setSslConfiguration(tls);  // before listen()
+        QObject::connect(&server_, &QWebSocketServer::newConnection, this, [this] {
+            while (QWebSocket* socket = server_.nextPendingConnection()) {
+                socket->setParent(this);  // the caller owns accepted sockets
+                sockets_.push_back(socket);
+                QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
+                    auto frame = parseRpcJson(text.toStdString());
+                    ASSERT_TRUE(frame.has_value());
+                    requests.push_back(*frame);
+                    if (onRequest) onRequest(*frame);
+                });
+            }
+        });
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+    }
+
+    QUrl url() const { return QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(server_.serverPort())); }
+
+    void sendRaw(const std::string& text) {
+        ASSERT_FALSE(sockets_.empty());
+        sockets_.back()->sendTextMessage(QString::fromStdString(text));
+    }
+    void answer(const Json& request, const Json& result) {
+        sendRaw(dumpRpcJson(Json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", result}}));
+    }
+    void notify(const std::string& method, const Json& subscription, const Json& result) {
+        sendRaw(dumpRpcJson(Json{{"jsonrpc", "2.0"},
+                                 {"method", method},
+                                 {"params", {{"subscription", subscription}, {"result", result}}}}));
+    }
+    void closeClients() {
+        for (QWebSocket* socket : sockets_) socket->close();
+    }
+    std::vector<Json> requestsOf(const std::string& method) const {
+        std::vector<Json> out;
+        for (const auto& r : requests) {
+            if (r["method"] == method) out.push_back(r);
+        }
+        return out;
+    }
+
+    std::vector<Json> requests;
+    std::function<void(const Json&)> onRequest;
+
+private:
+    QWebSocketServer server_;
+    std::vector<QWebSocket*> sockets_;
+};
+
+class JsonRpcClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Pki::get().ok()); }
+
+    std::unique_ptr<JsonRpcClient> openClient(const TestNode& node, const QString& ca = "caA") {
+        JsonRpcClientOptions options;
+        if (!ca.isEmpty()) options.extraCaFile = Pki::get().path(ca + ".pem");
+        auto client = std::make_unique<JsonRpcClient>(node.url(), options);
+        QObject::connect(client.get(), &RpcClient::stateChanged, [this](State s) { states.push_back(s); });
+        client->open();
+        return client;
+    }
+
+    std::vector<State> states;
+};
+
+template <typename E, typename T>
+E failureOf(QCoro::Task<T> task) {
+    try {
+        runTask(std::move(task), 5s);
+    } catch (const E& e) {
+        return e;
+    }
+    throw std::runtime_error("the task did not fail as expected");
+}
+
+TEST_F(JsonRpcClientTest, AnswersAreMatchedByIdInAnyOrder) {
+    TestNode node;
+    auto client = openClient(node);
+    auto chain = client->request("system_chain", Json::array(), 5s);
+    auto hash = client->request("chain_getBlockHash", Json::array({0}), 5s);
+    auto header = client->request("chain_getHeader", nullptr, 5s);
+    ASSERT_TRUE(waitUntil([&] { return node.requests.size() == 3; }));
+
+    for (const auto& r : node.requests) {
+        EXPECT_EQ(r["jsonrpc"], "2.0");
+        EXPECT_TRUE(r["params"].is_array());
+    }
+    EXPECT_EQ(node.requests[1]["params"], Json::array({0}));
+    EXPECT_LT(node.requests[0]["id"].get<std::uint64_t>(), node.requests[1]["id"].get<std::uint64_t>());
+    EXPECT_LT(node.requests[1]["id"].get<std::uint64_t>(), node.requests[2]["id"].get<std::uint64_t>());
+    for (auto it = node.requests.rbegin(); it != node.requests.rend(); ++it) node.answer(*it, (*it)["method"]);
+
+    EXPECT_EQ(runTask(std::move(hash), 5s), "chain_getBlockHash");
+    EXPECT_EQ(runTask(std::move(chain), 5s), "system_chain");
+    EXPECT_EQ(runTask(std::move(header), 5s), "chain_getHeader");
+    EXPECT_EQ(states, (std::vector<State>{State::connecting, State::connected}));
+}
+
+TEST_F(JsonRpcClientTest, ErrorAnswersKeepCodeMessageAndData) {
+    TestNode node;
+    node.onRequest = [&](const Json& r) {
+        node.sendRaw(dumpRpcJson(Json{{"jsonrpc", "2.0"},
+                                      {"id", r["id"]},
+                                      {"error",
+                                       {{"code", 1010},
+                                        {"message", "Invalid Transaction"},
+                                        {"data", "Transaction has a bad signature"}}}}));
+    };
+    auto client = openClient(node);
+
+    auto error = failureOf<RpcError>(client->request("author_submitExtrinsic", Json::array({"0x00"}), 5s));
+    EXPECT_EQ(error.code(), 1010);
+    EXPECT_EQ(error.message(), "Invalid Transaction");
+    EXPECT_EQ(error.data(), "Transaction has a bad signature");
+    EXPECT_STREQ(error.what(), "RPC error 1010: Invalid Transaction: Transaction has a bad signature");
+
+    // call() hands the error back inside the answer instead.
+    RpcResponse answer = runTask(client->call("payment_queryInfo", Json::array({"0x00"}), 5s), 5s);
+    ASSERT_TRUE(answer.error.has_value());
+    EXPECT_EQ(answer.error->code, 1010);
+    EXPECT_TRUE(answer.result.is_null());
+}
+
+TEST_F(JsonRpcClientTest, ResultsKeepExactIntegersAndNullStaysDistinct) {
+    TestNode node;
+    node.onRequest = [&](const Json& r) {
+        const auto id = std::to_string(r["id"].get<std::uint64_t>());
+        if (r["method"] == "payment_queryInfo") {
+            node.sendRaw(R"({"jsonrpc":"2.0","id":)" + id +
+                         R"(,"result":{"partialFee":340282366920938463463374607431768211455,)"
+                         R"("between":9007199254740993,"text":"0x1f"}})");
+        } else if (r["params"][0] == "0x01") {
+            node.sendRaw(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":null})");
+        } else {
+            node.sendRaw(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":5})");
+        }
+    };
+    auto client = openClient(node);
+
+    Json info = runTask(client->request("payment_queryInfo", Json::array({"0x00"}), 5s), 5s);
+    EXPECT_EQ(readUnsignedBigInt(info["partialFee"], "partialFee"),
+              BigUint("340282366920938463463374607431768211455"));
+    EXPECT_EQ(readUnsignedBigInt(info["between"], "between"), BigUint("9007199254740993"));
+    EXPECT_EQ(readUnsignedBigInt(info["text"], "text"), 31);
+
+    RpcResponse absent = runTask(client->call("state_getStorage", Json::array({"0x01"}), 5s), 5s);
+    EXPECT_FALSE(absent.error.has_value());
+    EXPECT_FALSE(optionalString(absent, "state_getStorage").has_value());
+    RpcResponse wrongType = runTask(client->call("state_getStorage", Json::array({"0x02"}), 5s), 5s);
+    EXPECT_THROW(optionalString(wrongType, "state_getStorage"), StateError);
+}
+
+TEST_F(JsonRpcClientTest, TimeOutNamesTheMethodAndALateAnswerIsHarmless) {
+    TestNode node;
+    auto client = openClient(node);
+
+    auto timeout = failureOf<RpcTimeoutError>(client->request("state_getMetadata", Json::array(), 100ms));
+    EXPECT_EQ(timeout.method(), "state_getMetadata");
+    EXPECT_STREQ(timeout.what(), "RPC request state_getMetadata timed out after 100 ms.");
+
+    ASSERT_EQ(node.requests.size(), 1u);
+    node.answer(node.requests[0], "0x6d657461");  // the late answer
+    node.onRequest = [&](const Json& r) { node.answer(r, "Nuv"); };
+    EXPECT_EQ(runTask(client->request("system_chain", Json::array(), 5s), 5s), "Nuv");
+
+    // No time left: fails at once and sends nothing.
+    EXPECT_THROW(runTask(client->request("system_health", Json::array(), 0ms), 5s), RpcTimeoutError);
+    spinFor(50ms);
+    EXPECT_EQ(node.requests.size(), 2u);
+    EXPECT_TRUE(client->isConnected());
+}
+
+TEST_F(JsonRpcClientTest, ServerClosingFailsEveryPendingRequestAtOnce) {
+    TestNode node;
+    auto client = openClient(node);
+    std::vector<QCoro::Task<Json>> tasks;
+    for (const char* method : {"chain_getBlock", "state_getMetadata", "system_health"}) {
+        tasks.push_back(client->request(method, Json::array(), 60s));
+    }
+    ASSERT_TRUE(waitUntil([&] { return node.requests.size() == 3; }));
+    node.closeClients();
+
+    QElapsedTimer clock;
+    clock.start();
+    for (auto& task : tasks) {
+        auto error = failureOf<RpcConnectionError>(std::move(task));
+        EXPECT_EQ(error.kind(), RpcConnectionError::Kind::closed);
+        EXPECT_NE(std::string(error.what()).find("closed before"), std::string::npos) << error.what();
+    }
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(client->state(), State::disconnected);
+    EXPECT_EQ(states, (std::vector<State>{State::connecting, State::connected, State::disconnected}));
+
+    auto refused = failureOf<RpcConnectionError>(client->request("system_health", Json::array(), 5s));
+    EXPECT_EQ(refused.kind(), RpcConnectionError::Kind::notOpen);
+}
+
+TEST_F(JsonRpcClientTest, SubscriptionKeepsNotificationsFromBeforeAndAfterItsAnswer) {
+    TestNode node;
+    const std::string update = "author_extrinsicUpdate";
+    node.onRequest = [&](const Json& r) {
+        if (r["method"] == "author_submitAndWatchExtrinsic") {
+            node.notify(update, "s1", "ready");  // before the subscribe answer
+            node.notify(update, "other", "future");
+            node.answer(r, "s1");
+            node.notify(update, "s1", Json{{"broadcast", Json::array({"peer"})}});
+            node.notify(update, "s1", Json{{"inBlock", "0x01"}});
+        } else if (r["method"] == "author_unwatchExtrinsic") {
+            node.answer(r, true);
+            node.notify(update, "s1", Json{{"finalized", "0x01"}});  // after unsubscribing
+        }
+    };
+    auto client = openClient(node);
+
+    auto sub = runTask(client->subscribe(kExtrinsicWatch, Json::array({"0xabcd"}), 5s), 5s);
+    EXPECT_EQ(sub->id(), "s1");
+    EXPECT_EQ(runTask(sub->next(5s), 5s), Json("ready"));
+    EXPECT_EQ(runTask(sub->next(5s), 5s), (Json{{"broadcast", Json::array({"peer"})}}));
+    EXPECT_EQ(runTask(sub->next(5s), 5s), (Json{{"inBlock", "0x01"}}));
+    EXPECT_THROW(runTask(sub->next(50ms), 5s), RpcTimeoutError);
+
+    EXPECT_TRUE(runTask(sub->unsubscribe(5s), 5s));
+    auto unwatch = node.requestsOf("author_unwatchExtrinsic");
+    ASSERT_EQ(unwatch.size(), 1u);
+    EXPECT_EQ(unwatch[0]["params"], Json::array({"s1"}));
+    spinFor(50ms);
+    EXPECT_FALSE(sub->isActive());
+    EXPECT_EQ(runTask(sub->next(), 5s), std::nullopt);
+}
+
+TEST_F(JsonRpcClientTest, ListenerGetsQueuedThenLaterNotificationsInOrder) {
+    TestNode node;
+    node.onRequest = [&](const Json& r) {
+        if (r["method"] == "chain_subscribeFinalizedHeads") {
+            node.answer(r, 7);  // numeric ids route as well
+            node.notify("chain_finalizedHead", 7, 1);
+            node.notify("chain_finalizedHead", 7, 2);
+        }
+    };
+    auto client = openClient(node);
+    const SubscriptionMethods heads{"chain_subscribeFinalizedHeads", "chain_finalizedHead",
+                                    "chain_unsubscribeFinalizedHeads"};
+    auto sub = runTask(client->subscribe(heads, Json::array(), 5s), 5s);
+    std::vector<Json> seen;
+    sub->setListener([&](const Json& n) { seen.push_back(n); });
+    node.notify("chain_finalizedHead", 7, 3);
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen, (std::vector<Json>{1, 2, 3}));
+
+    // Dropping the last owner cancels it at the node.
+    sub.reset();
+    ASSERT_TRUE(waitUntil([&] { return node.requestsOf("chain_unsubscribeFinalizedHeads").size() == 1; }));
+    EXPECT_EQ(node.requestsOf("chain_unsubscribeFinalizedHeads")[0]["params"], Json::array({7}));
+}
+
+TEST_F(JsonRpcClientTest, RefusedOrAbandonedSubscriptionsLeaveNothingOpen) {
+    TestNode node;
+    node.onRequest = [&](const Json& r) {
+        if (r["method"] == "author_submitAndWatchExtrinsic" && r["params"][0] == "0xbad") {
+            node.sendRaw(dumpRpcJson(Json{{"jsonrpc", "2.0"},
+                                          {"id", r["id"]},
+                                          {"error", {{"code", 1010}, {"message", "Invalid Transaction"}}}}));
+        }
+    };
+    auto client = openClient(node);
+    auto refused = failureOf<RpcError>(client->subscribe(kExtrinsicWatch, Json::array({"0xbad"}), 5s));
+    EXPECT_EQ(refused.code(), 1010);
+
+    // No answer in time; the subscription that the late answer yields is cancelled.
+    auto timeout = failureOf<RpcTimeoutError>(client->subscribe(kExtrinsicWatch, Json::array({"0x01"}), 100ms));
+    EXPECT_EQ(timeout.method(), "author_submitAndWatchExtrinsic");
+    auto subscribe = node.requestsOf("author_submitAndWatchExtrinsic");
+    ASSERT_EQ(subscribe.size(), 2u);
+    node.notify("author_extrinsicUpdate", "late", "ready");
+    node.answer(subscribe[1], "late");
+    ASSERT_TRUE(waitUntil([&] { return node.requestsOf("author_unwatchExtrinsic").size() == 1; }));
+    EXPECT_EQ(node.requestsOf("author_unwatchExtrinsic")[0]["params"], Json::array({"late"}));
+}
+
+TEST_F(JsonRpcClientTest, DisconnectFailsPendingRequestsAndEndsSubscriptions) {
+    TestNode node;
+    node.onRequest = [&](const Json& r) {
+        if (r["method"] == "author_submitAndWatchExtrinsic") node.answer(r, "s1");
+    };
+    auto client = openClient(node);
+    auto sub = runTask(client->subscribe(kExtrinsicWatch, Json::array({"0x01"}), 5s), 5s);
+    auto pending = client->request("chain_getBlock", Json::array({"0x01"}), 60s);
+    ASSERT_TRUE(waitUntil([&] { return node.requests.size() == 2; }));
+
+    runTask(client->disconnectFromNode(), 5s);
+    EXPECT_EQ(client->state(), State::disconnected);
+    EXPECT_EQ(failureOf<RpcConnectionError>(std::move(pending)).kind(), RpcConnectionError::Kind::closed);
+    EXPECT_EQ(runTask(sub->next(5s), 5s), std::nullopt);
+    EXPECT_FALSE(sub->isActive());
+    runTask(client->disconnectFromNode(), 5s);  // again: harmless
+}
+
+TEST_F(JsonRpcClientTest, DestroyingTheClientFailsWhatIsPending) {
+    TestNode node;
+    node.onRequest = [&](const Json& r) {
+        if (r["method"] == "author_submitAndWatchExtrinsic") node.answer(r, "s1");
+    };
+    auto client = openClient(node);
+    auto sub = runTask(client->subscribe(kExtrinsicWatch, Json::array({"0x01"}), 5s), 5s);
+    auto pending = client->request("state_getMetadata", Json::array(), 60s);
+    ASSERT_TRUE(waitUntil([&] { return node.requests.size() == 2; }));
+
+    client.reset();
+    auto error = failureOf<RpcConnectionError>(std::move(pending));
+    EXPECT_NE(std::string(error.what()).find("destroyed"), std::string::npos) << error.what();
+    EXPECT_FALSE(sub->isActive());
+    EXPECT_EQ(runTask(sub->next(), 5s), std::nullopt);
+    EXPECT_FALSE(runTask(sub->unsubscribe(), 5s));  // nothing left to ask
+}
+
+TEST_F(JsonRpcClientTest, MalformedFramesAreIgnored) {
+    TestNode node;
+    node.onRequest = [&](const Json& r) {
+        const auto id = std::to_string(r["id"].get<std::uint64_t>());
+        for (const std::string junk :
+             {"not json", "[1,2]", "{}", R"({"id":999999,"result":1})", R"({"id":"x","result":1})",
+              R"({"jsonrpc":"2.0","method":"author_extrinsicUpdate"})",
+              R"({"jsonrpc":"2.0","method":"author_extrinsicUpdate","params":[1]})"}) {
+            node.sendRaw(junk);
+        }
+        node.sendRaw(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":"ok"})");
+    };
+    auto client = openClient(node);
+    EXPECT_EQ(runTask(client->request("system_chain", Json::array(), 5s), 5s), "ok");
+    EXPECT_TRUE(client->isConnected());
+}
+
+TEST_F(JsonRpcClientTest, TlsVerificationStaysOnAndTheExtraCaIsTrusted) {
+    struct Case {
+        const char* server;
+        const char* extraCa;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"serverA", "", false},     // the system's CAs do not know the throwaway CA
+        {"serverB", "caA", false},  // the extra CA does not vouch for another CA's certificate
+        {"serverA", "caA", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.server) + " with CA '" + c.extraCa + "'");
+        TestNode node(c.server);
+        node.onRequest = [&](const Json& r) { node.answer(r, Json{{"peers", 0}}); };
+        auto client = openClient(node, c.extraCa);
+        auto health = client->request("system_health", Json::array(), 5s);
+        if (c.accepted) {
+            EXPECT_EQ(runTask(std::move(health), 5s), (Json{{"peers", 0}}));
+        } else {
+            auto error = failureOf<RpcConnectionError>(std::move(health));
+            EXPECT_EQ(error.kind(), RpcConnectionError::Kind::failed);
+            EXPECT_NE(std::string(error.what()).find("TLS"), std::string::npos) << error.what();
+            EXPECT_EQ(client->state(), State::disconnected);
+            EXPECT_TRUE(node.requests.empty());
+        }
+    }
+}
+
+TEST_F(JsonRpcClientTest, OpenRefusesPlainUrlsAndUnusableCaFiles) {
+    EXPECT_THROW(JsonRpcClient(QUrl("ws://127.0.0.1:9944")).open(), ArgumentError);
+    EXPECT_THROW(JsonRpcClient(QUrl("wss://")).open(), ArgumentError);
+    JsonRpcClient missingCa(QUrl("wss://127.0.0.1:9944"), {Pki::get().path("no-such-ca.pem")});
+    EXPECT_THROW(missingCa.open(), ArgumentError);
+    EXPECT_EQ(missingCa.state(), State::disconnected);
+}
+
+}  // namespace
+}  // namespace nuv::rpc

@@ -255,8 +255,10 @@ export class Chain extends EventEmitter {
       }
       const entry = { x, hex: u8aToHex(bytes), record, watchers: watcher ? [watcher] : [], status: ready ? 'ready' : 'future' };
       record.verdict = entry.status;
-      if (include) this.pool.push(entry);
-      else record.verdict = 'held back (scripted watch)';
+      if (include) {
+        this.pool.push(entry);
+        this.#promoteFuture();
+      } else record.verdict = 'held back (scripted watch)';
       this.emit('submitted', entry);
       return entry;
     } catch (err) {
@@ -378,9 +380,7 @@ export class Chain extends EventEmitter {
   #promoteFuture () {
     for (const entry of this.pool) {
       if (entry.status !== 'future') continue;
-      const acct = new Store(this.best.state).account(entry.x.signer);
-      const before = this.pool.filter((e) => e !== entry && e.status === 'ready' && eqBytes(e.x.signer, entry.x.signer)).length;
-      if (entry.x.nonce <= acct.nonce + before) {
+      if (entry.x.nonce < this.nextIndex(entry.x.signer)) {
         entry.status = 'ready';
         entry.record.verdict = 'ready';
         this.emit('txStatus', entry, 'ready');

@@ -93,7 +93,17 @@ struct Call {
 };
 using CallCodec = support::DataEnumCodec<Call>;
 
-static_assert(!scale::Decoder<CallCodec>, "calls have no decoder");
+// Shaped like RuntimeCall: pallets holding their encode-only calls.
+struct RuntimeCall {
+    struct Balances {
+        Call value;
+        NUV_VARIANT(Balances, 2, NUV_VALUE(CallCodec));
+    };
+    NUV_ENCODE_ONLY_DATA_ENUM(RuntimeCall, Balances);
+};
+using RuntimeCallCodec = support::DataEnumCodec<RuntimeCall>;
+
+static_assert(!scale::Decoder<CallCodec> && !scale::Decoder<RuntimeCallCodec>, "calls have no decoder");
 static_assert(scale::Decoder<EventCodec>);
 
 }  // namespace nuv::types::fixture
@@ -102,6 +112,7 @@ NUV_DEFINE_DATA_ENUM(nuv::types::fixture::Stage);
 NUV_DEFINE_RECORD(nuv::types::fixture::Report);
 NUV_DEFINE_DATA_ENUM(nuv::types::fixture::Event);
 NUV_DEFINE_DATA_ENUM(nuv::types::fixture::Call);
+NUV_DEFINE_DATA_ENUM(nuv::types::fixture::RuntimeCall);
 
 namespace {
 
@@ -173,6 +184,10 @@ TEST(DataEnum, EncodeOnlyCallsUseSnakeCaseKeysAndRefusePlaceholders) {
               JsonValue::single("transfer_allow_death",
                                 JsonValue::object({{"dest", JsonValue::single("Id", JsonValue::bytes(account))},
                                                    {"value", BigInt(64)}})));
+    const RuntimeCall outer = RuntimeCall::Balances{transfer};
+    EXPECT_EQ(toHex(outer.encode()), "0x02" + toHex(transfer.encode()).substr(2));
+    EXPECT_EQ(outer.sizeHint(), 37u);
+    EXPECT_EQ(outer.toJson(), JsonValue::single("Balances", transfer.toJson()));
     EXPECT_EQ(toHex(Call(Call::Chill{}).encode()), "0x06");
     EXPECT_EQ(Call(Call::Chill{}).toJson(), JsonValue::single("chill", nullptr));
 

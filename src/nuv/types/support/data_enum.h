@@ -95,7 +95,7 @@ struct DataEnumCodec {
     T() = default;                                                                                    \
     template <class V>                                                                                \
         requires ::nuv::types::support::IsAlternative<::std::remove_cvref_t<V>, Variant>::value       \
-    T(V&& variant) : value(::std::forward<V>(variant)) {}                                             \
+    T(V&& variant) : value(::std::in_place_type<::std::remove_cvref_t<V>>, ::std::forward<V>(variant)) {} \
     /* The variant when it is a V, else null. */                                                      \
     template <class V>                                                                                \
     const V* as() const {                                                                             \

@@ -3,10 +3,10 @@
 // Definitions of the record and data-enum codecs. Include this only in a
 // type's .cpp, and there write NUV_DEFINE_RECORD(...) / NUV_DEFINE_DATA_ENUM(...)
 // at global scope with the type's fully qualified name. Everyone else sees only
-// the declarations and links to that one instantiation, which keeps the heavy
-// template work out of every other translation unit.
+// the declarations and links to that one instantiation.
 
 #include "nuv/types/support/data_enum.h"
+#include "nuv/types/support/erased.h"
 #include "nuv/types/support/failures.h"
 #include "nuv/types/support/record.h"
 
@@ -15,241 +15,205 @@
 
 namespace nuv::types::support {
 
-template <class T, class Fields>
-void decodeFields(T& value, const Fields& fields, scale::Input& in) {
-    // The comma fold runs left to right: fields decode in declaration order.
-    std::apply(
-        [&](const auto&... f) {
-            ((value.*(f.member) = std::remove_cvref_t<decltype(f)>::Codec::decode(in)), ...);
-        },
-        fields);
-}
+// The operations of one codec over untyped members, made once per codec.
+template <class C>
+struct ErasedCodec {
+    using V = typename C::Value;
+    static void decode(void* m, scale::Input& in) { *static_cast<V*>(m) = C::decode(in); }
+    static void encodeTo(const void* m, scale::Output& out) { C::encodeTo(*static_cast<const V*>(m), out); }
+    static std::size_t sizeHint(const void* m) { return C::sizeHint(*static_cast<const V*>(m)); }
+    static scale::JsonValue toJson(const void* m) { return C::toJson(*static_cast<const V*>(m)); }
+    static std::size_t hash(const void* m) { return C::hash(*static_cast<const V*>(m)); }
 
-template <class T, class Fields>
-void encodeFields(const T& value, const Fields& fields, scale::Output& out) {
-    std::apply(
-        [&](const auto&... f) { (std::remove_cvref_t<decltype(f)>::Codec::encodeTo(value.*(f.member), out), ...); },
-        fields);
-}
+    static constexpr auto decoder() {
+        if constexpr (scale::Decoder<C>) {
+            return &decode;
+        } else {
+            return static_cast<void (*)(void*, scale::Input&)>(nullptr);
+        }
+    }
 
-template <class T, class Fields>
-std::size_t fieldsSizeHint(const T& value, const Fields& fields) {
-    return std::apply(
-        [&](const auto&... f) {
-            return (std::size_t{0} + ... + std::remove_cvref_t<decltype(f)>::Codec::sizeHint(value.*(f.member)));
-        },
-        fields);
-}
+    static constexpr FieldOps ops{decoder(), &encodeTo, &sizeHint, &toJson, &hash};
+};
 
-template <class T, class Fields>
-scale::JsonValue fieldsObject(const T& value, const Fields& fields) {
-    scale::JsonValue::Object object;
-    object.reserve(std::tuple_size_v<Fields>);
-    std::apply(
-        [&](const auto&... f) {
-            (object.emplace_back(std::string(f.key), std::remove_cvref_t<decltype(f)>::Codec::toJson(value.*(f.member))),
-             ...);
-        },
-        fields);
-    return object;
-}
+template <auto Ptr>
+struct MemberAccess {
+    using Owner = typename MemberPointerTraits<decltype(Ptr)>::Owner;
+    static void* access(void* owner) { return &(static_cast<Owner*>(owner)->*Ptr); }
+    static const void* constAccess(const void* owner) { return &(static_cast<const Owner*>(owner)->*Ptr); }
+};
 
-template <class T, class Fields>
-std::size_t fieldsHash(const T& value, const Fields& fields) {
-    return std::apply(
-        [&](const auto&... f) {
-            std::size_t seed = 0;
-            ((seed = scale::hashCombine(seed, std::remove_cvref_t<decltype(f)>::Codec::hash(value.*(f.member)))), ...);
-            return seed;
-        },
-        fields);
+template <class F>
+constexpr ErasedField eraseField(const F& field) {
+    return {field.key, F::unnamed, &MemberAccess<F::member>::access, &MemberAccess<F::member>::constAccess,
+            &ErasedCodec<typename F::Codec>::ops};
 }
 
 template <class Fields>
-constexpr bool anyUnnamed() {
+constexpr bool fieldsWellFormed() {
     return []<std::size_t... I>(std::index_sequence<I...>) {
-        return (std::tuple_element_t<I, Fields>::unnamed || ...);
+        constexpr std::size_t n = sizeof...(I);
+        return ((!std::tuple_element_t<I, Fields>::unnamed || n == 1) && ...);
     }(std::make_index_sequence<std::tuple_size_v<Fields>>{});
 }
+
+template <class Fields>
+constexpr bool fieldsAllNamed() {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+        return (!std::tuple_element_t<I, Fields>::unnamed && ...);
+    }(std::make_index_sequence<std::tuple_size_v<Fields>>{});
+}
+
+template <class T>
+constexpr auto makeErasedFields() {
+    using Fields = decltype(T::codecFields());
+    static_assert(fieldsWellFormed<Fields>(), "an unnamed field (NUV_VALUE) must be the variant's only field");
+    return std::apply([](const auto&... f) { return std::array<ErasedField, sizeof...(f)>{eraseField(f)...}; },
+                      T::codecFields());
+}
+
+template <class T>
+inline constexpr auto erasedFieldsOf = makeErasedFields<T>();
 
 // Records.
 
 template <class T>
 T RecordCodec<T>::decode(scale::Input& in) {
-    static_assert(!anyUnnamed<decltype(T::codecFields())>(), "records have named fields only");
+    static_assert(fieldsAllNamed<decltype(T::codecFields())>(), "records have named fields only");
     T value{};
-    decodeFields(value, T::codecFields(), in);
+    decodeFields(&value, erasedFieldsOf<T>, in);
     return value;
 }
 
 template <class T>
 void RecordCodec<T>::encodeTo(const T& value, scale::Output& out) {
-    scale::writeAtomically(out, [&](scale::Output& o) { encodeFields(value, T::codecFields(), o); });
+    encodeFields(&value, erasedFieldsOf<T>, out);
 }
 
 template <class T>
 std::size_t RecordCodec<T>::sizeHint(const T& value) {
-    return fieldsSizeHint(value, T::codecFields());
+    return fieldsSizeHint(&value, erasedFieldsOf<T>);
 }
 
 template <class T>
 scale::JsonValue RecordCodec<T>::toJson(const T& value) {
-    return fieldsObject(value, T::codecFields());
+    return fieldsObject(&value, erasedFieldsOf<T>);
 }
 
 template <class T>
 std::size_t RecordCodec<T>::hash(const T& value) {
-    return fieldsHash(value, T::codecFields());
+    return fieldsHash(&value, erasedFieldsOf<T>);
 }
 
 // Data enums.
 
-template <class E, std::size_t I>
-using AlternativeAt = std::variant_alternative_t<I, typename E::Variant>;
-
 template <class E>
-constexpr std::size_t alternativeCount = std::variant_size_v<typename E::Variant>;
+struct EnumTables {
+    using Variant = typename E::Variant;
+    static constexpr std::size_t count = std::variant_size_v<Variant>;
+    template <std::size_t I>
+    using Alt = std::variant_alternative_t<I, Variant>;
 
-template <class E>
-constexpr bool variantIndicesUnique() {
-    std::array<bool, 256> seen{};
-    bool unique = true;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((unique = unique && !seen[AlternativeAt<E, I>::variantIndex], seen[AlternativeAt<E, I>::variantIndex] = true),
-         ...);
-    }(std::make_index_sequence<alternativeCount<E>>{});
-    return unique;
-}
-
-template <class E>
-constexpr bool anyPlaceholder() {
-    return []<std::size_t... I>(std::index_sequence<I...>) {
-        return (AlternativeAt<E, I>::placeholder || ...);
-    }(std::make_index_sequence<alternativeCount<E>>{});
-}
-
-template <class V>
-constexpr void checkVariantFields() {
-    using Fields = decltype(V::codecFields());
-    static_assert(!anyUnnamed<Fields>() || std::tuple_size_v<Fields> == 1,
-                  "an unnamed field (NUV_VALUE) must be the variant's only field");
-}
-
-template <class E, class V>
-E decodeVariant(scale::Input& in) {
-    checkVariantFields<V>();
-    V variant{};
-    decodeFields(variant, V::codecFields(), in);
-    return E(std::move(variant));
-}
-
-template <class E>
-using VariantDecoder = E (*)(scale::Input&);
-
-template <class E>
-constexpr std::array<VariantDecoder<E>, 256> decodeTable() {
-    std::array<VariantDecoder<E>, 256> table{};
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((table[AlternativeAt<E, I>::variantIndex] = &decodeVariant<E, AlternativeAt<E, I>>), ...);
-    }(std::make_index_sequence<alternativeCount<E>>{});
-    return table;
-}
-
-template <class E, class V>
-std::string variantTextForm() {
-    return std::string(E::className) + "." + std::string(V::className);
-}
-
-// Calls f with the variant held; a value that holds none (a std::variant left
-// valueless by a failed assignment) fails as unsupported.
-template <class E, class F>
-decltype(auto) visitVariant(const E& value, F&& f) {
-    if (value.value.valueless_by_exception()) {
-        throwUnsupported(E::className, std::string(E::className) + ".valueless", E::className);
+    template <class V>
+    static constexpr VariantInfo infoOf() {
+        return {V::variantIndex, V::variantName, V::className, V::placeholder, erasedFieldsOf<V>};
     }
-    return std::visit(std::forward<F>(f), value.value);
-}
 
-template <class E, class V>
-void refusePlaceholder() {
-    if constexpr (V::placeholder) {
-        throwUnsupported(E::className, variantTextForm<E, V>(), V::className);
+    template <std::size_t I>
+    static const void* get(const Variant& v) {
+        return std::get_if<I>(&v);
     }
-}
+
+    template <class V>
+    static E decodeVariant(scale::Input& in) {
+        V variant{};
+        decodeFields(&variant, erasedFieldsOf<V>, in);
+        return E(std::move(variant));
+    }
+
+    // By alternative position.
+    static constexpr auto infos = []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<VariantInfo, count>{infoOf<Alt<I>>()...};
+    }(std::make_index_sequence<count>{});
+
+    static constexpr auto getters = []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<const void* (*)(const Variant&), count>{&get<I>...};
+    }(std::make_index_sequence<count>{});
+
+    static constexpr bool indicesUnique() {
+        std::array<bool, 256> seen{};
+        for (const auto& info : infos) {
+            if (seen[info.index]) return false;
+            seen[info.index] = true;
+        }
+        return true;
+    }
+
+    static constexpr bool anyPlaceholder() {
+        for (const auto& info : infos) {
+            if (info.placeholder) return true;
+        }
+        return false;
+    }
+
+    // By variant index byte.
+    static constexpr auto decoders = []<std::size_t... I>(std::index_sequence<I...>) {
+        std::array<E (*)(scale::Input&), 256> table{};
+        ((table[Alt<I>::variantIndex] = &decodeVariant<Alt<I>>), ...);
+        return table;
+    }(std::make_index_sequence<count>{});
+
+    static std::size_t active(const E& value) {
+        if (value.value.valueless_by_exception()) throwValueless(E::className);
+        return value.value.index();
+    }
+};
 
 template <class E>
 E DataEnumCodec<E>::decode(scale::Input& in)
     requires E::decodable
 {
-    static_assert(variantIndicesUnique<E>(), "two variants share an index");
-    static_assert(!anyPlaceholder<E>(), "a decodable enum cannot hold placeholder variants");
-    static constexpr auto table = decodeTable<E>();
+    using Tables = EnumTables<E>;
+    static_assert(Tables::indicesUnique(), "two variants share an index");
+    static_assert(!Tables::anyPlaceholder(), "a decodable enum cannot hold placeholder variants");
     const std::uint8_t index = in.readByte();
-    if (const auto decoder = table[index]) return decoder(in);
+    if (const auto decoder = Tables::decoders[index]) return decoder(in);
     throwInvalidVariantIndex(E::className, index);
 }
 
 template <class E>
 void DataEnumCodec<E>::encodeTo(const E& value, scale::Output& out) {
-    static_assert(variantIndicesUnique<E>(), "two variants share an index");
-    visitVariant(value, [&](const auto& variant) {
-        using V = std::remove_cvref_t<decltype(variant)>;
-        checkVariantFields<V>();
-        refusePlaceholder<E, V>();
-        scale::writeAtomically(out, [&](scale::Output& o) {
-            o.pushByte(V::variantIndex);
-            encodeFields(variant, V::codecFields(), o);
-        });
-    });
+    using Tables = EnumTables<E>;
+    static_assert(Tables::indicesUnique(), "two variants share an index");
+    const std::size_t i = Tables::active(value);
+    encodeVariant(E::className, Tables::infos[i], Tables::getters[i](value.value), out);
 }
 
 template <class E>
 std::size_t DataEnumCodec<E>::sizeHint(const E& value) {
-    return visitVariant(value, [](const auto& variant) -> std::size_t {
-        using V = std::remove_cvref_t<decltype(variant)>;
-        refusePlaceholder<E, V>();
-        return 1 + fieldsSizeHint(variant, V::codecFields());
-    });
+    using Tables = EnumTables<E>;
+    const std::size_t i = Tables::active(value);
+    return variantSizeHint(E::className, Tables::infos[i], Tables::getters[i](value.value));
 }
 
 template <class E>
 scale::JsonValue DataEnumCodec<E>::toJson(const E& value) {
-    return visitVariant(value, [](const auto& variant) -> scale::JsonValue {
-        using V = std::remove_cvref_t<decltype(variant)>;
-        using Fields = decltype(V::codecFields());
-        std::string key(V::variantName);
-        if constexpr (std::tuple_size_v<Fields> == 0) {
-            return scale::JsonValue::single(std::move(key), nullptr);
-        } else if constexpr (anyUnnamed<Fields>()) {
-            using C = typename std::tuple_element_t<0, Fields>::Codec;
-            return scale::JsonValue::single(std::move(key), C::toJson(variant.value));
-        } else {
-            return scale::JsonValue::single(std::move(key), fieldsObject(variant, V::codecFields()));
-        }
-    });
+    using Tables = EnumTables<E>;
+    const std::size_t i = Tables::active(value);
+    return variantJson(Tables::infos[i], Tables::getters[i](value.value));
 }
 
 template <class E>
 std::size_t DataEnumCodec<E>::hash(const E& value) {
-    return visitVariant(value, [](const auto& variant) -> std::size_t {
-        using V = std::remove_cvref_t<decltype(variant)>;
-        using Fields = decltype(V::codecFields());
-        if constexpr (std::tuple_size_v<Fields> == 0) {
-            return scale::hashString(V::className);
-        } else if constexpr (std::tuple_size_v<Fields> == 1) {
-            using C = typename std::tuple_element_t<0, Fields>::Codec;
-            return C::hash(variant.*(std::get<0>(V::codecFields()).member));
-        } else {
-            return fieldsHash(variant, V::codecFields());
-        }
-    });
+    using Tables = EnumTables<E>;
+    const std::size_t i = Tables::active(value);
+    return variantHash(Tables::infos[i], Tables::getters[i](value.value));
 }
 
 template <class E>
 std::string_view DataEnumCodec<E>::variantName(const E& value) {
     if (value.value.valueless_by_exception()) return {};
-    return std::visit([](const auto& variant) { return std::remove_cvref_t<decltype(variant)>::variantName; },
-                      value.value);
+    return EnumTables<E>::infos[value.value.index()].name;
 }
 
 }  // namespace nuv::types::support

@@ -5,29 +5,37 @@
 
 namespace nuv::types::support {
 
-// One field of a record or data-enum variant: its JSON key, the member it lives
-// in and the codec of its SCALE type. An unnamed field is the single value of
-// a variant such as MultiAddress::Id.
-template <class Owner, class Member, class C, bool Unnamed>
-struct Field {
-    using Codec = C;
-    static constexpr bool unnamed = Unnamed;
-    std::string_view key;
-    Member Owner::*member;
+template <class P>
+struct MemberPointerTraits;
+template <class M, class O>
+struct MemberPointerTraits<M O::*> {
+    using Owner = O;
+    using Member = M;
 };
 
-template <class C, class Owner, class Member>
-constexpr Field<Owner, Member, C, false> namedField(std::string_view key, Member Owner::*member) {
+// One field of a record or data-enum variant: the member it lives in, the codec
+// of its SCALE type and its JSON key. An unnamed field is the single value of
+// a variant such as MultiAddress::Id.
+template <auto Ptr, class C, bool Unnamed>
+struct Field {
+    using Codec = C;
+    using Owner = typename MemberPointerTraits<decltype(Ptr)>::Owner;
+    using Member = typename MemberPointerTraits<decltype(Ptr)>::Member;
+    static constexpr auto member = Ptr;
+    static constexpr bool unnamed = Unnamed;
     static_assert(std::is_same_v<typename C::Value, Member>,
                   "the member's type must be the Value of the codec named for it");
-    return {key, member};
+    std::string_view key;
+};
+
+template <auto Ptr, class C>
+constexpr Field<Ptr, C, false> namedField(std::string_view key) {
+    return {key};
 }
 
-template <class C, class Owner, class Member>
-constexpr Field<Owner, Member, C, true> unnamedField(Member Owner::*member) {
-    static_assert(std::is_same_v<typename C::Value, Member>,
-                  "the member's type must be the Value of the codec named for it");
-    return {{}, member};
+template <auto Ptr, class C>
+constexpr Field<Ptr, C, true> unnamedField() {
+    return {{}};
 }
 
 }  // namespace nuv::types::support
@@ -37,6 +45,6 @@ constexpr Field<Owner, Member, C, true> unnamedField(Member Owner::*member) {
 //   NUV_FIELD_AS(member, "key", Codec)  JSON key given (for keys that are C++ keywords)
 //   NUV_VALUE(Codec)                    the single unnamed field, held in member `value`
 // The codec may contain commas (template arguments).
-#define NUV_FIELD(member, ...) ::nuv::types::support::namedField<__VA_ARGS__>(#member, &Self::member)
-#define NUV_FIELD_AS(member, key, ...) ::nuv::types::support::namedField<__VA_ARGS__>(key, &Self::member)
-#define NUV_VALUE(...) ::nuv::types::support::unnamedField<__VA_ARGS__>(&Self::value)
+#define NUV_FIELD(member, ...) ::nuv::types::support::namedField<&Self::member, __VA_ARGS__>(#member)
+#define NUV_FIELD_AS(member, key, ...) ::nuv::types::support::namedField<&Self::member, __VA_ARGS__>(key)
+#define NUV_VALUE(...) ::nuv::types::support::unnamedField<&Self::value, __VA_ARGS__>()

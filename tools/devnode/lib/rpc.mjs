@@ -409,15 +409,13 @@ const METHODS = {
       chain.finalizeUpTo(chain.best.number);
       return this.identity();
     }
-    const current = Store.identityOf(chain.best.state);
-    const next = { ...current };
+    const next = opts.reset ? { ...DEFAULT_RUNTIME } : { ...Store.identityOf(chain.best.state) };
     if (opts.specVersion !== undefined) {
       next.specVersion = opts.specVersion;
       if (opts.metadata === undefined) next.metadata = opts.specVersion === 8 ? 'spec8' : 'spec9';
     }
     for (const f of ['specName', 'transactionVersion', 'metadata', 'implVersion']) if (opts[f] !== undefined) next[f] = opts[f];
     if (opts.code !== undefined) next.build = opts.code === 'default' ? DEFAULT_RUNTIME.build : String(opts.code);
-    if (opts.reset) Object.assign(next, DEFAULT_RUNTIME);
     runtimeMeta(next.metadata); // fails early for an unknown layout
     const apply = ({ store, deposit }) => {
       store.setRaw(keys.code, u8aToHex(makeCode(next)));

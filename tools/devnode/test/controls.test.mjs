@@ -174,3 +174,24 @@ test('an injected event the bindings lack spoils only its block\'s event list; s
     [['Initialization', 'balances.BalanceSet'], ['ApplyExtrinsic', 'system.ExtrinsicSuccess']]);
   assert.equal(events[0].event.data[1].toBigInt(), 12n * 10n ** 18n);
 });
+
+test('with a finality lag the watch reports inBlock at once and finalized only K blocks later', async () => {
+  await rpc.call('dev_setFinalityLag', [{ lag: 2 }]);
+  try {
+    await rpc.call('dev_produceBlocks', [{ count: 2 }]);
+    const id = await rpc.call('author_submitAndWatchExtrinsic', [await signedTransfer()]);
+    const [ready, inBlock] = await rpc.notifications(id, 2);
+    assert.equal(ready, 'ready');
+    await new Promise((r) => setTimeout(r, 100));
+    assert.equal((rpc.subs.get(id) || []).length, 2, 'not final yet');
+    const best = await rpc.call('chain_getHeader', []);
+    const fin = await rpc.call('chain_getHeader', [await rpc.call('chain_getFinalizedHead', [])]);
+    assert.equal(parseInt(best.number, 16) - parseInt(fin.number, 16), 2);
+    await rpc.call('dev_produceBlocks', [{ count: 2 }]);
+    const seen = await rpc.notifications(id, 3);
+    assert.deepEqual(seen[2], { finalized: inBlock.inBlock });
+  } finally {
+    await rpc.call('dev_setFinalityLag', [{ lag: 0 }]);
+    await rpc.call('dev_finalize', [{}]);
+  }
+});

@@ -9,6 +9,7 @@
 #include "nuv/types/support/erased.h"
 #include "nuv/types/support/failures.h"
 #include "nuv/types/support/record.h"
+#include "nuv/types/support/shape.h"
 
 #include <array>
 #include <string>
@@ -68,6 +69,7 @@ template <class T>
 constexpr auto makeErasedFields() {
     using Fields = decltype(T::codecFields());
     static_assert(fieldsWellFormed<Fields>(), "an unnamed field (NUV_VALUE) must be the variant's only field");
+    static_assert(fieldListMatches<T>(), "the field list must name every data member, in declaration order");
     return std::apply([](const auto&... f) { return std::array<ErasedField, sizeof...(f)>{eraseField(f)...}; },
                       T::codecFields());
 }

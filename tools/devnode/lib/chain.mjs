@@ -52,8 +52,6 @@ export class Chain extends EventEmitter {
     this.pool = [];
     this.holdPool = false;
     this.submissions = [];
-    this.pendingInit = [];
-    this.injectNext = null;
     this.reset(genesisState, genesisSalt);
   }
 
@@ -292,7 +290,7 @@ export class Chain extends EventEmitter {
     state.set(keys.number, u8aToHex(u32le(n)));
     state.set(keys.parentHash, parent.hash);
     state.set(keys.blockHash(n - 1), parent.hash);
-    for (const op of [...this.pendingInit.splice(0), ...initOps]) op({ store, deposit: deposit('Initialization'), blockNumber: n });
+    for (const op of initOps) op({ store, deposit: deposit('Initialization'), blockNumber: n });
 
     const extrinsics = [];
     // timestamp inherent

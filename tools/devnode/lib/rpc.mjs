@@ -122,6 +122,7 @@ export class NodeRpc {
     }
     const fn = METHODS[method];
     if (!fn) return { jsonrpc: '2.0', id, error: { code: -32601, message: 'Method not found' } };
+    if (!conn && /subscribe|AndWatch/.test(method)) return { jsonrpc: '2.0', id, error: { code: -32603, message: 'Subscriptions are not supported over HTTP' } };
     try {
       const result = await fn.call(this, Array.isArray(params) ? params : paramsFromObject(method, params), conn);
       return { jsonrpc: '2.0', id, result: result === undefined ? null : result };
@@ -402,7 +403,11 @@ const METHODS = {
     const chain = this.chain;
     if (opts.genesis !== undefined) {
       const salt = opts.genesis === 'other' ? `${chain.genesisSalt}/other` : String(opts.genesis);
+      // the new chain keeps the accounts and the runtime, not the old chain's block records
       const state = new Map(chain.best.state);
+      const blockHashPrefix = keys.blockHash(0).slice(0, 66);
+      for (const k of [...state.keys()]) if (k.startsWith(blockHashPrefix)) state.delete(k);
+      state.delete(keys.events);
       state.set(keys.blockHash(0), HASH69);
       chain.reset(state, salt);
       chain.produceBlock({ includePool: false });

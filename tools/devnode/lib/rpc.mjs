@@ -208,7 +208,7 @@ export class NodeRpc {
       metadataVersion: 14,
       metadataSha256: meta.sha256,
       runtimeCodeSha256: sha256Hex(hexToU8a(code)),
-      aiStorageVersion: sv ? Number(BigInt('0x' + sv.slice(2).match(/../g).reverse().join(''))) : null,
+      aiStorageVersion: sv && sv.length > 2 && sv.length <= 10 ? Number(BigInt('0x' + sv.slice(2).match(/../g).reverse().join(''))) : null,
       aiStorageVersionKey: keys.aiStorageVersion,
       ss58Prefix: 42,
       tokenDecimals: 18,

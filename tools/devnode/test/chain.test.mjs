@@ -134,10 +134,16 @@ test('a bond and its nomination sent back to back get consecutive nonces and lan
 
 // The wallet's recipe: mortal era of 64 born at best - 1, nonce from the node,
 // tip 0, payload = call, extra, spec, tx version, genesis, birth hash.
-async function handSigned (pair, call, { nonce, signature } = {}) {
-  const n = Number(readLe(await rpc.call('state_getStorage', [K.number]), 0, 4));
-  const birth = n - 1;
-  const birthHash = await rpc.call('state_getStorage', [K.blockHash(birth)]);
+// With atFinalized, the engine's recipe instead: born at the finalized head.
+async function handSigned (pair, call, { nonce, signature, atFinalized } = {}) {
+  let birth, birthHash;
+  if (atFinalized) {
+    birthHash = await rpc.call('chain_getFinalizedHead', []);
+    birth = Number(readLe(await rpc.call('state_getStorage', [K.number, birthHash]), 0, 4));
+  } else {
+    birth = Number(readLe(await rpc.call('state_getStorage', [K.number]), 0, 4)) - 1;
+    birthHash = await rpc.call('state_getStorage', [K.blockHash(birth)]);
+  }
   const genesis = await rpc.call('state_getStorage', [K.blockHash(0)]);
   const version = await rpc.call('state_getRuntimeVersion', []);
   const eraValue = 5 | ((birth % 64) << 4);
@@ -162,6 +168,8 @@ test('an extrinsic built by hand over the wallet\'s payload layout is accepted; 
   assert.ok(events.some((e) => e.name === 'system.ExtrinsicSuccess' && e.phase === '{"applyExtrinsic":1}'));
   assert.equal(events.find((e) => e.name === 'balances.Withdraw').data[1].toBigInt(), BigInt(quoteDummy.partialFee));
   assert.deepEqual(Object.keys(quoteDummy), ['weight', 'class', 'partialFee']);
+  const engine = await handSigned(acct.dev, call, { atFinalized: true });
+  await rpc.call('author_submitExtrinsic', [engine.hex]);
 });
 
 test('refusals carry the node\'s codes and texts', async () => {

@@ -3,7 +3,7 @@
 
 import { PALLET, aiErrorIndex, stakingErrorIndex } from './metadata.mjs';
 import { keys, Overlay, Store } from './store.mjs';
-import { u8aToHex, stringToU8a, u8aConcat } from './util.mjs';
+import { u8aToHex, stringToU8a } from './util.mjs';
 
 export const EXISTENTIAL_DEPOSIT = 10n ** 14n;
 const BONDING_DURATION = 28;
@@ -473,4 +473,3 @@ export function callWeight (call) {
   return w ? { refTime: w[0], proofSize: w[1] } : { refTime: 200_000_000n, proofSize: 4_000n };
 }
 
-export { u8aConcat };

@@ -1,0 +1,5 @@
+#include "nuv/types/pallet_balances/pallet/event.h"
+
+#include "nuv/types/support/define.h"
+
+NUV_DEFINE_DATA_ENUM(nuv::types::pallet_balances::pallet::Event);

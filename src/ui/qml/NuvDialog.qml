@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import NuvWallet
+
+// The root of every dialog's QML. `dialog` is its state object; the dialog
+// ends only through it (dialog.close(result)), never by closing the popup
+// directly. Put the buttons into `actions`, the content as children.
+//
+//   NuvDialog {
+//       title: "Enter PIN"
+//       PinField { id: pin; label: "PIN"; width: parent.width }
+//       actions: [
+//           Button { text: "Cancel"; flat: true; onClicked: dialog.close() },
+//           Button { text: "OK"; highlighted: true; onClicked: dialog.close(pin.text.trim()) }
+//       ]
+//   }
+Dialog {
+    id: root
+
+    property DialogState dialog: null
+    property real preferredWidth: 440
+    property alias actions: actionRow.data
+
+    modal: true
+    focus: true
+    closePolicy: root.dialog && root.dialog.dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
+    anchors.centerIn: parent
+    width: Math.min(root.preferredWidth, (parent ? parent.width : root.preferredWidth + 48) - 48)
+
+    footer: Item {
+        implicitHeight: actionRow.children.length > 0 ? actionRow.implicitHeight + 16 : 0
+        Row {
+            id: actionRow
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.top: parent.top
+            spacing: 8
+        }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Shapes
+
+// Line icons drawn on a 24 by 24 grid. `name` is one of the keys of `paths`.
+Item {
+    id: icon
+
+    property string name
+    property color color: "#1A1C1E"
+    property real size: 24
+    property real lineWidth: 2
+
+    readonly property var paths: ({
+        "back": "M20 12 H5 M11 5 L4 12 L11 19",
+        "close": "M6 6 L18 18 M18 6 L6 18",
+        "check": "M4 12.5 L9.5 18 L20 6.5",
+        "plus": "M12 5 V19 M5 12 H19",
+        "menu": "M4 7 H20 M4 12 H20 M4 17 H20",
+        "more": "M12 5 V5.01 M12 12 V12.01 M12 19 V19.01",
+        "copy": "M9 9 H19 V20 H9 Z M5 15 V4 H15",
+        "paste": "M8 5 H5 V21 H19 V5 H16 M9 3 H15 V7 H9 Z",
+        "qr": "M4 4 H10 V10 H4 Z M14 4 H20 V10 H14 Z M4 14 H10 V20 H4 Z M14 14 H16 V16 H14 Z M18 18 H20 V20 H18 Z M18 14 H20 M14 18 V20",
+        "scan": "M4 9 V4 H9 M15 4 H20 V9 M20 15 V20 H15 M9 20 H4 V15 M4 12 H20",
+        "refresh": "M19 12 A7 7 0 1 1 16.95 7.05 M19 4 V9 H14",
+        "delete": "M5 7 H19 M10 7 V4 H14 V7 M7 7 L8 20 H16 L17 7 M10 11 V17 M14 11 V17",
+        "lock": "M6 11 H18 V20 H6 Z M8.5 11 V8 A3.5 3.5 0 0 1 15.5 8 V11",
+        "lockOpen": "M6 11 H18 V20 H6 Z M8.5 11 V8 A3.5 3.5 0 0 1 15.3 6.8",
+        "fingerprint": "M7 18 C6 16 5.5 14 5.5 12 A6.5 6.5 0 0 1 18.5 12 M10 20 C9 17.5 8.5 15 8.5 12 A3.5 3.5 0 0 1 15.5 12 C15.5 14 16 16 17 18 M12 12 C12 15 12.6 17.5 14 20",
+        "link": "M10 14 A4 4 0 0 0 15.66 14 L18.66 11 A4 4 0 0 0 13 5.34 L12 6.34 M14 10 A4 4 0 0 0 8.34 10 L5.34 13 A4 4 0 0 0 11 18.66 L12 17.66",
+        "arrowOut": "M7 17 L17 7 M9 7 H17 V15",
+        "arrowIn": "M17 7 L7 17 M7 9 V17 H15",
+        "info": "M12 3 A9 9 0 1 1 11.99 3 M12 11 V17 M12 7.5 V7.51",
+        "send": "M4 12 L20 4 L14 20 L11 13 Z M11 13 L20 4"
+    })
+
+    implicitWidth: size
+    implicitHeight: size
+
+    Shape {
+        width: 24
+        height: 24
+        scale: icon.size / 24
+        transformOrigin: Item.TopLeft
+        // Multisampling smooths the strokes where the scene graph can do it.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+        layer.samples: 4
+
+        ShapePath {
+            strokeColor: icon.color
+            strokeWidth: icon.lineWidth
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            joinStyle: ShapePath.RoundJoin
+
+            PathSvg {
+                path: icon.paths[icon.name] !== undefined ? icon.paths[icon.name] : ""
+            }
+        }
+    }
+}

@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import NuvWallet
+
+// A text field whose label sits in the field while it is empty and floats
+// above the text once the field has focus or text.
+TextField {
+    id: control
+
+    property string label
+
+    topPadding: control.label.length > 0 ? 24 : 8
+    selectByMouse: true
+
+    Label {
+        id: floating
+        readonly property bool raised: control.activeFocus || control.length > 0 || control.preeditText.length > 0
+        text: control.label
+        visible: text.length > 0
+        x: control.leftPadding
+        y: raised ? 4 : control.topPadding + (control.availableHeight - height) / 2
+        width: control.availableWidth
+        elide: Text.ElideRight
+        font.pixelSize: raised ? 12 : control.font.pixelSize
+        color: control.activeFocus ? control.Material.accentColor : control.Material.hintTextColor
+
+        Behavior on y { NumberAnimation { duration: 120 } }
+        Behavior on font.pixelSize { NumberAnimation { duration: 120 } }
+    }
+}

@@ -1,0 +1,26 @@
+pragma Singleton
+import QtQuick
+
+// The wallet's colours: a light Material scheme from a blue seed, plus the
+// state colours the screens use (connected, failed, pending, muted).
+QtObject {
+    readonly property color seed: "#2196F3"
+    readonly property color primary: "#0061A4"
+    readonly property color primaryText: "#FFFFFF"
+    readonly property color primaryContainer: "#D1E4FF"
+    readonly property color surface: "#FDFCFF"
+    readonly property color surfaceText: "#1A1C1E"
+    readonly property color surfaceTextVariant: "#43474E"
+    readonly property color outline: "#73777F"
+    readonly property color appBar: Qt.rgba(0.992, 0.988, 1.0, 0.92)
+    readonly property color card: Qt.rgba(1.0, 1.0, 1.0, 0.95)
+    readonly property color imageText: "#FFFFFF"
+    readonly property color success: "#2E7D32"
+    readonly property color danger: "#C62828"
+    readonly property color warning: "#EF6C00"
+    readonly property color muted: "#757575"
+    readonly property color info: "#1565C0"
+    readonly property color snackBar: "#313033"
+    readonly property int pageMargin: 12
+    readonly property int cardRadius: 12
+}

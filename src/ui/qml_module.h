@@ -1,0 +1,11 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace nuv::ui {
+
+// Makes the NuvWallet QML module (its C++ types and its files under
+// qrc:/NuvWallet/) known to the engine. Call once per engine, before loading.
+void initQmlEngine(QQmlEngine& engine);
+
+}  // namespace nuv::ui

@@ -1,0 +1,51 @@
+#include "ui/shell.h"
+
+#include "base/errors.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace nuv::ui {
+
+Shell::Shell(platform::Clock& clock, QObject* parent)
+    : QObject(parent),
+      messenger_(clock),
+      dialogs_(presenter_),
+      navigator_(stackView_, UiServices{&messenger_, &dialogs_, &frames_}) {
+    presenter_.setDialogs(&dialogs_);
+}
+
+Shell::~Shell() {
+    // Dialogs end before the screens they belong to.
+    dialogs_.closeAll();
+}
+
+QQuickWindow* Shell::load(QQmlEngine& engine) {
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/NuvWallet/qml/Main.qml")));
+    // Qt 6.4 crashes when an unready component is asked for an object.
+    if (!component.isReady()) {
+        throw StateError("The main window failed to load: " + component.errorString().toStdString());
+    }
+    QObject* root = component.createWithInitialProperties({{QStringLiteral("shell"), QVariant::fromValue<QObject*>(this)}});
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    if (!window) {
+        delete root;
+        throw StateError("The main window failed to load: " + component.errorString().toStdString());
+    }
+    // The window belongs to the engine's side: it goes before the shell.
+    QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    static_cast<QObject*>(window)->setParent(&engine);
+    attach(*window);
+    return window;
+}
+
+void Shell::attach(QQuickWindow& window) {
+    window_ = &window;
+    stackView_.setStack(window.findChild<QQuickItem*>(QStringLiteral("navigationStack")));
+    if (!stackView_.stack()) throw StateError("The main window has no navigation stack.");
+    presenter_.setWindow(&window);
+    frames_.setWindow(&window);
+}
+
+}  // namespace nuv::ui

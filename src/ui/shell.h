@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ui/dialogs.h"
+#include "ui/frame_scheduler.h"
+#include "ui/messenger.h"
+#include "ui/navigator.h"
+#include "ui/quick/quick_dialog_presenter.h"
+#include "ui/quick/quick_stack_view.h"
+
+#include <QObject>
+#include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+
+namespace nuv::platform {
+class Clock;
+}
+
+namespace nuv::ui {
+
+// The program's user-interface frame: the one navigator over Main.qml's
+// StackView, the snack bars, the dialogs and the frame callbacks. Main.qml
+// gets it as its `shell` property.
+//
+//   Shell shell(SystemClock::instance());
+//   QQmlApplicationEngine engine;
+//   initQmlEngine(engine);
+//   QQuickWindow* window = shell.load(engine);
+//   shell.navigator().resetTo(std::make_unique<FirstScreen>());
+class Shell : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The shell is made in C++.")
+    Q_PROPERTY(nuv::ui::Navigator* navigator READ navigatorObject CONSTANT)
+    Q_PROPERTY(nuv::ui::SnackBarMessenger* messenger READ messengerObject CONSTANT)
+
+public:
+    explicit Shell(platform::Clock& clock, QObject* parent = nullptr);
+    ~Shell() override;
+
+    // Loads Main.qml with this shell and attaches to its window; the window
+    // is not shown yet. Throws nuv::StateError when Main.qml does not load.
+    QQuickWindow* load(QQmlEngine& engine);
+    // Attaches to a window that holds a NuvStackView named "navigationStack".
+    void attach(QQuickWindow& window);
+
+    Navigator& navigator() { return navigator_; }
+    SnackBarMessenger& messenger() { return messenger_; }
+    Dialogs& dialogs() { return dialogs_; }
+    QuickFrameScheduler& frames() { return frames_; }
+    QQuickWindow* window() const { return window_; }
+
+private:
+    Navigator* navigatorObject() { return &navigator_; }
+    SnackBarMessenger* messengerObject() { return &messenger_; }
+
+    QuickStackView stackView_;
+    QuickDialogPresenter presenter_;
+    SnackBarMessenger messenger_;
+    Dialogs dialogs_;
+    QuickFrameScheduler frames_;
+    Navigator navigator_;
+    QPointer<QQuickWindow> window_;
+};
+
+}  // namespace nuv::ui

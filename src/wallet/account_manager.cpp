@@ -87,7 +87,10 @@ QCoro::Task<std::string> AccountManager::unusedId() {
     while (true) {
         const std::string id = std::to_string(candidate);
         const bool inList = std::any_of(accounts_.begin(), accounts_.end(), [&](auto& a) { return a.id == id; });
-        if (!inList && !(co_await store_.read(StorageKeys::accountMnemonicKey(id)))) co_return std::string(id);
+        if (!inList) {
+            const auto storedPhrase = co_await store_.read(StorageKeys::accountMnemonicKey(id));
+            if (!storedPhrase) co_return std::string(id);
+        }
         ++candidate;
     }
 }

@@ -68,7 +68,8 @@ QCoro::Task<> KeyStore::setupPin(std::string pin) {
 }
 
 QCoro::Task<bool> KeyStore::verifyPin(std::string pin) {
-    if ((co_await pinLockoutRemaining()).count() > 0) {
+    const auto lockout = co_await pinLockoutRemaining();
+    if (lockout.count() > 0) {
         crypto::wipe(pin);
         co_return false;
     }
@@ -122,7 +123,8 @@ QCoro::Task<> KeyStore::changePin(std::string currentPin, std::string newPin) {
         crypto::wipe(newPin);
         throw ArgumentError(kPinFormError);
     }
-    if (!co_await verifyPin(std::move(currentPin))) {
+    const bool verified = co_await verifyPin(std::move(currentPin));
+    if (!verified) {
         crypto::wipe(newPin);
         throw StateError("Current PIN is incorrect or temporarily locked.");
     }

@@ -13,7 +13,13 @@
 //
 // Subscriptions:
 //   auto sub = co_await client.subscribe(kExtrinsicWatch, Json::array({"0x..."}), 20s);
-//   while (auto status = co_await sub->next()) { ... }   // nothing once it ended
+//   for (;;) {
+//       auto status = co_await sub->next();   // nothing once it ended
+//       if (!status) break;
+//       ...
+//   }
+// (await into a local: g++ 12 leaks coroutine frames for co_await inside a
+// loop or if condition).
 // or sub->setListener([](const Json& status) { ... }). Notifications that came
 // before the caller got the subscription are queued, never lost. Dropping the
 // last shared_ptr of an active subscription cancels it at the node.

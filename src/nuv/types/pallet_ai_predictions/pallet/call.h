@@ -100,7 +100,8 @@ struct Call {
     };
     struct FinalizePredictionOutcomeAfterDisputeWindow {
         scale::BigInt tokenId;
-        NUV_VARIANT_AS(FinalizePredictionOutcomeAfterDisputeWindow, 25, "finalize_prediction_outcome_after_dispute_window",
+        NUV_VARIANT_AS(FinalizePredictionOutcomeAfterDisputeWindow, 25,
+                       "finalize_prediction_outcome_after_dispute_window",
                        NUV_FIELD(tokenId, scale::U64Codec));
     };
     struct CancelPredictionSettlement {

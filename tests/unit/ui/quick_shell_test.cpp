@@ -1,0 +1,167 @@
+// The shell over real QML: Main.qml's StackView follows the navigator, the app
+// bar's back button pops, pages go before their screen objects, and dialogs
+// open as popups that answer through their state. Offscreen; any QML warning
+// fails the test.
+
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "ui/dialogs.h"
+#include "ui/qml_module.h"
+#include "ui/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+#include <functional>
+
+using namespace std::chrono_literals;
+using nuv::test::runTask;
+using nuv::test::spinFor;
+using nuv::ui::ScreenState;
+
+namespace {
+
+QStringList qmlWarnings;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg) qmlWarnings.append(message);
+}
+
+QObject* findByProperty(QObject* root, const char* name, const QVariant& value) {
+    for (QObject* child : root->findChildren<QObject*>()) {
+        if (child->property(name) == value) return child;
+    }
+    return nullptr;
+}
+
+// Spins until the condition holds or the time is up.
+bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 3s) {
+    for (auto waited = 0ms; waited < limit; waited += 10ms) {
+        if (condition()) return true;
+        spinFor(10ms);
+    }
+    return condition();
+}
+
+class QuickShell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qmlWarnings.clear();
+        previous_ = qInstallMessageHandler(recordWarnings);
+        nuv::ui::initQmlEngine(engine_);
+        window_ = shell_.load(engine_);
+        window_->show();
+        stack_ = window_->findChild<QQuickItem*>("navigationStack");
+        ASSERT_NE(stack_, nullptr);
+        shell_.navigator().resetTo(std::make_unique<ScreenState>("qml/StartupPage.qml"));
+    }
+
+    void TearDown() override {
+        qInstallMessageHandler(previous_);
+        EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+    }
+
+    int depth() const { return stack_->property("depth").toInt(); }
+    QObject* currentPage() const { return stack_->property("currentItem").value<QObject*>(); }
+
+    QtMessageHandler previous_ = nullptr;
+    nuv::test::FakeClock clock_;
+    nuv::ui::Shell shell_{clock_};
+    QQmlEngine engine_;
+    QQuickWindow* window_ = nullptr;
+    QQuickItem* stack_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(QuickShell, StackFollowsTheNavigatorAndBackPops) {
+    ASSERT_EQ(depth(), 1);
+    EXPECT_FALSE(currentPage()->property("showBack").toBool());
+
+    auto* second = new ScreenState("qml/StartupPage.qml");
+    QPointer<ScreenState> screen(second);
+    auto result = shell_.navigator().push(std::unique_ptr<ScreenState>(second));
+    ASSERT_EQ(depth(), 2);
+    QPointer<QObject> page(currentPage());
+    EXPECT_EQ(page->property("screen").value<QObject*>(), second);
+    EXPECT_TRUE(page->property("showBack").toBool());
+
+    QObject* back = findByProperty(page, "iconName", QStringLiteral("back"));
+    ASSERT_NE(back, nullptr);
+    QMetaObject::invokeMethod(back, "clicked");
+    EXPECT_FALSE(runTask(std::move(result)).isValid());
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(shell_.navigator().depth(), 1);
+
+    // The page leaves after its transition; its screen object stays until then.
+    EXPECT_TRUE(spinUntil([&] {
+        if (page) {
+            EXPECT_TRUE(screen) << "screen deleted under its page";
+        }
+        return !page;
+    }));
+    EXPECT_TRUE(spinUntil([&] { return !screen; }));
+}
+
+TEST_F(QuickShell, ResetReplacesEveryPage) {
+    std::vector<QPointer<QObject>> oldPages{currentPage()};
+    for (int i = 0; i < 2; ++i) {
+        shell_.navigator().push(std::make_unique<ScreenState>("qml/StartupPage.qml"));
+        oldPages.emplace_back(currentPage());
+    }
+    ASSERT_EQ(depth(), 3);
+    auto* only = new ScreenState("qml/StartupPage.qml");
+    shell_.navigator().resetTo(std::unique_ptr<ScreenState>(only));
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(currentPage()->property("screen").value<QObject*>(), only);
+    EXPECT_FALSE(currentPage()->property("showBack").toBool());
+    EXPECT_TRUE(spinUntil([&] {
+        return std::none_of(oldPages.begin(), oldPages.end(), [](const QPointer<QObject>& p) { return bool(p); });
+    })) << "a removed page stayed";
+}
+
+TEST_F(QuickShell, ConfirmDialogOpensAsPopupAndAnswers) {
+    struct Case {
+        const char* name;
+        bool dismiss;  // the popup closes by itself (a tap outside, Escape)
+        std::optional<bool> expected;
+    };
+    for (const Case& c : {Case{"confirm", false, true}, Case{"tap outside", true, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        ScreenState* screen = shell_.navigator().top();
+        auto answer = screen->confirm({"Delete account", "Delete \"Main\" from this device?", "Cancel", "Delete", true});
+        ASSERT_EQ(shell_.dialogs().openDialogs().size(), 1u);
+        QPointer<QObject> popup(shell_.dialogs().openDialogs().front()->view());
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(popup->property("title").toString(), "Delete account");
+        ASSERT_TRUE(spinUntil([&] { return popup->property("opened").toBool(); }));
+
+        if (c.dismiss) {
+            QMetaObject::invokeMethod(popup, "close");
+        } else {
+            QObject* confirm = findByProperty(popup, "text", QStringLiteral("Delete"));
+            ASSERT_NE(confirm, nullptr);
+            QMetaObject::invokeMethod(confirm, "clicked");
+        }
+        EXPECT_EQ(runTask(std::move(answer)), c.expected);
+        EXPECT_TRUE(shell_.dialogs().openDialogs().empty());
+        EXPECT_TRUE(spinUntil([&] { return !popup; })) << "popup left behind";
+    }
+}
+
+TEST_F(QuickShell, DialogOfAScreenThatLeavesClosesWithIt) {
+    auto* accounts = new ScreenState("qml/StartupPage.qml");
+    shell_.navigator().push(std::unique_ptr<ScreenState>(accounts));
+    auto answer = accounts->confirm({"Copy recovery phrase?", "Anyone with this phrase...", "Cancel", "Copy", false});
+    QPointer<QObject> popup(shell_.dialogs().openDialogs().front()->view());
+    shell_.navigator().resetTo(std::make_unique<ScreenState>("qml/StartupPage.qml"));
+    EXPECT_EQ(runTask(std::move(answer)), std::nullopt);
+    EXPECT_TRUE(spinUntil([&] { return !popup; }));
+}

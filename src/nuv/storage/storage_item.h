@@ -7,7 +7,7 @@
 //   using AccountItem = StorageMap<AccountInfoCodec, Key<AccountId32Codec, Hasher::blake2_128Concat>>;
 //   static const AccountItem item("System", "Account", defaultAccountInfo());
 //   Bytes key = item.key(accountId);                      // 80 bytes
-//   AccountInfo info = co_await readOrDefault(state, item, key, at, timeout);
+//   AccountInfo info = co_await readOrDefault(state, item, at, timeout, accountId);
 //
 // Descriptors are constants; the read helpers take them by reference, so a
 // descriptor must outlive the reads made through it (the pallets keep theirs
@@ -101,25 +101,29 @@ using StorageMap = StorageItem<ValueCodec, K>;
 template <class ValueCodec, class K1, class K2>
 using StorageDoubleMap = StorageItem<ValueCodec, K1, K2>;
 
-// One key, read at `at` (or the latest state): the decoded value, or nothing
-// when the node reports none.
-template <class Item>
-QCoro::Task<std::optional<typename Item::Value>> readOptional(chain::StateRpc state, const Item& item, Bytes key,
-                                                               chain::BlockHashArg at, rpc::Timeout timeout) {
+// One value read at `at` (or the latest state), the key formed from the key
+// values inside the task: a key that cannot be encoded fails the read before
+// anything is sent. The decoded value, or nothing when the node reports none.
+template <class Item, class... K>
+QCoro::Task<std::optional<typename Item::Value>> readOptional(chain::StateRpc state, const Item& item,
+                                                               chain::BlockHashArg at, rpc::Timeout timeout,
+                                                               K... keys) {
+    Bytes key = item.key(keys...);
     const std::optional<Bytes> bytes = co_await state.getStorage(std::move(key), std::move(at), timeout);
     co_return std::optional<typename Item::Value>(item.decodeOptional(bytes));
 }
 
 // The same, giving the item's default when nothing is stored.
-template <class Item>
-QCoro::Task<typename Item::Value> readOrDefault(chain::StateRpc state, const Item& item, Bytes key,
-                                                chain::BlockHashArg at, rpc::Timeout timeout) {
+template <class Item, class... K>
+QCoro::Task<typename Item::Value> readOrDefault(chain::StateRpc state, const Item& item, chain::BlockHashArg at,
+                                                rpc::Timeout timeout, K... keys) {
     (void)item.defaultValue();  // an item without a default fails before anything is sent
+    Bytes key = item.key(keys...);
     const std::optional<Bytes> bytes = co_await state.getStorage(std::move(key), std::move(at), timeout);
     co_return typename Item::Value(item.decodeOrDefault(bytes));
 }
 
-// Several keys of one item in one "state_queryStorageAt" request.
+// Several keys of one single-key map in one "state_queryStorageAt" request.
 //
 // Result: empty when the node reports no change set at all. Otherwise exactly
 // one element per requested key, in the order of `keys`: the decoded value,
@@ -129,15 +133,18 @@ QCoro::Task<typename Item::Value> readOrDefault(chain::StateRpc state, const Ite
 // one). Changes for keys that were not asked for are ignored; a key reported
 // twice with different values is an invalid answer. One value that does not
 // decode fails the whole read.
-template <class Item>
+template <class Item, class K>
 QCoro::Task<std::vector<std::optional<typename Item::Value>>> readMany(chain::StateRpc state, const Item& item,
-                                                                       std::vector<Bytes> keys,
+                                                                       std::vector<K> keys,
                                                                        chain::BlockHashArg at,
                                                                        rpc::Timeout timeout) {
+    static_assert(Item::keyCount == 1, "readMany reads single-key maps");
     using Result = std::vector<std::optional<typename Item::Value>>;
-    const std::vector<Bytes> requested = keys;
-    const std::vector<chain::StorageChangeSet> sets =
-        co_await state.queryStorageAt(std::move(keys), std::move(at), timeout);
+    std::vector<Bytes> requested;
+    requested.reserve(keys.size());
+    for (const K& key : keys) requested.push_back(item.key(key));
+
+    const std::vector<chain::StorageChangeSet> sets = co_await state.queryStorageAt(requested, std::move(at), timeout);
     if (sets.empty()) co_return Result();
 
     std::map<Bytes, std::optional<Bytes>> byKey;

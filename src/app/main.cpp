@@ -1,8 +1,9 @@
 // Nuv Wallet: start-up in a fixed order, then the one window.
 //
 // Options for test infrastructure:
-//   --screenshot FILE   save a PNG of the window once it has settled, then quit
-//   --quit-after MS     quit after that many milliseconds
+//   --screenshot FILE        save a PNG of the window once it has settled, then quit
+//   --screenshot-delay MS    how long to let it settle first (default 1500)
+//   --quit-after MS          quit after that many milliseconds
 
 #include "platform/clock.h"
 #include "ui/qml_module.h"
@@ -30,33 +31,37 @@ namespace {
 
 struct Options {
     QString screenshot;
+    int screenshotDelayMs = 1500;
     std::optional<int> quitAfterMs;
 };
+
+int msValue(QCommandLineParser& parser, const QCommandLineOption& option) {
+    bool ok = false;
+    const int ms = parser.value(option).toInt(&ok);
+    if (!ok || ms < 0) parser.showHelp(2);
+    return ms;
+}
 
 Options parseOptions(const QGuiApplication& app) {
     QCommandLineParser parser;
     parser.addHelpOption();
     QCommandLineOption screenshot("screenshot", "Save a PNG of the window once it has settled, then quit.", "file");
+    QCommandLineOption screenshotDelay("screenshot-delay", "Let the window settle this long first.", "ms", "1500");
     QCommandLineOption quitAfter("quit-after", "Quit after this many milliseconds.", "ms");
-    parser.addOption(screenshot);
-    parser.addOption(quitAfter);
+    parser.addOptions({screenshot, screenshotDelay, quitAfter});
     parser.process(app);
     Options options;
     options.screenshot = parser.value(screenshot);
-    if (parser.isSet(quitAfter)) {
-        bool ok = false;
-        const int ms = parser.value(quitAfter).toInt(&ok);
-        if (!ok || ms < 0) parser.showHelp(2);
-        options.quitAfterMs = ms;
-    }
+    options.screenshotDelayMs = msValue(parser, screenshotDelay);
+    if (parser.isSet(quitAfter)) options.quitAfterMs = msValue(parser, quitAfter);
     return options;
 }
 
 // Everything that lives for the whole run. Members are destroyed in reverse:
-// the QML engine (and its window) before the shell whose objects it shows.
+// the shell (with the window) while the QML engine still lives.
 struct App {
-    nuv::ui::Shell shell{nuv::platform::SystemClock::instance()};
     QQmlApplicationEngine engine;
+    nuv::ui::Shell shell{nuv::platform::SystemClock::instance()};
 };
 
 // The start-up steps, strictly in order and before the first frame. The
@@ -73,7 +78,7 @@ void showShell(App& app, const Options& options) {
     app.shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>(QStringLiteral("qml/StartupPage.qml")));
     window->show();
     if (!options.screenshot.isEmpty()) {
-        nuv::ui::scheduleScreenshot(*window, options.screenshot, std::chrono::milliseconds(1500),
+        nuv::ui::scheduleScreenshot(*window, options.screenshot, std::chrono::milliseconds(options.screenshotDelayMs),
                                     [](bool written) { QCoreApplication::exit(written ? 0 : 1); });
     }
 }

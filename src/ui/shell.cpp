@@ -17,8 +17,10 @@ Shell::Shell(platform::Clock& clock, QObject* parent)
 }
 
 Shell::~Shell() {
-    // Dialogs end before the screens they belong to.
+    // Dialogs end before the screens they belong to, and the window (with
+    // its pages and popups) goes before the screen objects it shows.
     dialogs_.closeAll();
+    window_.reset();
 }
 
 QQuickWindow* Shell::load(QQmlEngine& engine) {
@@ -33,15 +35,13 @@ QQuickWindow* Shell::load(QQmlEngine& engine) {
         delete root;
         throw StateError("The main window failed to load: " + component.errorString().toStdString());
     }
-    // The window belongs to the engine's side: it goes before the shell.
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
-    static_cast<QObject*>(window)->setParent(&engine);
     attach(*window);
+    window_.reset(window);
     return window;
 }
 
 void Shell::attach(QQuickWindow& window) {
-    window_ = &window;
     stackView_.setStack(window.findChild<QQuickItem*>(QStringLiteral("navigationStack")));
     if (!stackView_.stack()) throw StateError("The main window has no navigation stack.");
     presenter_.setWindow(&window);

@@ -8,6 +8,8 @@
 #include "ui/quick/quick_stack_view.h"
 
 #include <QObject>
+
+#include <memory>
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
@@ -23,11 +25,14 @@ namespace nuv::ui {
 // StackView, the snack bars, the dialogs and the frame callbacks. Main.qml
 // gets it as its `shell` property.
 //
+//   QQmlApplicationEngine engine;            // declared first: outlives the shell
 //   Shell shell(SystemClock::instance());
-//   QQmlApplicationEngine engine;
 //   initQmlEngine(engine);
 //   QQuickWindow* window = shell.load(engine);
 //   shell.navigator().resetTo(std::make_unique<FirstScreen>());
+//
+// The shell owns the window and destroys it first (open popups with it),
+// while the engine still lives.
 class Shell : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -40,7 +45,8 @@ public:
     ~Shell() override;
 
     // Loads Main.qml with this shell and attaches to its window; the window
-    // is not shown yet. Throws nuv::StateError when Main.qml does not load.
+    // is not shown yet. The engine must outlive the shell. Throws
+    // nuv::StateError when Main.qml does not load.
     QQuickWindow* load(QQmlEngine& engine);
     // Attaches to a window that holds a NuvStackView named "navigationStack".
     void attach(QQuickWindow& window);
@@ -49,7 +55,7 @@ public:
     SnackBarMessenger& messenger() { return messenger_; }
     Dialogs& dialogs() { return dialogs_; }
     QuickFrameScheduler& frames() { return frames_; }
-    QQuickWindow* window() const { return window_; }
+    QQuickWindow* window() const { return window_.get(); }
 
 private:
     Navigator* navigatorObject() { return &navigator_; }
@@ -61,7 +67,7 @@ private:
     Dialogs dialogs_;
     QuickFrameScheduler frames_;
     Navigator navigator_;
-    QPointer<QQuickWindow> window_;
+    std::unique_ptr<QQuickWindow> window_;
 };
 
 }  // namespace nuv::ui

@@ -21,6 +21,8 @@ ApplicationWindow {
     Material.accent: NuvTheme.primary
     Material.background: NuvTheme.surface
     Material.foreground: NuvTheme.surfaceText
+    // Button labels as written, not in capitals.
+    font.capitalization: Font.MixedCase
 
     NuvStackView {
         id: stack

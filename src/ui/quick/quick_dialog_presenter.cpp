@@ -30,7 +30,8 @@ void QuickDialogPresenter::present(DialogState& dialog) {
         if (dialogs_) dialogs_->dismissed(dialog);
         return;
     }
-    popup->setParent(window_);
+    // As for a popup declared in the window: owned by its content item.
+    popup->setParent(window_->contentItem());
     dialog.attachView(popup);
     const QMetaMethod closed = popup->metaObject()->method(popup->metaObject()->indexOfSignal("closed()"));
     const QMetaMethod onClosed = metaObject()->method(metaObject()->indexOfSlot("popupClosed()"));

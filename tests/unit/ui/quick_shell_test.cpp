@@ -73,8 +73,8 @@ protected:
 
     QtMessageHandler previous_ = nullptr;
     nuv::test::FakeClock clock_;
+    QQmlEngine engine_;  // outlives the shell
     nuv::ui::Shell shell_{clock_};
-    QQmlEngine engine_;
     QQuickWindow* window_ = nullptr;
     QQuickItem* stack_ = nullptr;
 };
@@ -164,4 +164,18 @@ TEST_F(QuickShell, DialogOfAScreenThatLeavesClosesWithIt) {
     shell_.navigator().resetTo(std::make_unique<ScreenState>("qml/StartupPage.qml"));
     EXPECT_EQ(runTask(std::move(answer)), std::nullopt);
     EXPECT_TRUE(spinUntil([&] { return !popup; }));
+}
+
+TEST_F(QuickShell, FrameCallbacksRunAfterAFrameOnlyForScreensStillShown) {
+    int runs = 0;
+    shell_.navigator().top()->afterNextFrame([&] { ++runs; });
+    EXPECT_EQ(runs, 0) << "ran before any frame";
+    EXPECT_TRUE(spinUntil([&] { return runs == 1; }));
+
+    auto* pushed = new ScreenState("qml/StartupPage.qml");
+    shell_.navigator().push(std::unique_ptr<ScreenState>(pushed));
+    pushed->afterNextFrame([&] { ++runs; });
+    shell_.navigator().pop();
+    spinFor(300ms);
+    EXPECT_EQ(runs, 1);
 }

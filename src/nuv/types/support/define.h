@@ -177,7 +177,9 @@ E DataEnumCodec<E>::decode(scale::Input& in)
 {
     using Tables = EnumTables<E>;
     static_assert(Tables::indicesUnique(), "two variants share an index");
-    static_assert(!Tables::anyPlaceholder(), "a decodable enum cannot hold placeholder variants");
+    // Guarded by decodable as well: clang 14 instantiates this member in the
+    // explicit instantiation of an encode-only enum despite its constraint.
+    static_assert(!E::decodable || !Tables::anyPlaceholder(), "a decodable enum cannot hold placeholder variants");
     const std::uint8_t index = in.readByte();
     if (const auto decoder = Tables::decoders[index]) return decoder(in);
     throwInvalidVariantIndex(E::className, index);

@@ -97,7 +97,8 @@ BigInt readCompact(Input& in, unsigned bits) {
             BigInt value = readBigLittleEndian(in, n);
             // Four bytes are the big form only from 2^30 on; longer forms need
             // their top byte.
-            if (n == 4 ? value < (1u << 30) : byteLength(value) != n) nonCanonical(bits);
+            // A zero top part has no bit to measure (msb throws on 0).
+            if (n == 4 ? value < (1u << 30) : value == 0 || byteLength(value) != n) nonCanonical(bits);
             return value;
         }
     }

@@ -87,6 +87,8 @@ TEST(CompactCodec, RefusesNonCanonicalAndOversizedForms) {
         {"0x03ffffff3f", 128, "2^30 - 1 in the big form"},
         {"0x0300000000", 32, "0 in the big form"},
         {"0x07ffffffff00", 64, "2^32 - 1 in five bytes"},
+        {"0x070000000000", 64, "0 in five bytes"},
+        {"0x3300000000000000000000000000000000", 128, "0 in seventeen bytes"},
         {"0x070000000001", 32, "five bytes for Compact<u32>"},
         {"0x17000000000000000001", 64, "nine bytes for Compact<u64>"},
         {"0x4f", 128, "23 bytes for Compact<u128>"},

@@ -43,6 +43,13 @@ using IdKey = storage::Key<scale::U64Codec, storage::Hasher::blake2_128Concat>;
 using AccountKey = storage::Key<types::sp_core::AccountId32Codec, storage::Hasher::blake2_128Concat>;
 using SideKey = storage::Key<ai::PredictionOutcomeSideCodec, storage::Hasher::blake2_128Concat>;
 
+using AccountId32 = types::sp_core::AccountId32;
+using BigInt = scale::BigInt;
+using chain::BlockHashArg;
+using rpc::Timeout;
+using types::nuv_runtime::RuntimeCall;
+inline constexpr auto kTimeout = chain::kNodeRequestTimeout;
+
 // One descriptor per storage item of "AiPredictions", in declaration order.
 struct Items {
     storage::StorageValue<scale::U64Codec> nextModelId;
@@ -77,56 +84,77 @@ public:
     explicit Queries(chain::StateRpc state) : state_(state) {}
 
     // NextModelId: the next model id; 0 when never written.
-    QCoro::Task<scale::BigInt> nextModelId(rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<scale::BigInt> nextModelId(Timeout timeout = kTimeout) const;
     // NextPredictionId: the next prediction id; 0 when never written.
-    QCoro::Task<scale::BigInt> nextPredictionId(rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<scale::BigInt> nextPredictionId(Timeout timeout = kTimeout) const;
     // Models: nothing when absent.
-    QCoro::Task<std::optional<ai::AiModel>> models(scale::BigInt modelId, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<std::optional<ai::AiModel>> models(
+        BigInt modelId, BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // Predictions: nothing when absent.
-    QCoro::Task<std::optional<ai::Prediction>> predictions(scale::BigInt predictionId, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<std::optional<ai::Prediction>> predictions(
+        BigInt predictionId, BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // ModelStatsById: nothing when absent.
-    QCoro::Task<std::optional<ai::ModelStats>> modelStatsById(scale::BigInt modelId, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<std::optional<ai::ModelStats>> modelStatsById(
+        BigInt modelId, BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // ModelGovernanceById: nothing when absent.
-    QCoro::Task<std::optional<ai::ModelGovernance>> modelGovernanceById(scale::BigInt modelId, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<std::optional<ai::ModelGovernance>> modelGovernanceById(
+        BigInt modelId, BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // ModelOnboardingConfig: ModelOnboardingSettings::defaultValue() when absent (registration,
     // submission and market creation on, public registration off, approval
     // required, 32 active predictions per model).
-    QCoro::Task<ai::ModelOnboardingSettings> modelOnboardingConfig(chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<ai::ModelOnboardingSettings> modelOnboardingConfig(
+        BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // PredictionIdsByModel: the model's prediction ids in stored order; empty when absent.
-    QCoro::Task<std::vector<scale::BigInt>> predictionIdsByModel(scale::BigInt modelId, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<std::vector<scale::BigInt>> predictionIdsByModel(
+        BigInt modelId, BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // ActivePredictionCountByModel: 0 when absent.
-    QCoro::Task<std::uint32_t> activePredictionCountByModel(scale::BigInt modelId, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<std::uint32_t> activePredictionCountByModel(
+        BigInt modelId, BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // AuthorizedValidators: false when absent.
-    QCoro::Task<bool> authorizedValidators(types::sp_core::AccountId32 account, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<bool> authorizedValidators(
+        AccountId32 account, BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // NextPredictionTokenId: the next token id; 0 when never written.
-    QCoro::Task<scale::BigInt> nextPredictionTokenId(rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<scale::BigInt> nextPredictionTokenId(Timeout timeout = kTimeout) const;
     // PredictionTokens: nothing when absent.
-    QCoro::Task<std::optional<ai::PredictionToken>> predictionTokens(scale::BigInt tokenId, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<std::optional<ai::PredictionToken>> predictionTokens(
+        BigInt tokenId, BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // PredictionTokenByPrediction: the prediction's token (market) id; nothing when not tokenized.
-    QCoro::Task<std::optional<scale::BigInt>> predictionTokenByPrediction(scale::BigInt predictionId, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<std::optional<scale::BigInt>> predictionTokenByPrediction(
+        BigInt predictionId, BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // TokenizationConfig: TokenizationSettings::defaultValue() when absent (all off).
-    QCoro::Task<ai::TokenizationSettings> tokenizationConfig(chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<ai::TokenizationSettings> tokenizationConfig(
+        BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // StakingConfig: StakingSettings::defaultValue() when absent (off, minStake 0).
-    QCoro::Task<ai::StakingSettings> stakingConfig(chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<ai::StakingSettings> stakingConfig(BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // SettlementConfig: SettlementSettings::defaultValue() when absent (off, window 0, bond 0).
-    QCoro::Task<ai::SettlementSettings> settlementConfig(chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<ai::SettlementSettings> settlementConfig(
+        BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // PredictionTokenSettlements: nothing when absent.
-    QCoro::Task<std::optional<ai::PredictionTokenSettlement>> predictionTokenSettlements(scale::BigInt tokenId, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<std::optional<ai::PredictionTokenSettlement>> predictionTokenSettlements(
+        BigInt tokenId, BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // SettlementEconomicsConfig: SettlementEconomicsSettings::defaultValue() when absent (all off).
-    QCoro::Task<ai::SettlementEconomicsSettings> settlementEconomicsConfig(chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<ai::SettlementEconomicsSettings> settlementEconomicsConfig(
+        BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // PredictionMarketEconomicsConfig: PredictionMarketEconomicsSettings::defaultValue() when absent
     // (market off, unstake before settlement allowed, fees off at 0 bps, treasury on).
-    QCoro::Task<ai::PredictionMarketEconomicsSettings> predictionMarketEconomicsConfig(chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<ai::PredictionMarketEconomicsSettings> predictionMarketEconomicsConfig(
+        BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // PredictionTokenSideStakes: the staker's stake on the token; nothing when absent.
-    QCoro::Task<std::optional<ai::PredictionSideStake>> predictionTokenSideStakes(scale::BigInt tokenId, types::sp_core::AccountId32 staker, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<std::optional<ai::PredictionSideStake>> predictionTokenSideStakes(
+        BigInt tokenId, AccountId32 staker, BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // PredictionTokenSideTotals: the total staked on that side; 0 when absent.
-    QCoro::Task<scale::BigInt> predictionTokenSideTotals(scale::BigInt tokenId, ai::PredictionOutcomeSide side, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<scale::BigInt> predictionTokenSideTotals(
+        BigInt tokenId, ai::PredictionOutcomeSide side, BlockHashArg at = std::nullopt,
+        Timeout timeout = kTimeout) const;
     // PredictionTokenSidePayoutClaims: the claimant's payout claim; nothing when absent.
-    QCoro::Task<std::optional<ai::PredictionSidePayoutClaim>> predictionTokenSidePayoutClaims(scale::BigInt tokenId, types::sp_core::AccountId32 claimant, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<std::optional<ai::PredictionSidePayoutClaim>> predictionTokenSidePayoutClaims(
+        BigInt tokenId, AccountId32 claimant, BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // PredictionTokenMarketLocked: false when absent.
-    QCoro::Task<bool> predictionTokenMarketLocked(scale::BigInt tokenId, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<bool> predictionTokenMarketLocked(
+        BigInt tokenId, BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
     // PredictionTokenMarketAccounting: PredictionMarketAccounting::defaultValue() when absent (five zeros).
-    QCoro::Task<ai::PredictionMarketAccounting> predictionTokenMarketAccounting(scale::BigInt tokenId, chain::BlockHashArg at = std::nullopt, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+    QCoro::Task<ai::PredictionMarketAccounting> predictionTokenMarketAccounting(
+        BigInt tokenId, BlockHashArg at = std::nullopt, Timeout timeout = kTimeout) const;
 
     // Models, Predictions and PredictionTokens for many ids in one
     // "state_queryStorageAt" at the latest block. The result is empty when the
@@ -134,11 +162,11 @@ public:
     // in the order of the ids, nothing where the node has no value (or gave no
     // change) for that id. Changes are matched to ids by key, never by position.
     QCoro::Task<std::vector<std::optional<ai::AiModel>>> multiModels(
-        std::vector<scale::BigInt> ids, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+        std::vector<BigInt> ids, Timeout timeout = kTimeout) const;
     QCoro::Task<std::vector<std::optional<ai::Prediction>>> multiPredictions(
-        std::vector<scale::BigInt> ids, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+        std::vector<BigInt> ids, Timeout timeout = kTimeout) const;
     QCoro::Task<std::vector<std::optional<ai::PredictionToken>>> multiPredictionTokens(
-        std::vector<scale::BigInt> ids, rpc::Timeout timeout = chain::kNodeRequestTimeout) const;
+        std::vector<BigInt> ids, Timeout timeout = kTimeout) const;
 
 private:
     chain::StateRpc state_;
@@ -149,19 +177,19 @@ private:
 class Txs {
 public:
     // 31 stake_on_prediction_outcome_side(token_id u64, side, amount u128)
-    types::nuv_runtime::RuntimeCall stakeOnPredictionOutcomeSide(scale::BigInt tokenId, ai::PredictionOutcomeSide side,
+    RuntimeCall stakeOnPredictionOutcomeSide(BigInt tokenId, ai::PredictionOutcomeSide side,
                                                                  scale::BigInt amount) const;
     // 32 unstake_from_prediction_outcome_side(token_id u64, side, amount u128)
-    types::nuv_runtime::RuntimeCall unstakeFromPredictionOutcomeSide(scale::BigInt tokenId,
+    RuntimeCall unstakeFromPredictionOutcomeSide(BigInt tokenId,
                                                                      ai::PredictionOutcomeSide side,
                                                                      scale::BigInt amount) const;
     // 33 claim_prediction_market_payout(token_id u64)
-    types::nuv_runtime::RuntimeCall claimPredictionMarketPayout(scale::BigInt tokenId) const;
+    RuntimeCall claimPredictionMarketPayout(BigInt tokenId) const;
     // 22 propose_prediction_outcome(token_id u64, proposed_outcome, evidence_uri Vec<u8>)
-    types::nuv_runtime::RuntimeCall proposePredictionOutcome(scale::BigInt tokenId, ai::SettlementOutcome proposedOutcome,
+    RuntimeCall proposePredictionOutcome(BigInt tokenId, ai::SettlementOutcome proposedOutcome,
                                                              Bytes evidenceUri) const;
     // 24 admin_finalize_prediction_outcome(token_id u64, final_outcome, evidence_uri Vec<u8>)
-    types::nuv_runtime::RuntimeCall adminFinalizePredictionOutcome(scale::BigInt tokenId,
+    RuntimeCall adminFinalizePredictionOutcome(BigInt tokenId,
                                                                    ai::SettlementOutcome finalOutcome,
                                                                    Bytes evidenceUri) const;
 };

@@ -162,6 +162,18 @@ TEST_F(ChainApiE2E, ReadsTypedStorageOfTheNode) {
     EXPECT_EQ(run(market.predictionTokenSideTotals(0, ai::PredictionOutcomeSide::no)), kNuvt * 150);
     EXPECT_TRUE(run(market.predictionTokenMarketLocked(2)));
     EXPECT_TRUE(run(market.authorizedValidators(idOf(kValidator1))));
+
+    // A block whose event list ends with a record of a pallet without events
+    // (7) cannot be read at all.
+    const Json injected = Devnode::control(*client_, "dev_injectEventBlock", Json::object());
+    const Bytes injectedBlock = crypto::fromHex(injected["block"].get<std::string>());
+    try {
+        run(q.system.events(injectedBlock));
+        ADD_FAILURE() << "an undecodable event list was read";
+    } catch (const FormatError& e) {
+        EXPECT_STREQ(e.what(), "RuntimeEvent: Invalid variant index: \"7\"");
+    }
+    EXPECT_FALSE(run(q.system.events(block1Hash)).empty());
 }
 
 TEST_F(ChainApiE2E, SignedTransferIsAcceptedAndMovesFunds) {

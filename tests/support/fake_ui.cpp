@@ -1,5 +1,7 @@
 #include "support/fake_ui.h"
 
+#include <QCoreApplication>
+
 #include <utility>
 
 namespace nuv::test {
@@ -35,6 +37,8 @@ void FakeFrameScheduler::frame() {
         if (context) callback();
     }
 }
+
+DrainPostedEvents::~DrainPostedEvents() { QCoreApplication::sendPostedEvents(); }
 
 UiHarness::UiHarness() { presenter.dialogs = &dialogs; }
 

@@ -70,6 +70,16 @@ private:
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> pending_;
 };
 
+// Declared first in a fixture (so destroyed last): delivers what the objects
+// torn down before it have posted, above all the results they completed on
+// the way out, so no suspended coroutine outlives the test.
+struct DrainPostedEvents {
+    DrainPostedEvents() = default;
+    DrainPostedEvents(const DrainPostedEvents&) = delete;
+    DrainPostedEvents& operator=(const DrainPostedEvents&) = delete;
+    ~DrainPostedEvents();
+};
+
 // The real navigator and dialog host over the fakes above.
 class UiHarness {
 public:
@@ -90,6 +100,7 @@ public:
         return qobject_cast<D*>(topDialog());
     }
 
+    DrainPostedEvents drain;
     FakeStackView view;
     FakeMessenger messenger;
     FakeDialogPresenter presenter;

@@ -4,6 +4,7 @@
 // fails the test.
 
 #include "support/fake_clock.h"
+#include "support/fake_ui.h"
 #include "support/run_task.h"
 #include "ui/dialogs.h"
 #include "ui/qml_module.h"
@@ -71,6 +72,7 @@ protected:
     int depth() const { return stack_->property("depth").toInt(); }
     QObject* currentPage() const { return stack_->property("currentItem").value<QObject*>(); }
 
+    nuv::test::DrainPostedEvents drain_;
     QtMessageHandler previous_ = nullptr;
     nuv::test::FakeClock clock_;
     QQmlEngine engine_;  // outlives the shell

@@ -1,7 +1,9 @@
-// The sensitive clipboard copy with its wipe, and the lifecycle mapping.
+// The sensitive clipboard copy with its wipe, the link opener's schemes, and
+// the lifecycle mapping.
 
 #include "platform/app_lifecycle.h"
 #include "platform/clipboard.h"
+#include "platform/link_opener.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/run_task.h"
@@ -90,4 +92,23 @@ TEST(AppLifecycle, FocusLossIsInactiveAndRepeatsAreNotReported) {
     source.aboutToQuit();
     EXPECT_EQ(seen, (std::vector<AppLifecycleEvent>{AppLifecycleEvent::inactive, AppLifecycleEvent::hidden,
                                                     AppLifecycleEvent::resumed, AppLifecycleEvent::detached}));
+}
+
+TEST(LinkOpener, OnlyWebAndMailLinksLeaveTheProgram) {
+    struct Case {
+        const char* url;
+        bool openable;
+    };
+    const Case cases[] = {
+        {"https://nuv.network/privacy", true},   {"http://nuv.network", true},
+        {"mailto:support@nuv.network", true},    {"HTTPS://NUV.NETWORK", true},
+        {"file:///etc/passwd", false},           {"javascript:alert(1)", false},
+        {"nuv://open?address=5Grw", false},      {"https://", false},
+        {"mailto:", false},                      {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nuv::platform::QtLinkOpener::isOpenable(QUrl(c.url)), c.openable) << c.url;
+    }
+    nuv::platform::QtLinkOpener opener;
+    EXPECT_FALSE(runTask(opener.open(QUrl("file:///etc/passwd"))));
 }

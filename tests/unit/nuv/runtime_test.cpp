@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -341,6 +343,52 @@ TEST(RuntimeCall, EqualCallsAreEqualAndHashEqually) {
     EXPECT_EQ(transferCall(A, kNuv).hash(), transferCall(Bytes(A), kNuv).hash());
     EXPECT_NE(transferCall(A, kNuv), transferCall(B, kNuv));
     EXPECT_NE(bondCall(5), unbondCall(5));
+}
+
+}  // namespace
+
+namespace {
+
+// Event lists that @polkadot/types encoded from the test node's runtime
+// metadata (the fuzz seeds, made by fuzz/make_seeds.mjs).
+TEST(EventRecords, ReadsListsEncodedByPolkadotTypes) {
+    const std::string dir = std::string(NUV_SOURCE_DIR) + "/fuzz/corpus/fuzz_event_records/";
+    const auto read = [&](const char* name) {
+        std::ifstream in(dir + name, std::ios::binary);
+        if (!in) throw std::runtime_error("missing seed " + dir + name);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    };
+    const struct {
+        const char* file;
+        std::size_t records;
+    } lists[] = {{"empty.bin", 0},  {"transfer.bin", 4}, {"staking.bin", 8},
+                 {"sudo_and_consensus.bin", 7}, {"failures.bin", 5}, {"ai_market.bin", 3}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.file);
+        const Bytes bytes = read(l.file);
+        const auto records = scale::decode<EventRecordsCodec>(bytes);
+        EXPECT_EQ(records.size(), l.records);
+        EXPECT_EQ(scale::encode<EventRecordsCodec>(records), bytes);
+    }
+
+    const auto transfer = scale::decode<EventRecordsCodec>(read("transfer.bin"));
+    ASSERT_EQ(transfer.size(), 4u);
+    EXPECT_EQ(transfer[1].phase, Phase(Phase::ApplyExtrinsic{1}));
+    const auto* t = transfer[1].event.as<RuntimeEvent::Balances>()->value.as<balances::Event::Transfer>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->amount, kNuv);
+    EXPECT_EQ(transfer[3].toJson().at("event").onlyMember().second.onlyMember().first, "ExtrinsicSuccess");
+
+    const auto sudo = scale::decode<EventRecordsCodec>(read("sudo_and_consensus.bin"));
+    const JsonValue sudid = sudo[0].event.toJson().expanded();
+    EXPECT_EQ(sudid, one("Sudo", one("Sudid", obj({{"sudoResult",
+                                                     one("Err", one("Module", obj({{"index", 12},
+                                                                                   {"error", JsonValue::list({5, 0, 0, 0})}})))}}))));
+    const auto staking = scale::decode<EventRecordsCodec>(read("staking.bin"));
+    // The generator's account n is the bytes n * 17, n * 17 + 1, ...
+    EXPECT_EQ(staking[0].event,
+              RuntimeEvent(RuntimeEvent::Staking{staking::Event::Bonded{.stash = sequence(32, 51), .amount = kNuv * 5000}}));
+    EXPECT_TRUE(staking[3].phase.is<Phase::Initialization>());
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "wallet/transfer_history.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nuv {
+class Nuv;
+}
+
+namespace nuv::wallet {
+
+// Reads the events of the most recent blocks and turns the account's NUVT
+// transfers and its staking bonds, unbonds and withdrawals into on-chain
+// activity entries. A plain reader: it keeps nothing between runs.
+class TransferHistoryService {
+public:
+    static constexpr std::uint32_t kLookBack = 120;
+    static constexpr std::size_t kMaxEntries = 30;
+
+    TransferHistoryService(std::shared_ptr<const Nuv> api, platform::Clock& clock);
+
+    // Newest block first, within a block in event order. Fails only when the
+    // address does not decode or the best block number cannot be read; a block
+    // whose hash or events cannot be read is logged and skipped.
+    QCoro::Task<std::vector<TransferHistoryEntry>> fetchRecentAccountTransfers(std::string address);
+
+private:
+    std::shared_ptr<const Nuv> api_;
+    platform::Clock& clock_;
+};
+
+}  // namespace nuv::wallet

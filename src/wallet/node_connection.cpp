@@ -1,0 +1,139 @@
+#include "wallet/node_connection.h"
+
+#include "base/errors.h"
+#include "nuv/nuv.h"
+#include "platform/debug_log.h"
+#include "rpc/json_rpc_client.h"
+#include "wallet/config.h"
+
+namespace nuv::wallet {
+
+std::string toText(WalletConnectionState state) {
+    static constexpr const char* kNames[] = {"disconnected", "connecting", "connected", "error"};
+    return std::string("WalletConnectionState.") + kNames[int(state)];
+}
+
+QUrl validateNuvWsEndpoint(const std::string& endpoint) {
+    const QUrl url(QString::fromStdString(endpoint), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("wss") || url.host().isEmpty()) {
+        throw StateError("Nuv Wallet requires a valid secure wss:// endpoint.");
+    }
+    return url;
+}
+
+NuvWalletProvider::NuvWalletProvider(std::string endpoint, ClientFactory factory, QObject* parent)
+    : QObject(parent),
+      endpoint_(endpoint.empty() ? std::string(config::kNuvWsEndpoint) : std::move(endpoint)),
+      factory_(factory ? std::move(factory) : defaultClientFactory()) {}
+
+NuvWalletProvider::~NuvWalletProvider() {
+    // The root refers to the client: drop it first.
+    api_.reset();
+    client_.reset();
+}
+
+NuvWalletProvider::ClientFactory NuvWalletProvider::defaultClientFactory() {
+    return [](const QUrl& url) -> std::unique_ptr<rpc::RpcClient> {
+        rpc::JsonRpcClientOptions options;
+        options.extraCaFile = QString::fromUtf8(config::kExtraCaFile);
+        auto client = std::make_unique<rpc::JsonRpcClient>(url, options);
+        client->open();
+        return client;
+    };
+}
+
+void NuvWalletProvider::setState(WalletConnectionState state) {
+    state_ = state;
+    emit changed();
+}
+
+QCoro::Task<bool> NuvWalletProvider::ensureConnected() {
+    if (state_ == WalletConnectionState::connected && client_ && api_) {
+        const bool healthy = co_await isConnectionHealthy();
+        if (healthy) co_return true;
+        co_await disconnect();
+    }
+    co_await connect();
+    co_return state_ == WalletConnectionState::connected && client_ != nullptr && api_ != nullptr;
+}
+
+QCoro::Task<> NuvWalletProvider::connect() {
+    if (connecting_ || state_ == WalletConnectionState::connected) {
+        if (connectOperation_) {
+            auto running = connectOperation_;
+            co_await running->wait();
+        }
+        co_return;
+    }
+    connecting_ = true;
+    lastError_.reset();
+    auto operation = std::make_shared<platform::AsyncEvent>();
+    connectOperation_ = operation;
+    setState(WalletConnectionState::connecting);
+    co_await connectionStep();
+    connecting_ = false;
+    connectOperation_.reset();
+    operation->fire();
+}
+
+QCoro::Task<> NuvWalletProvider::connectionStep() {
+    co_await disconnect();
+    std::unique_ptr<rpc::RpcClient> client;
+    std::optional<std::string> failure;
+    try {
+        const QUrl url = validateNuvWsEndpoint(endpoint_);
+        client = factory_(url);
+        // The answer's content is not examined: an answer in time is health.
+        co_await client->request("system_health", rpc::Json::array(), kHealthTimeout);
+    } catch (const std::exception& e) {
+        failure = printedText(e);
+    }
+    if (!failure) {
+        std::shared_ptr<rpc::RpcClient> shared = std::move(client);
+        api_ = std::make_shared<const Nuv>(*shared);
+        client_ = std::move(shared);
+        lastError_.reset();
+        setState(WalletConnectionState::connected);
+        co_return;
+    }
+    if (client && client->isConnected()) {
+        try {
+            co_await client->disconnectFromNode();
+        } catch (...) {
+        }
+    }
+    client.reset();
+    api_.reset();
+    client_.reset();
+    lastError_ = failure;
+    setState(WalletConnectionState::error);
+}
+
+QCoro::Task<> NuvWalletProvider::disconnect() {
+    if (client_) {
+        // Keep the client alive across the await; the root goes first.
+        std::shared_ptr<rpc::RpcClient> client = std::move(client_);
+        api_.reset();
+        try {
+            co_await client->disconnectFromNode();
+        } catch (...) {
+        }
+    }
+    api_.reset();
+    client_.reset();
+    setState(WalletConnectionState::disconnected);
+}
+
+QCoro::Task<bool> NuvWalletProvider::isConnectionHealthy() {
+    if (!client_ || !api_) co_return false;
+    const std::shared_ptr<rpc::RpcClient> client = client_;
+    try {
+        co_await client->request("system_health", rpc::Json::array(), kHealthTimeout);
+        co_return true;
+    } catch (const std::exception& e) {
+        platform::debugLog(std::string("Nuv connection health check failed: ") + printedText(e));
+    }
+    co_return false;
+}
+
+}  // namespace nuv::wallet

@@ -1,0 +1,174 @@
+#include "nuv/nuv.h"
+#include "platform/crypto/hex.h"
+#include "platform/crypto/ss58.h"
+#include "support/fake_clock.h"
+#include "support/fake_rpc_client.h"
+#include "support/run_task.h"
+#include "wallet/activity_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using nuv::Bytes;
+using nuv::test::FakeReply;
+using nuv::test::FakeRpcClient;
+using nuv::test::runTask;
+using nuv::wallet::TransferDirection;
+using nuv::wallet::TransferHistoryKind;
+using nuv::wallet::TransferHistoryService;
+namespace types = nuv::types;
+namespace balances = types::pallet_balances::pallet;
+namespace staking = types::pallet_staking::pallet::pallet;
+using types::frame_system::EventRecord;
+using types::frame_system::Phase;
+using types::nuv_runtime::RuntimeEvent;
+
+const Bytes kMe(32, 0xa1);
+const Bytes kOther(32, 0xb2);
+const Bytes kThird(32, 0xc3);
+
+EventRecord transfer(const Bytes& from, const Bytes& to, int amount, std::optional<std::uint32_t> extrinsic = 1) {
+    Phase phase = extrinsic ? Phase(Phase::ApplyExtrinsic{*extrinsic}) : Phase(Phase::Finalization{});
+    return EventRecord{phase, RuntimeEvent::Balances{balances::Event::Transfer{from, to, amount}}, {}};
+}
+
+EventRecord bonded(const Bytes& stash, int amount) {
+    return EventRecord{Phase::ApplyExtrinsic{2}, RuntimeEvent::Staking{staking::Event::Bonded{stash, amount}}, {}};
+}
+
+// A chain in a fake: a best block number and, per block, its event list (or
+// bytes that do not decode).
+struct FakeChain {
+    std::uint32_t best = 0;
+    std::map<std::uint32_t, Bytes> eventBytes;
+    std::vector<std::uint32_t> blocksRead;
+
+    static Bytes hashOf(std::uint32_t block) {
+        Bytes h(32, 0x11);
+        for (int i = 0; i < 4; ++i) h[i] = std::uint8_t(block >> (8 * i));
+        return h;
+    }
+    void setEvents(std::uint32_t block, const std::vector<EventRecord>& records) {
+        eventBytes[block] = nuv::scale::encode<types::frame_system::EventRecordsCodec>(records);
+    }
+
+    void install(FakeRpcClient& rpc) {
+        const auto& items = nuv::pallets::system::items();
+        const Bytes numberKey = items.number.key();
+        const Bytes blockHashPrefix = items.blockHash.prefix();
+        rpc.scriptAlways("state_getStorage", [=, this](const nuv::rpc::Json& params) {
+            const Bytes key = nuv::crypto::fromHex(params[0].get<std::string>());
+            if (params.size() == 2) {
+                const Bytes at = nuv::crypto::fromHex(params[1].get<std::string>());
+                const std::uint32_t block = at[0] | (at[1] << 8) | (at[2] << 16) | (std::uint32_t(at[3]) << 24);
+                auto it = eventBytes.find(block);
+                return it == eventBytes.end() ? FakeReply::result(nullptr)
+                                              : FakeReply::result(nuv::crypto::toHex(it->second));
+            }
+            if (key == numberKey) {
+                return FakeReply::result(nuv::crypto::toHex(nuv::scale::encode<nuv::scale::U32Codec>(best)));
+            }
+            if (std::equal(blockHashPrefix.begin(), blockHashPrefix.end(), key.begin())) {
+                const Bytes tail(key.end() - 4, key.end());
+                const std::uint32_t block = tail[0] | (tail[1] << 8) | (tail[2] << 16) | (std::uint32_t(tail[3]) << 24);
+                blocksRead.push_back(block);
+                return FakeReply::result(nuv::crypto::toHex(hashOf(block)));
+            }
+            return FakeReply::result(nullptr);
+        });
+    }
+};
+
+class ActivityScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        chain.install(*rpc);
+        api = std::make_shared<const nuv::Nuv>(*rpc);
+    }
+    std::vector<nuv::wallet::TransferHistoryEntry> scan() {
+        TransferHistoryService service(api, clock);
+        return runTask(service.fetchRecentAccountTransfers(me));
+    }
+    std::shared_ptr<FakeRpcClient> rpc = std::make_shared<FakeRpcClient>();
+    std::shared_ptr<const nuv::Nuv> api;
+    FakeChain chain;
+    nuv::test::FakeClock clock;
+    std::string me = nuv::crypto::ss58Encode(kMe);
+};
+
+TEST_F(ActivityScanTest, ScansTheWindowBelowTheBestBlock) {
+    struct Case {
+        std::uint32_t best, first, last;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 0}, Case{100, 99, 0}, Case{1000, 999, 879}}) {
+        chain.best = c.best;
+        chain.blocksRead.clear();
+        scan();
+        ASSERT_FALSE(chain.blocksRead.empty());
+        EXPECT_EQ(chain.blocksRead.front(), c.first) << c.best;
+        EXPECT_EQ(chain.blocksRead.back(), c.last) << c.best;
+        EXPECT_EQ(chain.blocksRead.size(), c.first - c.last + 1) << c.best;
+    }
+}
+
+TEST_F(ActivityScanTest, TurnsTheAccountsEventsIntoEntries) {
+    chain.best = 11;  // start block 10
+    chain.setEvents(10, {transfer(kMe, kOther, 5), transfer(kOther, kThird, 6), transfer(kOther, kMe, 7, std::nullopt)});
+    chain.setEvents(8, {bonded(kMe, 9), bonded(kOther, 10), transfer(kMe, kMe, 3)});
+    const auto entries = scan();
+    ASSERT_EQ(entries.size(), 4u);
+
+    EXPECT_EQ(entries[0].id, "chain:10:1:0:sent:" + me);
+    EXPECT_EQ(entries[0].counterpartyAddress, nuv::crypto::ss58Encode(kOther));
+    EXPECT_EQ(entries[0].direction, TransferDirection::sent);
+    EXPECT_EQ(entries[0].amount, 5);
+    EXPECT_EQ(entries[0].blockNumber, 10);
+    EXPECT_TRUE(entries[0].isOnChain);
+    EXPECT_FALSE(entries[0].txHash);
+    EXPECT_EQ(entries[0].timestamp, clock.now());
+
+    EXPECT_EQ(entries[1].id, "chain:10:none:2:received:" + me) << "no extrinsic outside ApplyExtrinsic";
+    EXPECT_EQ(entries[1].direction, TransferDirection::received);
+
+    EXPECT_EQ(entries[2].id, "chain:8:2:0:stakingBonded:" + me);
+    EXPECT_EQ(entries[2].kind, TransferHistoryKind::stakingBonded);
+    EXPECT_EQ(entries[2].counterpartyAddress, "");
+    EXPECT_EQ(entries[2].timestamp, clock.now() - std::chrono::seconds(2));
+
+    EXPECT_EQ(entries[3].id, "chain:8:1:2:sent:" + me) << "a transfer to oneself is one sent entry";
+    EXPECT_EQ(entries[3].counterpartyAddress, me);
+}
+
+TEST_F(ActivityScanTest, StopsAtThirtyEntriesInTheMiddleOfABlock) {
+    chain.best = 50;
+    std::vector<EventRecord> many(25, transfer(kOther, kMe, 1));
+    chain.setEvents(49, many);
+    chain.setEvents(48, many);
+    chain.setEvents(47, many);
+    const auto entries = scan();
+    EXPECT_EQ(entries.size(), 30u);
+    EXPECT_EQ(entries.back().blockNumber, 48);
+    EXPECT_EQ(chain.blocksRead.back(), 48u) << "no older block is read";
+}
+
+TEST_F(ActivityScanTest, SkipsABlockWhoseEventsDoNotDecode) {
+    chain.best = 4;
+    chain.setEvents(3, {transfer(kOther, kMe, 1)});
+    chain.eventBytes[2] = Bytes{0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x63};  // one record of pallet 99
+    chain.setEvents(1, {transfer(kMe, kOther, 2)});
+    const auto entries = scan();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].blockNumber, 3);
+    EXPECT_EQ(entries[1].blockNumber, 1);
+}
+
+TEST_F(ActivityScanTest, AnAddressThatDoesNotDecodeFailsBeforeAnyRead) {
+    me = "not-an-address";
+    EXPECT_ANY_THROW(scan());
+    EXPECT_TRUE(rpc->calls().empty());
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "base/errors.h"
+#include "nuv/nuv.h"
+#include "support/fake_rpc_client.h"
+#include "support/run_task.h"
+#include "wallet/node_connection.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using nuv::test::FakeReply;
+using nuv::test::FakeRpcClient;
+using nuv::test::runTask;
+using nuv::wallet::NuvWalletProvider;
+using nuv::wallet::WalletConnectionState;
+
+// A provider whose clients are fakes, each scripted by `script` when made.
+struct Harness {
+    std::vector<FakeRpcClient*> clients;
+    std::function<void(FakeRpcClient&)> script = [](FakeRpcClient& c) {
+        c.scriptAlways("system_health", [](const auto&) { return FakeReply::result({{"peers", 0}}); });
+    };
+    std::unique_ptr<NuvWalletProvider> provider;
+    std::vector<WalletConnectionState> states;
+
+    explicit Harness(std::string endpoint = "wss://node.example/") {
+        provider = std::make_unique<NuvWalletProvider>(endpoint, [this](const QUrl&) {
+            auto client = std::make_unique<FakeRpcClient>();
+            script(*client);
+            clients.push_back(client.get());
+            return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
+        });
+        QObject::connect(provider.get(), &NuvWalletProvider::changed,
+                         [this] { states.push_back(provider->state()); });
+    }
+};
+
+TEST(NuvWalletProviderTest, ConnectsWithOneHealthCheckAndReportsEveryState) {
+    Harness h;
+    EXPECT_EQ(h.provider->state(), WalletConnectionState::disconnected);
+    EXPECT_TRUE(runTask(h.provider->ensureConnected()));
+    EXPECT_EQ(h.states, (std::vector{WalletConnectionState::connecting, WalletConnectionState::disconnected,
+                                     WalletConnectionState::connected}));
+    ASSERT_EQ(h.clients.size(), 1u);
+    const auto calls = h.clients[0]->callsOf("system_health");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].timeout, std::chrono::milliseconds(5000));
+    EXPECT_TRUE(h.provider->provider() && h.provider->api());
+    EXPECT_FALSE(h.provider->lastError());
+
+    // Connected: ensureConnected checks health and makes no new attempt.
+    EXPECT_TRUE(runTask(h.provider->ensureConnected()));
+    EXPECT_EQ(h.clients.size(), 1u);
+    EXPECT_EQ(h.clients[0]->callsOf("system_health").size(), 2u);
+    // connect() while connected sends nothing.
+    runTask(h.provider->connect());
+    EXPECT_EQ(h.clients[0]->callsOf("system_health").size(), 2u);
+}
+
+TEST(NuvWalletProviderTest, ConcurrentCallersShareOneAttempt) {
+    Harness h;
+    h.script = [](FakeRpcClient& c) {
+        c.script("system_health", FakeReply::result(nullptr).after(std::chrono::milliseconds(50)));
+    };
+    bool a = false, b = false;
+    auto both = [](NuvWalletProvider& p, bool& ra, bool& rb) -> QCoro::Task<> {
+        auto first = p.ensureConnected();
+        auto second = p.ensureConnected();
+        ra = co_await std::move(first);
+        rb = co_await std::move(second);
+    };
+    runTask(both(*h.provider, a, b));
+    EXPECT_TRUE(a);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(h.clients.size(), 1u);
+}
+
+TEST(NuvWalletProviderTest, SilentNodeEndsInErrorAndTheNextCallTriesAgain) {
+    Harness h;
+    h.script = [](FakeRpcClient& c) { c.script("system_health", FakeReply::never()); };
+    // The fake honours the 5 s time-out; the test waits for it once.
+    EXPECT_FALSE(runTask(h.provider->ensureConnected(), std::chrono::seconds(10)));
+    EXPECT_EQ(h.provider->state(), WalletConnectionState::error);
+    EXPECT_EQ(h.provider->lastError(), "RPC request system_health timed out after 5000 ms.");
+    EXPECT_FALSE(h.provider->provider());
+    EXPECT_FALSE(h.provider->api());
+
+    h.script = [](FakeRpcClient& c) { c.script("system_health", FakeReply::result(nullptr)); };
+    EXPECT_TRUE(runTask(h.provider->ensureConnected()));
+    EXPECT_EQ(h.clients.size(), 2u);
+}
+
+TEST(NuvWalletProviderTest, UnhealthyConnectionReconnectsOnce) {
+    Harness h;
+    h.script = [](FakeRpcClient& c) {
+        c.script("system_health", FakeReply::result(nullptr));
+        c.script("system_health", FakeReply::error(-32000, "down"));
+    };
+    EXPECT_TRUE(runTask(h.provider->ensureConnected()));
+    h.states.clear();
+    EXPECT_TRUE(runTask(h.provider->ensureConnected()));
+    EXPECT_EQ(h.clients.size(), 2u);
+    EXPECT_EQ(h.states.front(), WalletConnectionState::disconnected);
+    EXPECT_EQ(h.states.back(), WalletConnectionState::connected);
+}
+
+TEST(NuvWalletProviderTest, RefusesEndpointsThatAreNotSecureWebSockets) {
+    for (const char* endpoint : {"ws://127.0.0.1:9944/", "https://node.example/", "wss:///path", "not a url"}) {
+        Harness h(endpoint);
+        EXPECT_FALSE(runTask(h.provider->ensureConnected())) << endpoint;
+        EXPECT_EQ(h.provider->state(), WalletConnectionState::error);
+        EXPECT_EQ(h.provider->lastError(), "Bad state: Nuv Wallet requires a valid secure wss:// endpoint.")
+            << endpoint;
+        EXPECT_TRUE(h.clients.empty()) << "nothing is opened for a refused endpoint";
+    }
+}
+
+TEST(NuvWalletProviderTest, DisconnectNotifiesEvenWhenNeverConnected) {
+    Harness h;
+    runTask(h.provider->disconnect());
+    EXPECT_EQ(h.states, std::vector{WalletConnectionState::disconnected});
+    EXPECT_EQ(nuv::wallet::toText(WalletConnectionState::connected), "WalletConnectionState.connected");
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The wallet's services against the local test node: the on-chain activity
+// scan of 121 blocks beside the bare round trips of the same 242 storage
+// requests made with the RPC client alone (the floor the scan cannot beat:
+// its requests go strictly one at a time), and one PIN check.
+//
+// Starts its own devnode (tools/devnode, needs Node.js and its npm packages).
+
+#include "nuv/nuv.h"
+#include "platform/crypto/hex.h"
+#include "support/devnode_fixture.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "wallet/activity_scan.h"
+#include "wallet/key_store.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace nuv;
+using namespace std::chrono_literals;
+
+const std::string kDevAddress = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
+
+struct Node {
+    std::unique_ptr<test::Devnode> devnode;
+    std::shared_ptr<rpc::RpcClient> client;
+    std::shared_ptr<const Nuv> api;
+    std::uint32_t best = 0;
+};
+Node* node = nullptr;
+
+// The scan's requests as plain round trips: BlockHash(i) at the latest state,
+// then Events at that hash, for i from S down to S - 120.
+QCoro::Task<std::size_t> bareRoundTrips(std::shared_ptr<rpc::RpcClient> client, std::uint32_t best) {
+    const auto& items = pallets::system::items();
+    const std::string eventsKey = crypto::toHex(items.events.key());
+    const std::string method = "state_getStorage";
+    std::size_t bytes = 0;
+    const std::uint32_t start = best - 1;
+    for (std::uint32_t i = start; i + 120 >= start && i <= start; --i) {
+        rpc::Json hashParams = rpc::Json::array({crypto::toHex(items.blockHash.key(i))});
+        const rpc::Json hash = co_await client->request(method, std::move(hashParams), 20s);
+        rpc::Json eventParams = rpc::Json::array({eventsKey, hash});
+        const rpc::Json events = co_await client->request(method, std::move(eventParams), 20s);
+        bytes += events.is_string() ? events.get_ref<const std::string&>().size() : 0;
+        if (i == 0) break;
+    }
+    co_return bytes;
+}
+
+void BM_ActivityScan121Blocks(benchmark::State& state) {
+    test::FakeClock clock;
+    for (auto _ : state) {
+        wallet::TransferHistoryService scan(node->api, clock);
+        benchmark::DoNotOptimize(test::runTask(scan.fetchRecentAccountTransfers(kDevAddress), 120s));
+    }
+}
+BENCHMARK(BM_ActivityScan121Blocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_BareRoundTrips242(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(test::runTask(bareRoundTrips(node->client, node->best), 120s));
+    }
+}
+BENCHMARK(BM_BareRoundTrips242)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+QCoro::Task<std::size_t> readersOnly(std::shared_ptr<const Nuv> api, std::uint32_t best) {
+    std::size_t n = 0;
+    const std::uint32_t start = best - 1;
+    for (std::uint32_t i = start; i + 120 >= start && i <= start; --i) {
+        const Bytes hash = co_await api->queries.system.blockHash(i);
+        const auto events = co_await api->queries.system.events(hash);
+        n += events.size();
+        if (i == 0) break;
+    }
+    co_return n;
+}
+
+void BM_ReadersOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(test::runTask(readersOnly(node->api, node->best), 120s));
+    }
+}
+BENCHMARK(BM_ReadersOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_PinCheck(benchmark::State& state) {
+    platform::MemorySecureStore store;
+    test::FakeClock clock;
+    wallet::KeyStore keys(store, clock);
+    test::runTask(keys.setupPin("123456"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(test::runTask(keys.verifyPin("123456")));
+    }
+}
+BENCHMARK(BM_PinCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    try {
+        Node started;
+        started.devnode = std::make_unique<test::Devnode>();
+        started.client = started.devnode->connect();
+        started.api = std::make_shared<const Nuv>(*started.client);
+        // A chain long enough for the whole window, with transfers in it.
+        test::Devnode::control(*started.client, "dev_produceBlocks", {{"count", 130}});
+        started.best = test::runTask(started.api->queries.system.number(), 30s);
+        node = &started;
+        benchmark::RunSpecifiedBenchmarks();
+        node = nullptr;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_wallet: %s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,30 @@
+#include "ui/app_context.h"
+
+#include "wallet/node_connection.h"
+
+namespace nuv::ui {
+
+AppContext::AppContext(platform::SecureStore& store, platform::Clock& clock, platform::Clipboard& clipboard,
+                       platform::LinkOpener& links, platform::DeviceAuthService& deviceAuth,
+                       wallet::KeyStore& keyStore, wallet::AccountManager& accounts,
+                       wallet::TransferHistoryStore& history, ConnectionFactory connectionFactory)
+    : store(store),
+      clock(clock),
+      clipboard(clipboard),
+      links(links),
+      deviceAuth(deviceAuth),
+      keyStore(keyStore),
+      accounts(accounts),
+      history(history),
+      connectionFactory_(std::move(connectionFactory)) {}
+
+AppContext::~AppContext() = default;
+
+wallet::NuvWalletProvider& AppContext::connection() {
+    if (!connection_) {
+        connection_ = connectionFactory_ ? connectionFactory_() : std::make_unique<wallet::NuvWalletProvider>();
+    }
+    return *connection_;
+}
+
+}  // namespace nuv::ui

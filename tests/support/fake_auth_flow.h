@@ -1,0 +1,59 @@
+#pragma once
+// A scripted authentication flow for screen tests: answers from a queue (or a
+// default), records every reason asked for.
+
+#include "ui/app_context.h"
+
+#include <QStringList>
+
+#include <deque>
+
+namespace nuv::test {
+
+class FakeAuthFlow : public ui::AuthFlow {
+public:
+    // The next answers of authenticateWalletForSensitiveAction, in order;
+    // when empty, `defaultResult` answers.
+    std::deque<ui::AuthResult> results;
+    ui::AuthResult defaultResult{true, std::string("123456")};
+    QStringList reasons;
+
+    ui::DeviceAuthStatus deviceStatus;
+    bool deviceAnswer = false;
+    bool biometricEnabled = true;
+    std::vector<bool> biometricWrites;
+    std::deque<bool> changePinResults;
+    int changePinDialogs = 0;
+
+    QCoro::Task<ui::AuthResult> authenticateWalletForSensitiveAction(ui::ScreenState&, QString reason) override {
+        reasons.append(reason);
+        ui::AuthResult result = defaultResult;
+        if (!results.empty()) {
+            result = results.front();
+            results.pop_front();
+        }
+        co_return ui::AuthResult(result);
+    }
+    QCoro::Task<ui::DeviceAuthStatus> getDeviceAuthStatus() override { co_return ui::DeviceAuthStatus(deviceStatus); }
+    QCoro::Task<bool> authenticateWithDevice(QString reason) override {
+        reasons.append(reason);
+        co_return bool(deviceAnswer);
+    }
+    QCoro::Task<bool> isBiometricLoginEnabled() override { co_return bool(biometricEnabled); }
+    QCoro::Task<> setBiometricLoginEnabled(bool enabled) override {
+        biometricWrites.push_back(enabled);
+        biometricEnabled = enabled;
+        co_return;
+    }
+    QCoro::Task<bool> showChangePinDialog(ui::ScreenState&) override {
+        ++changePinDialogs;
+        bool changed = false;
+        if (!changePinResults.empty()) {
+            changed = changePinResults.front();
+            changePinResults.pop_front();
+        }
+        co_return bool(changed);
+    }
+};
+
+}  // namespace nuv::test

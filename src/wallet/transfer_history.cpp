@@ -186,30 +186,33 @@ QCoro::Task<> TransferHistoryStore::recordLocal(TransferHistoryEntry entry) {
     emit changed();
 }
 
-QCoro::Task<> TransferHistoryStore::recordSubmittedSend(Amount amount, std::string senderAddress,
-                                                        std::string recipientAddress, std::string hash) {
+namespace {
+
+TransferHistoryEntry localTransfer(TransferDirection direction, std::string account, std::string counterparty,
+                                   Amount amount, std::string hash) {
     TransferHistoryEntry e;
-    e.id = "local:sent:" + hash + ":" + senderAddress;
-    e.accountAddress = std::move(senderAddress);
-    e.counterpartyAddress = std::move(recipientAddress);
+    e.id = std::string("local:") + toName(direction) + ":" + hash + ":" + account;
+    e.accountAddress = std::move(account);
+    e.counterpartyAddress = std::move(counterparty);
     e.amount = std::move(amount);
-    e.direction = TransferDirection::sent;
+    e.direction = direction;
     e.txHash = std::move(hash);
     e.kind = TransferHistoryKind::transfer;
-    co_await recordLocal(std::move(e));
+    return e;
+}
+
+}  // namespace
+
+QCoro::Task<> TransferHistoryStore::recordSubmittedSend(Amount amount, std::string senderAddress,
+                                                        std::string recipientAddress, std::string hash) {
+    co_await recordLocal(localTransfer(TransferDirection::sent, std::move(senderAddress), std::move(recipientAddress),
+                                       std::move(amount), std::move(hash)));
 }
 
 QCoro::Task<> TransferHistoryStore::recordSubmittedReceive(std::string receivingAddress, Amount amount,
                                                            std::string senderAddress, std::string hash) {
-    TransferHistoryEntry e;
-    e.id = "local:received:" + hash + ":" + receivingAddress;
-    e.accountAddress = std::move(receivingAddress);
-    e.counterpartyAddress = std::move(senderAddress);
-    e.amount = std::move(amount);
-    e.direction = TransferDirection::received;
-    e.txHash = std::move(hash);
-    e.kind = TransferHistoryKind::transfer;
-    co_await recordLocal(std::move(e));
+    co_await recordLocal(localTransfer(TransferDirection::received, std::move(receivingAddress),
+                                       std::move(senderAddress), std::move(amount), std::move(hash)));
 }
 
 QCoro::Task<> TransferHistoryStore::recordSubmittedStaking(std::string address, Amount amount,

@@ -53,7 +53,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {
         nuv::ui::initQmlEngine(*engine);
         QStringList files;
-        QDirIterator it(QStringLiteral(":/NuvWallet/qml"), {QStringLiteral("*.qml")}, QDir::Files);
+        QDirIterator it(QStringLiteral(":/NuvWallet/qml"), {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) files.append(QStringLiteral("qrc") + it.next());
         files.sort();
         engine->rootContext()->setContextProperty(QStringLiteral("moduleFiles"), files);

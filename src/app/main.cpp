@@ -4,25 +4,26 @@
 //   --screenshot FILE        save a PNG of the window once it has settled, then quit
 //   --screenshot-delay MS    how long to let it settle first (default 1500)
 //   --quit-after MS          quit after that many milliseconds
+//   --report-first-frame     print "first-frame-epoch-ms N" when the first frame is shown
 
-#include "platform/clock.h"
-#include "ui/qml_module.h"
-#include "ui/screen_state.h"
+#include "app/wallet_app.h"
+#include "platform/encrypted_file_store.h"
+#include "platform/keychain_key_provider.h"
 #include "ui/screenshot.h"
-#include "ui/shell.h"
 
 #include <QCommandLineParser>
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
-#include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@ struct Options {
     QString screenshot;
     int screenshotDelayMs = 1500;
     std::optional<int> quitAfterMs;
+    bool reportFirstFrame = false;
 };
 
 int msValue(QCommandLineParser& parser, const QCommandLineOption& option) {
@@ -48,48 +50,43 @@ Options parseOptions(const QGuiApplication& app) {
     QCommandLineOption screenshot("screenshot", "Save a PNG of the window once it has settled, then quit.", "file");
     QCommandLineOption screenshotDelay("screenshot-delay", "Let the window settle this long first.", "ms", "1500");
     QCommandLineOption quitAfter("quit-after", "Quit after this many milliseconds.", "ms");
-    parser.addOptions({screenshot, screenshotDelay, quitAfter});
+    QCommandLineOption reportFirstFrame("report-first-frame", "Print the wall-clock time of the first frame.");
+    parser.addOptions({screenshot, screenshotDelay, quitAfter, reportFirstFrame});
     parser.process(app);
     Options options;
     options.screenshot = parser.value(screenshot);
     options.screenshotDelayMs = msValue(parser, screenshotDelay);
     if (parser.isSet(quitAfter)) options.quitAfterMs = msValue(parser, quitAfter);
+    options.reportFirstFrame = parser.isSet(reportFirstFrame);
     return options;
 }
 
-// Everything that lives for the whole run. Members are destroyed in reverse:
-// the shell (with the window) while the QML engine still lives.
-struct App {
-    QQmlApplicationEngine engine;
-    nuv::ui::Shell shell{nuv::platform::SystemClock::instance()};
-};
-
-// The start-up steps, strictly in order and before the first frame. The
-// shared wallet objects are made and loaded here (key store, accounts,
-// history); a failing step stops start-up before any window is shown.
-QCoro::Task<> startUp([[maybe_unused]] App& app) {
-    co_return;
+void reportFirstFrame(QQuickWindow& window) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection] {
+        QObject::disconnect(*connection);
+        std::printf("first-frame-epoch-ms %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+        std::fflush(stdout);
+    });
 }
 
-// The window with its first screen.
-void showShell(App& app, const Options& options) {
-    nuv::ui::initQmlEngine(app.engine);
-    QQuickWindow* window = app.shell.load(app.engine);
-    app.shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>(QStringLiteral("qml/StartupPage.qml")));
-    window->show();
-    if (!options.screenshot.isEmpty()) {
-        nuv::ui::scheduleScreenshot(*window, options.screenshot, std::chrono::milliseconds(options.screenshotDelayMs),
-                                    [](bool written) { QCoreApplication::exit(written ? 0 : 1); });
-    }
-}
-
-QCoro::Task<> run(App& app, Options options) {
+QCoro::Task<> run(nuv::app::WalletApp& app, Options options) {
     try {
-        co_await startUp(app);
-        showShell(app, options);
+        co_await app.start();
     } catch (const std::exception& e) {
         qCritical().noquote() << "Nuv Wallet could not start:" << e.what();
         QCoreApplication::exit(1);
+        co_return;
+    }
+    QQuickWindow* window = app.shell().window();
+    if (!window) co_return;
+    if (app.failure()) {
+        qCritical().noquote() << "Nuv Wallet could not start:" << app.failure()->step << app.failure()->reason;
+    }
+    if (options.reportFirstFrame) reportFirstFrame(*window);
+    if (!options.screenshot.isEmpty()) {
+        nuv::ui::scheduleScreenshot(*window, options.screenshot, std::chrono::milliseconds(options.screenshotDelayMs),
+                                    [](bool written) { QCoreApplication::exit(written ? 0 : 1); });
     }
 }
 
@@ -104,7 +101,8 @@ int main(int argc, char** argv) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const Options options = parseOptions(qtApp);
 
-    App app;
+    nuv::platform::KeychainKeyProvider keys;
+    nuv::app::WalletApp app(qtApp, keys, nuv::platform::EncryptedFileSecureStore::defaultFilePath());
     if (options.quitAfterMs) QTimer::singleShot(*options.quitAfterMs, &qtApp, &QCoreApplication::quit);
     QTimer::singleShot(0, &qtApp, [&app, options] { run(app, options); });
     return QGuiApplication::exec();

@@ -4,7 +4,9 @@
 //   confirm    a confirmation dialog over it
 //   snackbar   a transient message over it
 //   widgets    a pushed page with app-bar actions, fields, buttons, a card and a FAB
+// and the states registered in other files (gallery_states.h).
 
+#include "gallery_states.h"
 #include "platform/clock.h"
 #include "ui/dialogs.h"
 #include "ui/qml_module.h"
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
         navigator.top()->showMessage("Recovery phrase copied for \"Main\". It will be cleared after 60 seconds when supported.");
     } else if (name == "widgets") {
         navigator.push(std::make_unique<ScreenState>(QStringLiteral("qrc:/gallery/WidgetsPage.qml")));
+    } else if (const nuv::gallery::Show* show = nuv::gallery::find(name)) {
+        (*show)(shell);
     } else if (name != "startup") {
         std::fprintf(stderr, "unknown state: %s\n", qPrintable(name));
         return 2;

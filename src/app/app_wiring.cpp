@@ -1,0 +1,27 @@
+#include "app/app_wiring.h"
+
+#include "ui/app_context.h"
+#include "ui/screens/pin_setup_screen.h"
+#include "ui/screens/pin_unlock_screen.h"
+
+#include <memory>
+#include <utility>
+
+namespace nuv::app {
+
+void wireApp(ui::AppContext& context, ui::AuthFlow& auth) {
+    context.auth = &auth;
+    ui::ScreenFactories& screens = context.screens;
+
+    // Start-up and PIN.
+    screens.pinSetup = [&context] { return std::make_unique<ui::PinSetupScreen>(context); };
+    screens.pinUnlock = [&context](ui::ScreenBuilder onUnlocked) {
+        return std::make_unique<ui::PinUnlockScreen>(context, std::move(onUnlocked));
+    };
+
+    // Accounts and home: home, accounts, addAccount.
+
+    // Send and staking: send, recipientScanner, staking.
+}
+
+}  // namespace nuv::app

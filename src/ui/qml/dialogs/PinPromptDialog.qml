@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import NuvWallet
+
+// "Enter PIN" (detail::PinPromptDialog): OK hands the typed PIN over, Cancel
+// or a tap outside hands nothing.
+NuvDialog {
+    id: root
+
+    title: "Enter PIN"
+    preferredWidth: 360
+
+    PinField {
+        id: pin
+        label: "PIN"
+        width: root.availableWidth
+        focus: true
+        background: Rectangle {
+            implicitHeight: 56
+            radius: 4
+            color: "transparent"
+            border.width: pin.activeFocus ? 2 : 1
+            border.color: pin.activeFocus ? pin.Material.accentColor : NuvTheme.outline
+        }
+    }
+
+    actions: [
+        Button {
+            text: "Cancel"
+            flat: true
+            onClicked: if (root.dialog) root.dialog.cancel()
+        },
+        Button {
+            text: "OK"
+            highlighted: true
+            onClicked: if (root.dialog) root.dialog.submit(pin.text)
+        }
+    ]
+}

@@ -1,0 +1,125 @@
+// Start-up as the program runs it, over a store file in a temporary folder
+// and a key provider in memory: the order of the steps, the first screen, and
+// what a failing step shows and leaves behind.
+
+#include "app/app_wiring.h"
+#include "app/wallet_app.h"
+#include "platform/encrypted_file_store.h"
+#include "support/run_task.h"
+#include "ui/app_context.h"
+#include "ui/navigator.h"
+#include "ui/screens/splash_decider.h"
+#include "ui/screens/startup_error_screen.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using nuv::platform::EncryptedFileSecureStore;
+using nuv::platform::MemoryKeyProvider;
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// A store file holding these values, written through the store itself.
+void writeStore(const QString& path, MemoryKeyProvider& keys, std::vector<nuv::platform::StoreEntry> entries) {
+    EncryptedFileSecureStore store(path, keys);
+    nuv::test::runTask(store.open());
+    nuv::test::runTask(store.writeAll(std::move(entries)));
+}
+
+class WalletAppTest : public ::testing::Test {
+protected:
+    QString path() const { return dir.filePath("secure_store.bin"); }
+
+    QTemporaryDir dir;
+    MemoryKeyProvider keys;
+};
+
+TEST_F(WalletAppTest, OpensOnTheDeciderWithEverythingLoadedAndNothingConnected) {
+    writeStore(path(), keys, {{"has_seen_splash", "true"}});
+    nuv::app::WalletApp app(*qGuiApp, keys, path());
+    nuv::test::runTask(app.start());
+    ASSERT_FALSE(app.failure().has_value());
+    ASSERT_NE(app.context(), nullptr);
+    EXPECT_NE(app.context()->auth, nullptr);
+    EXPECT_TRUE(app.context()->screens.pinSetup);
+    EXPECT_TRUE(app.context()->screens.pinUnlock);
+    EXPECT_FALSE(app.context()->hasConnection());
+    ASSERT_NE(app.shell().window(), nullptr);
+    // The decider read the flag and gave its route to the gate (no PIN yet).
+    nuv::test::spinFor(std::chrono::milliseconds(50));
+    ASSERT_NE(app.shell().navigator().top(), nullptr);
+    EXPECT_EQ(app.shell().navigator().top()->page(), "qml/screens/PinSetupPage.qml");
+    EXPECT_EQ(app.shell().navigator().depth(), 1);
+}
+
+// Each failing step stops start-up on the error page, and the store file (and
+// the key) stay exactly as they were.
+TEST_F(WalletAppTest, AFailingStepShowsTheErrorPageAndChangesNothing) {
+    struct Case {
+        const char* name;
+        const char* step;
+    };
+    const std::vector<Case> cases = {
+        {"unreadable store file", "The wallet's secure store could not be opened."},
+        {"keychain without the key", "The wallet's secure store could not be opened."},
+        {"accounts_list not JSON", "The account list could not be read."},
+        {"transfer_history_v1 not JSON", "The activity history could not be read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDir;
+        const QString file = caseDir.filePath("secure_store.bin");
+        MemoryKeyProvider caseKeys;
+        MemoryKeyProvider* appKeys = &caseKeys;
+        MemoryKeyProvider emptyKeychain;
+        const std::string name = c.name;
+        if (name == "unreadable store file") {
+            nuv::test::runTask(caseKeys.writeKey(nuv::crypto::SecretBytes(32)));
+            QFile raw(file);
+            ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+            raw.write("not an encrypted store");
+        } else if (name == "keychain without the key") {
+            writeStore(file, caseKeys, {{"accounts_list", "[]"}});
+            appKeys = &emptyKeychain;
+        } else if (name == "accounts_list not JSON") {
+            writeStore(file, caseKeys, {{"accounts_list", "not json"}, {"has_seen_splash", "true"}});
+        } else {
+            writeStore(file, caseKeys, {{"transfer_history_v1", "{"}});
+        }
+        const QByteArray before = fileBytes(file);
+        ASSERT_FALSE(before.isEmpty());
+
+        {
+            nuv::app::WalletApp app(*qGuiApp, *appKeys, file);
+            nuv::test::runTask(app.start());
+            ASSERT_TRUE(app.failure().has_value());
+            EXPECT_EQ(app.failure()->step, c.step);
+            EXPECT_FALSE(app.failure()->reason.isEmpty());
+            EXPECT_EQ(app.context(), nullptr);
+            auto* error = qobject_cast<nuv::ui::StartupErrorScreen*>(app.shell().navigator().top());
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(error->step(), c.step);
+            EXPECT_EQ(error->reason(), app.failure()->reason);
+            EXPECT_EQ(app.shell().navigator().depth(), 1);
+            nuv::test::spinFor(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_FALSE(emptyKeychain.key.has_value());  // no new key was made for the old file
+    }
+}
+
+}  // namespace

@@ -30,7 +30,8 @@ Item {
         "arrowOut": "M7 17 L17 7 M9 7 H17 V15",
         "arrowIn": "M17 7 L7 17 M7 9 V17 H15",
         "info": "M12 3 A9 9 0 1 1 11.99 3 M12 11 V17 M12 7.5 V7.51",
-        "send": "M4 12 L20 4 L14 20 L11 13 Z M11 13 L20 4"
+        "send": "M4 12 L20 4 L14 20 L11 13 Z M11 13 L20 4",
+        "ballot": "M5 4 H19 V20 H5 Z M8 9 L10 11 L14 7 M8 15.5 H16"
     })
 
     implicitWidth: size

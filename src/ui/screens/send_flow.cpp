@@ -1,0 +1,435 @@
+#include "ui/screens/send_flow.h"
+
+#include "base/errors.h"
+#include "nuv/nuv.h"
+#include "platform/crypto/base64.h"
+#include "platform/crypto/bip39.h"
+#include "platform/crypto/keyring.h"
+#include "platform/debug_log.h"
+#include "platform/qr_scanner.h"
+#include "platform/secure_store.h"
+#include "ui/app_context.h"
+#include "ui/navigator.h"
+#include "ui/screens/screen_text.h"
+#include "wallet/account_manager.h"
+#include "wallet/key_store.h"
+#include "wallet/node_connection.h"
+#include "wallet/pin_crypto.h"
+#include "wallet/transfer_history.h"
+#include "wallet/tx_service.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <typeinfo>
+
+namespace nuv::ui {
+
+using detail::errorText;
+using detail::trimmedText;
+using detail::trimmedUtf8;
+using platform::debugLog;
+
+namespace detail {
+
+QString normalizeScannedAddress(const QString& text) {
+    const QString trimmed = trimmedText(text);
+    const QUrl url(trimmed, QUrl::TolerantMode);
+    if (url.isValid()) {
+        if (url.hasQuery()) {
+            // Query values are form-encoded: '+' stands for a space.
+            QString query = url.query(QUrl::FullyEncoded);
+            query.replace(QLatin1Char('+'), QLatin1String("%20"));
+            const QUrlQuery items(query);
+            for (const char* key : {"address", "to", "recipient"}) {
+                const QString value = trimmedText(items.queryItemValue(QLatin1String(key), QUrl::FullyDecoded));
+                if (!value.isEmpty()) return value;
+            }
+        }
+        if (!url.scheme().isEmpty()) {
+            const QString path = trimmedText(url.path(QUrl::FullyDecoded));
+            if (!path.isEmpty()) return path;
+        }
+    }
+    qsizetype end = 0;
+    while (end < trimmed.size() && !trimmed.at(end).isSpace()) ++end;
+    return trimmed.left(end);
+}
+
+QCoro::Task<std::optional<crypto::SecretString>> tryLoadLegacyMnemonicForAccount(platform::SecureStore& store,
+                                                                                  std::string address,
+                                                                                  std::optional<std::string> pin) {
+    std::optional<crypto::SecretString> found;
+    if (!pin || pin->empty()) co_return std::optional<crypto::SecretString>();
+    try {
+        const std::optional<std::string> salt = co_await store.read(wallet::KeyStore::kSaltKey);
+        const std::optional<std::string> blob = co_await store.read("mnemonic_blob");
+        const std::optional<std::string> nonce = co_await store.read("mnemonic_nonce");
+        if (!salt || !blob || !nonce) {
+            debugLog("SEND: no legacy mnemonic blob/nonce found.");
+        } else {
+            const crypto::SecretBytes key = wallet::PinCrypto::deriveKeyFromPin(*pin, crypto::base64Decode(*salt));
+            const crypto::SecretString decrypted = wallet::PinCrypto::decryptLegacyMnemonic(*blob, *nonce, key);
+            crypto::SecretString phrase(wallet::trimWhitespace(decrypted.view()));
+            if (!crypto::validateMnemonic(phrase.view())) {
+                debugLog("SEND: legacy mnemonic failed BIP39 validation.");
+            } else {
+                const std::string legacyAddress = crypto::addressOf(crypto::keyPairFromPhrase(phrase.view()));
+                debugLog("SEND: legacy mnemonic address: " + legacyAddress);
+                if (legacyAddress == address) {
+                    debugLog("SEND: legacy mnemonic MATCHES active account, migrating.");
+                    found.emplace(std::move(phrase));
+                } else {
+                    debugLog("SEND: legacy mnemonic address does not match active account.");
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        debugLog(std::string("SEND: legacy mnemonic decrypt/match failed: ") + printedText(e));
+        found.reset();
+    }
+    crypto::wipe(*pin);
+    co_return std::optional<crypto::SecretString>(std::move(found));
+}
+
+}  // namespace detail
+
+namespace {
+
+const QString kNoAccount = QStringLiteral("No active account selected");
+const QString kInvalidAmount = QStringLiteral("Invalid amount");
+const QString kNotConnected = QStringLiteral("Not connected to Nuv node");
+const QString kNoMnemonicFee = QStringLiteral(
+    "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
+    "phrase) to enable fee estimation and sending.");
+const QString kNoMnemonicSend = QStringLiteral(
+    "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
+    "phrase) to enable sending.");
+const QString kInvalidMnemonic = QStringLiteral(
+    "Stored seed phrase for this account is not a valid BIP39 mnemonic.\nPlease remove this account and re-import "
+    "it with the correct phrase.");
+const QString kMnemonicMismatch = QStringLiteral(
+    "Stored mnemonic for this account does not match its address.\nPlease remove and re-add the account with the "
+    "correct seed.");
+
+void wipePin(std::optional<std::string>& pin) {
+    if (pin) crypto::wipe(*pin);
+    pin.reset();
+}
+
+}  // namespace
+
+// What both actions have once the preparation passed.
+struct SendScreen::Prepared {
+    wallet::WalletAccount account;
+    wallet::Amount amount;
+    crypto::SecretString phrase;
+    std::shared_ptr<rpc::RpcClient> provider;
+    std::shared_ptr<const Nuv> api;
+};
+
+SendScreen::SendScreen(AppContext& context, QObject* parent)
+    : ScreenState(QStringLiteral("qml/screens/SendPage.qml"), parent), context_(context) {}
+
+SendScreen::~SendScreen() = default;
+
+void SendScreen::setRecipientText(const QString& text) {
+    if (text == recipient_) return;
+    recipient_ = text;
+    emit changed();
+}
+
+void SendScreen::setAmount(const QString& text) {
+    if (text == amount_) return;
+    amount_ = text;
+    emit changed();
+}
+
+QString SendScreen::estimatedFeeText() const {
+    if (!estimatedFee_) return {};
+    return QStringLiteral("Estimated Fee: ") + QString::fromStdString(wallet::formatNuv(estimatedFee_)) +
+           QStringLiteral(" NUVT");
+}
+
+void SendScreen::onRemoved() {
+    recipient_.clear();
+    amount_.clear();
+}
+
+void SendScreen::replaceRecipient(const QString& text) {
+    recipient_ = text;
+    estimatedFee_.reset();
+    emit changed();
+    emit recipientReplaced();
+}
+
+void SendScreen::setEstimating(bool on) {
+    if (estimating_ == on) return;
+    estimating_ = on;
+    emit changed();
+}
+
+void SendScreen::setSending(bool on) {
+    if (sending_ == on) return;
+    sending_ = on;
+    emit changed();
+}
+
+QCoro::Task<std::optional<SendScreen::Prepared>> SendScreen::prepare(Action action) {
+    auto alive = guard();
+    const bool isSend = action == Action::send;
+    using Result = std::optional<Prepared>;
+
+    const std::optional<wallet::WalletAccount> account = context_.accounts.activeAccount();
+    if (!account) {
+        showMessage(kNoAccount);
+        co_return Result();
+    }
+    const std::optional<wallet::Amount> amount = wallet::parseNuvToUnits(trimmedUtf8(amount_));
+    if (!amount || *amount <= 0) {
+        showMessage(kInvalidAmount);
+        co_return Result();
+    }
+
+    if (isSend) debugLog("SEND: ensuring connection...");
+    wallet::NuvWalletProvider& connection = context_.connection();
+    const bool connected = co_await connection.ensureConnected();
+    if (!alive) co_return Result();
+    std::shared_ptr<rpc::RpcClient> provider = connection.provider();
+    std::shared_ptr<const Nuv> api = connection.api();
+    if (!connected || !provider || !api) {
+        showMessage(kNotConnected);
+        co_return Result();
+    }
+
+    if (isSend) debugLog("SEND: authenticating...");
+    const QString reason = isSend ? QStringLiteral("Authenticate to send NUVT")
+                                  : QStringLiteral("Authenticate to estimate fee for this transfer");
+    AuthResult auth = co_await context_.auth->authenticateWalletForSensitiveAction(*this, reason);
+    if (!alive || !auth.ok) {
+        wipePin(auth.pin);
+        if (alive && isSend) debugLog("SEND: auth failed/cancelled");
+        co_return Result();
+    }
+
+    std::optional<crypto::SecretString> phrase;
+    try {
+        phrase = co_await context_.accounts.loadMnemonicForAccount(account->id);
+        if (alive && !phrase) {
+            debugLog(isSend ? "SEND: no per-account mnemonic, trying legacy migration..."
+                            : "FEE: no per-account mnemonic, trying legacy migration...");
+            phrase = co_await detail::tryLoadLegacyMnemonicForAccount(context_.store, account->address, auth.pin);
+            if (alive && phrase) {
+                co_await context_.accounts.storeMnemonicForAccount(account->id, std::string(phrase->view()), false);
+            }
+        }
+    } catch (...) {
+        wipePin(auth.pin);
+        throw;
+    }
+    wipePin(auth.pin);
+    if (!alive) co_return Result();
+    if (!phrase) {
+        showMessage(isSend ? kNoMnemonicSend : kNoMnemonicFee);
+        co_return Result();
+    }
+
+    crypto::SecretString trimmed(wallet::trimWhitespace(phrase->view()));
+    phrase.reset();
+    if (!crypto::validateMnemonic(trimmed.view())) {
+        if (isSend) debugLog("SEND: invalid BIP39 mnemonic for active account, aborting send.");
+        showMessage(kInvalidMnemonic);
+        co_return Result();
+    }
+    const std::string signer = crypto::addressOf(crypto::keyPairFromPhrase(trimmed.view()));
+    if (isSend) {
+        debugLog("SEND: UI active address: " + account->address);
+        debugLog("SEND: signer address:    " + signer);
+    }
+    if (signer != account->address) {
+        showMessage(kMnemonicMismatch);
+        co_return Result();
+    }
+    co_return Result(Prepared{*account, *amount, std::move(trimmed), std::move(provider), std::move(api)});
+}
+
+QCoro::Task<> SendScreen::runEstimateFee() {
+    auto alive = guard();
+    bool flagged = false;
+    try {
+        std::optional<Prepared> prepared = co_await prepare(Action::fee);
+        if (!alive || !prepared) co_return;
+        setEstimating(true);
+        flagged = true;
+        wallet::TxService service(prepared->provider, prepared->api);
+        const std::optional<wallet::Amount> fee =
+            co_await service.estimateFee(prepared->amount, std::move(prepared->phrase), trimmedUtf8(recipient_));
+        if (!alive) co_return;
+        estimatedFee_ = fee;
+        emit changed();
+        if (!fee) showMessage(QStringLiteral("Fee estimation not available (node did not return partialFee)."));
+    } catch (const std::exception& e) {
+        debugLog(std::string("FEE: unexpected error: ") + printedText(e));
+        debugLog(std::string("FEE: stack: ") + typeid(e).name());
+        if (alive) showMessage(QStringLiteral("Unexpected fee estimation error: ") + errorText(e));
+    }
+    if (alive && flagged) setEstimating(false);
+}
+
+QCoro::Task<> SendScreen::runSend() {
+    auto alive = guard();
+    debugLog("SEND: tapped");
+    bool flagged = false;
+    try {
+        std::optional<Prepared> prepared = co_await prepare(Action::send);
+        if (!alive || !prepared) co_return;
+        setSending(true);
+        flagged = true;
+        const std::string recipient = trimmedUtf8(recipient_);
+        const wallet::Amount amount = prepared->amount;
+        const std::string sender = prepared->account.address;
+
+        std::string hash;
+        bool submitted = false;
+        try {
+            debugLog("SEND: building and submitting extrinsic...");
+            wallet::TxService service(prepared->provider, prepared->api);
+            hash = co_await service.sendTransfer(amount, std::move(prepared->phrase), recipient);
+            submitted = true;
+        } catch (const std::exception& e) {
+            debugLog(std::string("SEND: sendTransfer threw: ") + printedText(e));
+            // A submission that went unanswered says so in its text: the
+            // user must check the history before trying again.
+            if (alive) showMessage(QStringLiteral("Send failed: ") + errorText(e));
+        }
+        if (!alive || !submitted) {
+            if (alive) setSending(false);
+            co_return;
+        }
+
+        // The chain has the transfer now: a failed history write must not
+        // read as a failed send, or the user would pay twice.
+        QString warning;
+        try {
+            co_await context_.history.recordSubmittedSend(amount, sender, recipient, hash);
+            for (const wallet::WalletAccount& other : context_.accounts.accounts()) {
+                if (other.address == recipient && other.address != sender) {
+                    co_await context_.history.recordSubmittedReceive(other.address, amount, sender, hash);
+                    break;
+                }
+            }
+        } catch (const std::exception& e) {
+            debugLog(std::string("SEND: history write failed: ") + printedText(e));
+            warning = detail::historyWarning(e);
+        }
+        if (!alive) co_return;
+        const QString message = QStringLiteral("Transaction submitted: ") + QString::fromStdString(hash);
+        debugLog("SEND: " + message.toStdString());
+        showMessage(message + warning);
+        setSending(false);
+        flagged = false;
+        close(true);
+    } catch (const std::exception& e) {
+        debugLog(std::string("SEND: unexpected error: ") + printedText(e));
+        debugLog(std::string("SEND: stack: ") + typeid(e).name());
+        if (alive) showMessage(QStringLiteral("Unexpected send error: ") + errorText(e));
+    }
+    if (alive && flagged) setSending(false);
+}
+
+QCoro::Task<> SendScreen::runScanRecipientAddress() {
+    auto alive = guard();
+    if (!navigator() || !context_.screens.recipientScanner) co_return;
+    try {
+        const QVariant scanned = co_await navigator()->push(context_.screens.recipientScanner());
+        if (!alive || !scanned.isValid() || scanned.isNull()) co_return;
+        const QString address = detail::normalizeScannedAddress(scanned.toString());
+        if (address.isEmpty()) {
+            showMessage(QStringLiteral("No address found in QR code"));
+            co_return;
+        }
+        replaceRecipient(address);
+    } catch (const std::exception& e) {
+        if (alive) showMessage(QStringLiteral("Scan failed: ") + errorText(e));
+    }
+}
+
+QCoro::Task<> SendScreen::runPasteRecipientAddress() {
+    auto alive = guard();
+    try {
+        const std::optional<QString> text = co_await context_.clipboard.text();
+        if (!alive) co_return;
+        if (!text || trimmedText(*text).isEmpty()) {
+            showMessage(QStringLiteral("Clipboard does not contain an address"));
+            co_return;
+        }
+        const QString address = detail::normalizeScannedAddress(*text);
+        if (address.isEmpty()) {
+            showMessage(QStringLiteral("No address found on clipboard"));
+            co_return;
+        }
+        replaceRecipient(address);
+    } catch (const std::exception& e) {
+        if (alive) showMessage(QStringLiteral("Paste failed: ") + errorText(e));
+    }
+}
+
+QCoro::Task<> SendScreen::runCopyRecipientAddress() {
+    auto alive = guard();
+    const QString address = trimmedText(recipient_);
+    if (address.isEmpty()) {
+        showMessage(QStringLiteral("Recipient address is empty"));
+        co_return;
+    }
+    try {
+        co_await context_.clipboard.setText(address);
+        if (alive) showMessage(QStringLiteral("Recipient address copied"));
+    } catch (const std::exception& e) {
+        if (alive) showMessage(QStringLiteral("Copy failed: ") + errorText(e));
+    }
+}
+
+// The scanner.
+
+const QString RecipientQrScannerScreen::kNoCameraMessage =
+    QStringLiteral("No camera found on this device. Go back to type or paste the recipient address.");
+
+RecipientQrScannerScreen::RecipientQrScannerScreen([[maybe_unused]] AppContext& context, QObject* parent)
+    : ScreenState(QStringLiteral("qml/screens/RecipientQrScannerPage.qml"), parent),
+      scanner_(std::make_unique<platform::QrCameraScanner>()) {
+    connect(scanner_.get(), &platform::QrCameraScanner::detected, this,
+            [this](const QStringList& values) { handleDetection(values); });
+    connect(scanner_.get(), &platform::QrCameraScanner::errorChanged, this, [this] {
+        cameraMessage_ = QStringLiteral("Camera error: ") + scanner_->errorText();
+        emit changed();
+    });
+}
+
+RecipientQrScannerScreen::~RecipientQrScannerScreen() = default;
+
+bool RecipientQrScannerScreen::cameraActive() const { return scanner_->isActive(); }
+
+void RecipientQrScannerScreen::attachVideoOutput(QObject* videoOutput) { scanner_->setVideoOutput(videoOutput); }
+
+void RecipientQrScannerScreen::onShown() {
+    if (!scanner_->start()) cameraMessage_ = kNoCameraMessage;
+    emit changed();
+}
+
+void RecipientQrScannerScreen::onRemoved() {
+    scanner_->stop();
+    emit changed();
+}
+
+void RecipientQrScannerScreen::handleDetection(const QStringList& rawValues) {
+    if (handled_ || !isShown()) return;
+    for (const QString& raw : rawValues) {
+        const QString value = trimmedText(raw);
+        if (value.isEmpty()) continue;
+        handled_ = true;
+        close(value);
+        return;
+    }
+}
+
+}  // namespace nuv::ui

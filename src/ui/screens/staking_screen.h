@@ -1,0 +1,130 @@
+#pragma once
+// Staking the active account's NUVT: its bonded amount and nomination
+// targets, the current validators, bond (or bond extra) and nominate in one
+// action, unbond.
+
+#include "ui/screen_state.h"
+#include "wallet/amounts.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nuv::platform {
+class SecureStore;
+}
+
+namespace nuv::ui {
+
+class AppContext;
+
+namespace detail {
+
+// The secure-store key of an account's cached nomination targets.
+std::string nominationCacheKey(const std::string& address);
+// The cached targets: an empty list when the value is absent, empty, not
+// JSON or not a JSON array; each item as its text (numbers in decimal).
+QCoro::Task<std::vector<std::string>> loadCachedNominationTargets(platform::SecureStore& store, std::string address);
+// Writes the non-blank targets (as given, not trimmed) in first-seen order
+// without duplicates. Store failures propagate.
+QCoro::Task<> saveCachedNominationTargets(platform::SecureStore& store, std::string address,
+                                          std::vector<std::string> targets);
+// An address of up to 18 characters as it is, a longer one as its first 8
+// characters, "..." and its last 8.
+QString shortStakingAddress(const QString& address);
+
+}  // namespace detail
+
+// Opened from the home screen's actions menu; returns no result.
+class StakingScreen : public ScreenState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Screens are made in C++.")
+    Q_PROPERTY(bool hasActiveAccount READ hasActiveAccount NOTIFY changed)
+    Q_PROPERTY(QString accountName READ accountName NOTIFY changed)
+    Q_PROPERTY(QString accountAddress READ accountAddress NOTIFY changed)
+    Q_PROPERTY(QString bondedText READ bondedText NOTIFY changed)
+    Q_PROPERTY(QStringList nominations READ nominations NOTIFY changed)
+    Q_PROPERTY(bool statusLoading READ statusLoading NOTIFY changed)
+    Q_PROPERTY(QStringList validators READ validators NOTIFY changed)
+    Q_PROPERTY(QStringList validatorLabels READ validatorLabels NOTIFY changed)
+    Q_PROPERTY(QString selectedValidator READ selectedValidator NOTIFY changed)
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
+    Q_PROPERTY(bool validatorsLoading READ validatorsLoading NOTIFY changed)
+    Q_PROPERTY(bool submitting READ submitting NOTIFY changed)
+    Q_PROPERTY(bool canBond READ canBond NOTIFY changed)
+    Q_PROPERTY(QString amount READ amount WRITE setAmount NOTIFY changed)
+
+public:
+    static constexpr std::chrono::seconds kStatusReloadDelay{6};
+
+    explicit StakingScreen(AppContext& context, QObject* parent = nullptr);
+    ~StakingScreen() override;
+
+    bool hasActiveAccount() const;
+    QString accountName() const;
+    QString accountAddress() const;
+    // Active bonded amount of the account's ledger; nothing shows as 0.
+    const std::optional<wallet::Amount>& bondedActive() const { return bondedActive_; }
+    // formatNuv of it, "NUVT" and " bonded".
+    QString bondedText() const;
+    const QStringList& nominations() const { return nominations_; }
+    bool statusLoading() const { return statusLoading_; }
+    const QStringList& validators() const { return validators_; }
+    QStringList validatorLabels() const;
+    // Empty when none is selected.
+    QString selectedValidator() const { return selectedValidator_.value_or(QString()); }
+    // Its index in the list, -1 when none or not listed.
+    int selectedIndex() const;
+    bool validatorsLoading() const { return validatorsLoading_; }
+    bool submitting() const { return submitting_; }
+    // An active account and a selected validator that is listed.
+    bool canBond() const;
+    const QString& amount() const { return amount_; }
+    void setAmount(const QString& text);
+
+    Q_INVOKABLE void selectValidator(int index);
+
+    Q_INVOKABLE void loadStakingStatus() { runLoadStakingStatus(); }
+    Q_INVOKABLE void loadValidators() { runLoadValidators(); }
+    Q_INVOKABLE void bondAndNominate() { runBondAndNominate(); }
+    Q_INVOKABLE void unbond() { runUnbond(); }
+
+    // The same as tasks. None of them throws.
+    QCoro::Task<> runLoadStakingStatus();
+    QCoro::Task<> runLoadValidators();
+    QCoro::Task<> runBondAndNominate();
+    QCoro::Task<> runUnbond();
+
+signals:
+    void changed();
+
+protected:
+    void onShown() override;
+    void onRemoved() override;
+
+private:
+    struct Signer;
+    enum class Action { bond, unbond };
+
+    QCoro::Task<std::optional<Signer>> prepareSigner(Action action, Messenger* messenger);
+    QCoro::Task<> reloadStatusLater();
+    void setSubmitting(bool on);
+
+    AppContext& context_;
+    QString amount_;
+    bool submitting_ = false;
+    std::optional<wallet::Amount> bondedActive_;
+    QStringList nominations_;
+    bool statusLoading_ = false;
+    QStringList validators_;
+    std::optional<QString> selectedValidator_;
+    bool validatorsLoading_ = false;
+};
+
+}  // namespace nuv::ui

@@ -1,0 +1,99 @@
+#pragma once
+// Shared pieces of the send and staking screen tests: the development
+// accounts, seeding accounts without phrases, capturing the debug log and
+// awaiting a pushed screen's result.
+
+#include "platform/secure_store.h"
+#include "support/run_task.h"
+#include "wallet/account_manager.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QtGlobal>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace nuv::test {
+
+inline const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
+inline const std::string kDevAddress = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
+inline const std::string kUser2Phrase = "great issue force blade army liquid life alert cloud burger radar main";
+inline const std::string kUser2Address = "5Cd88VtrvDL3992zocvnDxPmG4hztMt5k1hqzRKmyQsHVvfW";
+inline const std::string kUser3Address = "5FkP3isVF9XMGiYktaobQRYNcyNzsqFXjb7v562H4Z3X27mj";
+inline const std::string kValidator1 = "5EfSMa2CK9BoyFLdStQodZEMrphYvkQ4Tenu1h5uE5jRhmcq";
+inline const std::string kValidator2 = "5EZrKVGK6rPNwDxdevDpoBh4S2MQaRpgkJHoC437RL16aYYz";
+inline const std::string kValidator3 = "5DtB23gMw1yPAuVFB81BFbeNCq51vqt1Eonnzw7bAkoXKDau";
+
+// Accounts as an earlier run left them: in the list, with or without a phrase
+// of their own. The first is active.
+inline void seedAccounts(platform::MemorySecureStore& store, wallet::AccountManager& accounts,
+                         const std::vector<std::pair<wallet::WalletAccount, std::optional<std::string>>>& entries) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto& [account, phrase] : entries) {
+        list.push_back(account.toJson());
+        if (phrase) store.seed(wallet::StorageKeys::accountMnemonicKey(account.id), *phrase);
+    }
+    store.seed(wallet::StorageKeys::kAccountsList, list.dump());
+    store.seed(wallet::StorageKeys::kActiveAccountId, entries.front().first.id);
+    runTask(accounts.loadAccounts());
+}
+
+// Every Qt message while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        instance() = this;
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() {
+        qInstallMessageHandler(previous_);
+        instance() = nullptr;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QStringList lines;
+
+    bool contains(const QString& line) const { return lines.contains(line); }
+    // A line holding the text anywhere.
+    bool mentions(const QString& text) const {
+        for (const QString& line : lines) {
+            if (line.contains(text)) return true;
+        }
+        return false;
+    }
+
+private:
+    static LogCapture*& instance() {
+        static LogCapture* current = nullptr;
+        return current;
+    }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (instance()) instance()->lines.append(message);
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+// The result a pushed screen closes with, once it has.
+struct ScreenResult {
+    bool done = false;
+    QVariant value;
+};
+
+inline QCoro::Task<> captureResult(QCoro::Task<QVariant> task, std::shared_ptr<ScreenResult> out) {
+    out->value = co_await std::move(task);
+    out->done = true;
+}
+
+}  // namespace nuv::test

@@ -1,0 +1,558 @@
+// The send screen and the recipient scanner over fakes: every message of the
+// preparation, the legacy phrase migration, the fee estimate, the send with
+// its history records, the recipient actions and the scanner's rules.
+
+#include "platform/crypto/aes_gcm.h"
+#include "platform/crypto/base64.h"
+#include "platform/qr_scanner.h"
+#include "support/fake_ui.h"
+#include "support/failing_store.h"
+#include "support/run_task.h"
+#include "support/wallet_context.h"
+#include "ui/app_context.h"
+#include "ui/screens/send_flow.h"
+#include "unit/ui/fake_chain.h"
+#include "unit/ui/screen_test_support.h"
+#include "wallet/pin_crypto.h"
+
+#include <QImage>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+#include <qrencode.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using nuv::test::FakeChain;
+using nuv::test::FakeReply;
+using nuv::test::kDevAddress;
+using nuv::test::kDevPhrase;
+using nuv::test::kUser2Address;
+using nuv::test::kUser2Phrase;
+using nuv::test::runTask;
+using nuv::ui::RecipientQrScannerScreen;
+using nuv::ui::SendScreen;
+using nuv::ui::detail::normalizeScannedAddress;
+using nuv::wallet::TransferDirection;
+using nuv::wallet::WalletAccount;
+
+const QString kDev = QString::fromStdString(kDevAddress);
+const QString kUser2 = QString::fromStdString(kUser2Address);
+const QString kMaybeSubmitted = QStringLiteral(
+    "Send failed: Bad state: The node did not answer in time. The transaction may have been submitted; check the "
+    "activity history before sending again.");
+
+TEST(NormalizeScannedAddressTest, TakesTheAddressFromEveryFormItComesIn) {
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {kDev, kDev},
+        {"  " + kDev + "\n", kDev},
+        {kDev + " thanks for lunch", kDev},
+        {kDev + "\tnote", kDev},
+        {"substrate:" + kDev + "?amount=1.5", kDev},
+        {"nuv:" + kDev, kDev},
+        {"nuv:pay?to=" + kUser2, kUser2},
+        {"nuv://pay?to=" + kUser2 + "&address=" + kDev, kDev},
+        {"nuv:?recipient=" + kUser2 + "&amount=3", kUser2},
+        {"nuv:" + kDev + "?address=%20%20&to=" + kUser2, kUser2},  // a blank value is skipped
+        {"https://wallet.example/send?address=" + kUser2, kUser2},
+        {"nuv:%20" + kDev + "%20", kDev},                             // the path, decoded and trimmed
+        {"?to=" + kUser2, kUser2},                                    // a query without a scheme still counts
+        {"nuv:?amount=1", "nuv:?amount=1"},                           // nothing to take: the text itself
+        {"not an address", "not"},
+        {"", ""},
+        {" \t ", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(normalizeScannedAddress(c.text), c.expected) << c.text.toStdString();
+}
+
+// The older encrypted phrase as earlier versions stored it.
+void seedLegacyPhrase(nuv::platform::MemorySecureStore& store, const std::string& pin, const std::string& phrase) {
+    const nuv::Bytes salt(16, 0x5a);
+    const nuv::Bytes nonce(12, 0x33);
+    const auto key = nuv::wallet::PinCrypto::deriveKeyFromPin(pin, salt);
+    const nuv::Bytes sealed = nuv::crypto::aesGcmEncrypt(
+        key.view(), nonce, nuv::ByteView(reinterpret_cast<const std::uint8_t*>(phrase.data()), phrase.size()));
+    store.seed("pin_salt", nuv::crypto::base64Encode(salt));
+    store.seed("mnemonic_blob", nuv::crypto::base64Encode(sealed));
+    store.seed("mnemonic_nonce", nuv::crypto::base64Encode(nonce));
+}
+
+TEST(LegacyMnemonicTest, OnlyTheTypedPinAndTheMatchingAccountOpenIt) {
+    nuv::platform::MemorySecureStore store;
+    seedLegacyPhrase(store, "123456", "  " + kDevPhrase + "\n");
+    const auto before = store.values();
+    const auto load = [&](const std::string& address, std::optional<std::string> pin) {
+        auto phrase = runTask(nuv::ui::detail::tryLoadLegacyMnemonicForAccount(store, address, std::move(pin)));
+        return phrase ? std::optional<std::string>(std::string(phrase->view())) : std::nullopt;
+    };
+    EXPECT_EQ(load(kDevAddress, "123456"), kDevPhrase) << "trimmed";
+    EXPECT_EQ(load(kDevAddress, std::nullopt), std::nullopt) << "device authentication";
+    EXPECT_EQ(load(kDevAddress, ""), std::nullopt);
+    EXPECT_EQ(load(kDevAddress, "654321"), std::nullopt) << "wrong PIN";
+    EXPECT_EQ(load(kUser2Address, "123456"), std::nullopt) << "another account's phrase";
+    EXPECT_EQ(store.values(), before) << "never written or deleted";
+
+    store.seed("mnemonic_blob", "AAAA");  // shorter than its tag
+    EXPECT_EQ(load(kDevAddress, "123456"), std::nullopt);
+    seedLegacyPhrase(store, "123456", "not a recovery phrase");
+    EXPECT_EQ(load(kDevAddress, "123456"), std::nullopt);
+    nuv::platform::MemorySecureStore empty;
+    EXPECT_EQ(runTask(nuv::ui::detail::tryLoadLegacyMnemonicForAccount(empty, kDevAddress, "123456")), std::nullopt);
+}
+
+class SendScreenTest : public ::testing::Test {
+protected:
+    SendScreenTest() { wallet.connectionFactory = chain.connectionFactory(); }
+
+    // Both development accounts with their phrases, dev active.
+    void importAccounts() {
+        runTask(wallet.accounts.addAccount(kUser2Phrase, "User 2"));
+        const WalletAccount dev = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
+        runTask(wallet.accounts.setActive(dev.id));
+    }
+
+    // The send screen pushed over a first screen, as the home screen does.
+    SendScreen* open(nuv::ui::AppContext* context = nullptr) {
+        ui.show(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
+        auto screen = std::make_unique<SendScreen>(context ? *context : wallet.context);
+        screen_ = screen.get();
+        nuv::test::captureResult(ui.navigator.push(std::move(screen)), result);
+        return screen_;
+    }
+
+    SendScreen* ready(const QString& recipient, const QString& amount) {
+        SendScreen* s = open();
+        s->setRecipientText(recipient);
+        s->setAmount(amount);
+        return s;
+    }
+
+    void settle() { nuv::test::spinFor(5ms); }
+
+    nuv::test::DrainPostedEvents drain;
+    FakeChain chain;
+    nuv::test::WalletContext wallet;
+    nuv::test::UiHarness ui;
+    SendScreen* screen_ = nullptr;
+    std::shared_ptr<nuv::test::ScreenResult> result = std::make_shared<nuv::test::ScreenResult>();
+};
+
+TEST_F(SendScreenTest, ChecksBeforeTheNodeStopWithTheirMessage) {
+    // No account: nothing else happens.
+    SendScreen* s = ready(kUser2, "1");
+    runTask(s->runSend());
+    runTask(s->runEstimateFee());
+    EXPECT_EQ(ui.messenger.messages, QStringList({"No active account selected", "No active account selected"}));
+
+    importAccounts();
+    for (const QString amount : {"", "0", "-1", "0.000", "abc", "1,5", "1.2.3", " "}) {
+        ui.messenger.messages.clear();
+        s->setAmount(amount);
+        runTask(s->runSend());
+        runTask(s->runEstimateFee());
+        EXPECT_EQ(ui.messenger.messages, QStringList({"Invalid amount", "Invalid amount"})) << amount.toStdString();
+    }
+    EXPECT_FALSE(wallet.context.hasConnection()) << "no connection attempt before the amount is valid";
+    EXPECT_TRUE(wallet.auth.reasons.isEmpty());
+
+    chain.reachable = false;
+    ui.messenger.messages.clear();
+    s->setAmount(" 2.5 ");
+    runTask(s->runSend());
+    EXPECT_EQ(ui.messenger.messages, QStringList{"Not connected to Nuv node"});
+    EXPECT_TRUE(wallet.auth.reasons.isEmpty()) << "no authentication without a node";
+}
+
+TEST_F(SendScreenTest, RefusedAuthenticationEndsSilently) {
+    importAccounts();
+    SendScreen* s = ready(kUser2, "1");
+    wallet.auth.results = {{false, std::nullopt}, {false, std::nullopt}};
+    nuv::test::LogCapture log;
+    runTask(s->runSend());
+    runTask(s->runEstimateFee());
+    EXPECT_TRUE(ui.messenger.messages.isEmpty());
+    EXPECT_EQ(wallet.auth.reasons,
+              QStringList({"Authenticate to send NUVT", "Authenticate to estimate fee for this transfer"}));
+    EXPECT_TRUE(log.contains("SEND: auth failed/cancelled"));
+    EXPECT_TRUE(chain.submitted.empty());
+    EXPECT_EQ(chain.callsOf("payment_queryInfo"), 0u);
+}
+
+TEST_F(SendScreenTest, StoredPhraseProblemsAreNamedForEachAction) {
+    const struct {
+        std::optional<std::string> phrase;
+        QString send;
+        QString fee;
+    } cases[] = {
+        {std::nullopt,
+         "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
+         "phrase) to enable sending.",
+         "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
+         "phrase) to enable fee estimation and sending."},
+        {"bottom drive obey lake curtain smoke basket hold race lonely fit fit",
+         "Stored seed phrase for this account is not a valid BIP39 mnemonic.\nPlease remove this account and "
+         "re-import it with the correct phrase.",
+         "Stored seed phrase for this account is not a valid BIP39 mnemonic.\nPlease remove this account and "
+         "re-import it with the correct phrase."},
+        {"  " + kUser2Phrase + " ",
+         "Stored mnemonic for this account does not match its address.\nPlease remove and re-add the account with "
+         "the correct seed.",
+         "Stored mnemonic for this account does not match its address.\nPlease remove and re-add the account with "
+         "the correct seed."},
+    };
+    for (const auto& c : cases) {
+        nuv::test::WalletContext local;
+        local.connectionFactory = chain.connectionFactory();
+        nuv::test::seedAccounts(local.store, local.accounts, {{WalletAccount{"1", "Dev", kDevAddress}, c.phrase}});
+        ui.messenger.messages.clear();
+        SendScreen* s = open(&local.context);
+        s->setRecipientText(kUser2);
+        s->setAmount("1");
+        runTask(s->runSend());
+        runTask(s->runEstimateFee());
+        EXPECT_EQ(ui.messenger.messages, QStringList({c.send, c.fee}));
+        ui.navigator.resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
+        settle();
+    }
+    EXPECT_TRUE(chain.submitted.empty());
+    EXPECT_EQ(chain.callsOf("payment_queryInfo"), 0u);
+}
+
+TEST_F(SendScreenTest, LegacyPhraseMigratesOnlyWithTheTypedPinAndOnlyForItsAccount) {
+    seedLegacyPhrase(wallet.store, "123456", kDevPhrase);
+    // Two accounts without phrases; user-2 active first.
+    nuv::test::seedAccounts(wallet.store, wallet.accounts,
+                            {{WalletAccount{"2", "User 2", kUser2Address}, std::nullopt},
+                             {WalletAccount{"1", "Dev", kDevAddress}, std::nullopt}});
+    const QString noMnemonic =
+        "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
+        "phrase) to enable sending.";
+    SendScreen* s = ready(kUser2, "1");
+
+    // Another account's phrase is not taken.
+    runTask(s->runSend());
+    EXPECT_EQ(ui.messenger.messages, QStringList{noMnemonic});
+    EXPECT_FALSE(wallet.store.values().contains("acc_mnemonic_2"));
+
+    runTask(wallet.accounts.setActive("1"));
+    // Device authentication gives no PIN: nothing to open the older phrase with.
+    wallet.auth.results = {{true, std::nullopt}};
+    ui.messenger.messages.clear();
+    runTask(s->runSend());
+    EXPECT_EQ(ui.messenger.messages, QStringList{noMnemonic});
+    EXPECT_FALSE(wallet.store.values().contains("acc_mnemonic_1"));
+
+    // The typed PIN opens it: stored under the account, not offered for backup, and the send goes out.
+    nuv::test::LogCapture log;
+    ui.messenger.messages.clear();
+    runTask(s->runSend());
+    ASSERT_EQ(chain.submitted.size(), 1u);
+    EXPECT_EQ(wallet.store.values().at("acc_mnemonic_1"), kDevPhrase);
+    EXPECT_FALSE(wallet.accounts.getPendingRevealMnemonic("1").has_value());
+    EXPECT_TRUE(wallet.store.values().contains("mnemonic_blob"));
+    EXPECT_TRUE(wallet.store.values().contains("mnemonic_nonce"));
+    EXPECT_TRUE(log.contains("SEND: no per-account mnemonic, trying legacy migration..."));
+    EXPECT_TRUE(log.contains("SEND: legacy mnemonic MATCHES active account, migrating."));
+    EXPECT_FALSE(log.mentions("123456")) << "the PIN is never logged";
+    EXPECT_FALSE(log.mentions("curtain")) << "nor the phrase";
+}
+
+TEST_F(SendScreenTest, FeeEstimateShowsUntilReplacedAndSaysWhenTheNodeGaveNone) {
+    importAccounts();
+    SendScreen* s = ready(kUser2, "1");
+    runTask(s->runEstimateFee());
+    EXPECT_TRUE(ui.messenger.messages.isEmpty());
+    EXPECT_EQ(s->estimatedFeeText(), "Estimated Fee: 0.01149 NUVT");
+    EXPECT_FALSE(s->estimating());
+    EXPECT_EQ(chain.callsOf("payment_queryInfo"), 1u);
+    EXPECT_TRUE(chain.submitted.empty()) << "an estimate broadcasts nothing";
+
+    // Typing keeps it, a pasted recipient clears it.
+    s->setAmount("2");
+    s->setRecipientText(kDev);
+    EXPECT_TRUE(s->hasEstimatedFee());
+    wallet.clipboard.contents = kUser2;
+    runTask(s->runPasteRecipientAddress());
+    EXPECT_FALSE(s->hasEstimatedFee());
+
+    runTask(s->runEstimateFee());
+    ASSERT_TRUE(s->hasEstimatedFee());
+    chain.feeResult = nuv::rpc::Json{{"weight", 1}};
+    runTask(s->runEstimateFee());
+    EXPECT_FALSE(s->hasEstimatedFee());
+    EXPECT_EQ(ui.messenger.messages, QStringList{"Fee estimation not available (node did not return partialFee)."});
+
+    // A recipient that is no address: the same message (the estimate cannot be built).
+    chain.feeResult = nuv::rpc::Json{{"partialFee", "5"}};
+    s->setRecipientText("not-an-address");
+    ui.messenger.messages.clear();
+    runTask(s->runEstimateFee());
+    EXPECT_EQ(ui.messenger.messages, QStringList{"Fee estimation not available (node did not return partialFee)."});
+}
+
+TEST_F(SendScreenTest, SendToAnotherLocalAccountRecordsBothSidesAndCloses) {
+    importAccounts();
+    SendScreen* s = ready(" " + kUser2 + " ", "1.0000000000000000019");  // the 19th digit is cut
+    nuv::test::LogCapture log;
+    runTask(s->runSend());
+    ASSERT_EQ(chain.submitted.size(), 1u);
+    const std::string hash = FakeChain::submissionHash(1);
+    EXPECT_EQ(ui.messenger.messages, QStringList{QString::fromStdString("Transaction submitted: " + hash)});
+    settle();
+    ASSERT_TRUE(result->done);
+    EXPECT_EQ(result->value, QVariant(true));
+
+    const nuv::wallet::Amount amount = nuv::wallet::Amount("1000000000000000001");
+    const auto sent = wallet.history.forAccount(kDevAddress);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].direction, TransferDirection::sent);
+    EXPECT_EQ(sent[0].counterpartyAddress, kUser2Address);
+    EXPECT_EQ(sent[0].amount, amount);
+    EXPECT_EQ(sent[0].txHash, hash);
+    const auto received = wallet.history.forAccount(kUser2Address);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].direction, TransferDirection::received);
+    EXPECT_EQ(received[0].counterpartyAddress, kDevAddress);
+    EXPECT_EQ(received[0].txHash, hash);
+
+    for (const char* line : {"SEND: tapped", "SEND: ensuring connection...", "SEND: authenticating...",
+                             "SEND: building and submitting extrinsic..."}) {
+        EXPECT_TRUE(log.contains(line)) << line;
+    }
+    EXPECT_TRUE(log.contains(QString::fromStdString("SEND: UI active address: " + kDevAddress)));
+    EXPECT_TRUE(log.contains(QString::fromStdString("SEND: signer address:    " + kDevAddress)));
+    EXPECT_TRUE(log.contains(QString::fromStdString("SEND: Transaction submitted: " + hash)));
+    EXPECT_FALSE(log.mentions("curtain")) << "the phrase is never logged";
+    EXPECT_FALSE(log.mentions("123456")) << "nor the PIN";
+}
+
+TEST_F(SendScreenTest, SendToTheOwnAddressRecordsOnlyTheSentEntry) {
+    importAccounts();
+    SendScreen* s = ready(kDev, "3");
+    runTask(s->runSend());
+    const auto entries = wallet.history.forAccount(kDevAddress);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].direction, TransferDirection::sent);
+    EXPECT_TRUE(wallet.history.forAccount(kUser2Address).empty());
+}
+
+TEST_F(SendScreenTest, FailedSubmissionsShowTheirTextKeepTheScreenAndRecordNothing) {
+    importAccounts();
+    const struct {
+        QString recipient;
+        std::optional<FakeReply> reply;
+        QString message;
+    } cases[] = {
+        {"5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzX", std::nullopt,
+         "Send failed: FormatException: Invalid decoded address"},
+        {kUser2, FakeReply::error(1010, "Invalid Transaction", "Inability to pay some fees (e.g. account balance too low)"),
+         "Send failed: "},
+        // An unanswered submission may have reached the node: the text says so.
+        {kUser2,
+         FakeReply::fail(std::make_exception_ptr(nuv::rpc::RpcTimeoutError("author_submitExtrinsic", 20000ms))),
+         kMaybeSubmitted},
+    };
+    SendScreen* s = open();
+    s->setAmount("1");
+    for (const auto& c : cases) {
+        ui.messenger.messages.clear();
+        wallet.auth.reasons.clear();
+        if (c.reply) chain.submitReplies.push_back(*c.reply);
+        s->setRecipientText(c.recipient);
+        runTask(s->runSend());
+        ASSERT_EQ(ui.messenger.messages.size(), 1) << c.message.toStdString();
+        EXPECT_TRUE(ui.messenger.messages[0].startsWith(c.message)) << ui.messenger.messages[0].toStdString();
+        EXPECT_EQ(wallet.auth.reasons, QStringList{"Authenticate to send NUVT"}) << "after authentication";
+        EXPECT_FALSE(s->sending());
+    }
+    EXPECT_TRUE(ui.messenger.messages[0] == kMaybeSubmitted);
+    EXPECT_TRUE(wallet.history.forAccount(kDevAddress).empty());
+    settle();
+    EXPECT_FALSE(result->done) << "the screen stays for another try";
+}
+
+TEST_F(SendScreenTest, AFailedHistoryWriteIsAWarningBesideTheSubmission) {
+    importAccounts();
+    nuv::test::FailingStore failing;
+    nuv::wallet::TransferHistoryStore history(failing, wallet.clock);
+    nuv::ui::AppContext context(wallet.store, wallet.clock, wallet.clipboard, wallet.links, wallet.deviceAuth,
+                                wallet.keyStore, wallet.accounts, history, chain.connectionFactory());
+    context.auth = &wallet.auth;
+    failing.failWrites = 1;
+    SendScreen* s = open(&context);
+    s->setRecipientText(kUser2);
+    s->setAmount("1");
+    runTask(s->runSend());
+    ASSERT_EQ(ui.messenger.messages.size(), 1);
+    EXPECT_EQ(ui.messenger.messages[0],
+              QString::fromStdString("Transaction submitted: " + FakeChain::submissionHash(1)) +
+                  "\nWarning: it could not be saved in the local activity history (Bad state: Secure store write "
+                  "failed.).");
+    settle();
+    EXPECT_EQ(result->value, QVariant(true)) << "closed as sent: the home screen refreshes from the chain";
+    ui.navigator.resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
+    settle();
+}
+
+TEST_F(SendScreenTest, LeavingWhileTheTransferRunsRecordsAndShowsNothing) {
+    importAccounts();
+    chain.submitReplies.push_back(FakeReply::result(FakeChain::submissionHash(1)).after(50ms));
+    SendScreen* s = ready(kUser2, "1");
+    bool finished = false;
+    [](QCoro::Task<> task, bool& done) -> QCoro::Task<> {
+        co_await std::move(task);
+        done = true;
+    }(s->runSend(), finished);
+    for (int i = 0; i < 200 && chain.submitted.empty(); ++i) settle();
+    ASSERT_EQ(chain.submitted.size(), 1u);
+    EXPECT_TRUE(s->sending());
+    ui.navigator.pop();
+    for (int i = 0; i < 100 && !finished; ++i) settle();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(ui.messenger.messages.isEmpty());
+    EXPECT_TRUE(wallet.history.forAccount(kDevAddress).empty());
+}
+
+TEST_F(SendScreenTest, CopyAndPasteTheRecipient) {
+    SendScreen* s = open();
+    QSignalSpy replaced(s, &SendScreen::recipientReplaced);
+    s->setRecipientText("   ");
+    runTask(s->runCopyRecipientAddress());
+    EXPECT_EQ(wallet.clipboard.writes, 0);
+    s->setRecipientText(" " + kDev + " ");
+    runTask(s->runCopyRecipientAddress());
+    EXPECT_EQ(wallet.clipboard.contents, kDev);
+
+    runTask(s->runPasteRecipientAddress());  // the copied address comes back
+    wallet.clipboard.contents.reset();
+    runTask(s->runPasteRecipientAddress());
+    wallet.clipboard.contents = QStringLiteral("  \n ");
+    runTask(s->runPasteRecipientAddress());
+    wallet.clipboard.contents = kUser2 + " for the tickets";
+    runTask(s->runPasteRecipientAddress());
+    EXPECT_EQ(s->recipient(), kUser2);
+    wallet.clipboard.failReads = true;
+    runTask(s->runPasteRecipientAddress());
+    EXPECT_EQ(ui.messenger.messages,
+              QStringList({"Recipient address is empty", "Recipient address copied",
+                           "Clipboard does not contain an address", "Clipboard does not contain an address",
+                           "Paste failed: Bad state: The clipboard is not available."}));
+    EXPECT_EQ(replaced.count(), 2);
+    EXPECT_EQ(s->recipient(), kUser2);
+}
+
+TEST_F(SendScreenTest, ScanTakesTheScannersTextAndLeavingItChangesNothing) {
+    nuv::ui::ScreenState* scanner = nullptr;
+    wallet.context.screens.recipientScanner = [&] {
+        auto stand = std::make_unique<nuv::ui::ScreenState>("qml/screens/RecipientQrScannerPage.qml");
+        scanner = stand.get();
+        return stand;
+    };
+    SendScreen* s = ready("typed", "1");
+
+    const auto scan = [&](const std::function<void()>& answer) {
+        bool finished = false;
+        [](QCoro::Task<> task, bool& done) -> QCoro::Task<> {
+            co_await std::move(task);
+            done = true;
+        }(s->runScanRecipientAddress(), finished);
+        ASSERT_EQ(ui.navigator.top(), scanner);
+        answer();
+        for (int i = 0; i < 100 && !finished; ++i) settle();
+        ASSERT_TRUE(finished);
+    };
+    scan([&] { ui.navigator.pop(); });  // back
+    EXPECT_EQ(s->recipient(), "typed");
+    EXPECT_TRUE(ui.messenger.messages.isEmpty());
+
+    scan([&] { scanner->close(QString("substrate:" + kUser2 + "?amount=2")); });
+    EXPECT_EQ(s->recipient(), kUser2);
+
+    scan([&] { scanner->close(QString()); });
+    EXPECT_EQ(ui.messenger.messages, QStringList{"No address found in QR code"});
+    EXPECT_EQ(s->recipient(), kUser2);
+}
+
+TEST_F(SendScreenTest, ScannerTakesTheFirstNonEmptyValueOnce) {
+    ui.show(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
+    auto owned = std::make_unique<RecipientQrScannerScreen>(wallet.context);
+    RecipientQrScannerScreen* scanner = owned.get();
+    nuv::test::captureResult(ui.navigator.push(std::move(owned)), result);
+    scanner->handleDetection({"", "  \t"});
+    settle();
+    EXPECT_FALSE(result->done) << "only empty values: keeps scanning";
+    scanner->handleDetection({"", " \n" + kDev + " ", kUser2});
+    scanner->handleDetection({kUser2});
+    settle();
+    ASSERT_TRUE(result->done);
+    EXPECT_EQ(result->value, QVariant(kDev));
+    EXPECT_TRUE(scanner->handled());
+}
+
+TEST_F(SendScreenTest, ScannerWithoutACameraSaysSoAndBackChangesNothing) {
+    if (nuv::platform::QrCameraScanner::hasCamera()) GTEST_SKIP() << "this machine has a camera";
+    wallet.context.screens.recipientScanner = [&] { return std::make_unique<RecipientQrScannerScreen>(wallet.context); };
+    SendScreen* s = ready("typed", "1");
+    s->scanRecipientAddress();
+    auto* scanner = qobject_cast<RecipientQrScannerScreen*>(ui.navigator.top());
+    ASSERT_NE(scanner, nullptr);
+    EXPECT_FALSE(scanner->cameraActive());
+    EXPECT_EQ(scanner->cameraMessage(), RecipientQrScannerScreen::kNoCameraMessage);
+    ui.navigator.pop();
+    settle();
+    EXPECT_EQ(s->recipient(), "typed");
+    EXPECT_TRUE(ui.messenger.messages.isEmpty());
+}
+
+// A QR code as a camera frame might show it: dark modules on white, a quiet
+// zone, a width whose rows need padding.
+QImage qrImage(const QString& text, int scale = 5) {
+    QRcode* code = QRcode_encodeString(text.toUtf8().constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    if (!code) throw std::runtime_error("qrencode failed");
+    const int quiet = 4;
+    const int size = (code->width + 2 * quiet) * scale + 1;
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < code->width; ++y) {
+        for (int x = 0; x < code->width; ++x) {
+            if (!(code->data[y * code->width + x] & 1)) continue;
+            for (int dy = 0; dy < scale; ++dy) {
+                for (int dx = 0; dx < scale; ++dx) {
+                    image.setPixel((x + quiet) * scale + dx, (y + quiet) * scale + dy, qRgb(0, 0, 0));
+                }
+            }
+        }
+    }
+    QRcode_free(code);
+    return image;
+}
+
+TEST_F(SendScreenTest, QrImageOfAnAddressDecodesToTheSameRecipient) {
+    EXPECT_TRUE(nuv::platform::decodeQrCodes(QImage(120, 120, QImage::Format_RGB32)).empty());
+
+    wallet.context.screens.recipientScanner = [&] { return std::make_unique<RecipientQrScannerScreen>(wallet.context); };
+    SendScreen* s = ready("", "1");
+    for (const QString& text : {kUser2, "nuv:" + kDev + "?amount=2"}) {
+        const QImage image = qrImage(text);
+        ASSERT_NE(image.convertToFormat(QImage::Format_Grayscale8).bytesPerLine(), image.width())
+            << "rows padded: the row stride matters";
+        const std::vector<std::string> decoded = nuv::platform::decodeQrCodes(image);
+        ASSERT_EQ(decoded.size(), 1u);
+        EXPECT_EQ(QString::fromStdString(decoded[0]), text);
+
+        s->scanRecipientAddress();
+        auto* scanner = qobject_cast<RecipientQrScannerScreen*>(ui.navigator.top());
+        ASSERT_NE(scanner, nullptr);
+        QStringList values;
+        for (const std::string& value : decoded) values.append(QString::fromStdString(value));
+        scanner->handleDetection(values);
+        settle();
+        EXPECT_EQ(s->recipient(), text == kUser2 ? kUser2 : kDev);
+    }
+}
+
+}  // namespace

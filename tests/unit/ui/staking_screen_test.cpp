@@ -1,0 +1,517 @@
+// The staking screen over fakes: the status read across stash and
+// controller, the nomination-target cache, the validator list, every check
+// of the two actions, bond or bond extra with the nomination on the next
+// nonce, unbond, their records and the delayed status reload.
+
+#include "support/fake_ui.h"
+#include "support/failing_store.h"
+#include "support/run_task.h"
+#include "support/wallet_context.h"
+#include "ui/app_context.h"
+#include "ui/screens/staking_screen.h"
+#include "unit/ui/fake_chain.h"
+#include "unit/ui/screen_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using nuv::Bytes;
+using nuv::test::accountIdOf;
+using nuv::test::FakeChain;
+using nuv::test::FakeReply;
+using nuv::test::kDevAddress;
+using nuv::test::kDevPhrase;
+using nuv::test::kUser2Address;
+using nuv::test::kUser2Phrase;
+using nuv::test::kUser3Address;
+using nuv::test::kValidator1;
+using nuv::test::kValidator2;
+using nuv::test::kValidator3;
+using nuv::test::runTask;
+using nuv::test::signedParts;
+using nuv::ui::StakingScreen;
+using nuv::wallet::Amount;
+using nuv::wallet::TransferHistoryKind;
+using nuv::wallet::WalletAccount;
+
+const Amount kUnit = nuv::wallet::kNuvUnit();
+
+nuv::types::pallet_staking::StakingLedger ledger(const std::string& stash, const Amount& active) {
+    return {accountIdOf(stash), active, active, {}, {}};
+}
+
+QStringList q(std::initializer_list<std::string> items) {
+    QStringList list;
+    for (const auto& item : items) list.append(QString::fromStdString(item));
+    return list;
+}
+
+TEST(StakingHelpersTest, ShortAddressesAndTheTargetCache) {
+    using nuv::ui::detail::shortStakingAddress;
+    EXPECT_EQ(shortStakingAddress(""), "");
+    EXPECT_EQ(shortStakingAddress("123456789012345678"), "123456789012345678");
+    EXPECT_EQ(shortStakingAddress("1234567890123456789"), "12345678...23456789");
+    EXPECT_EQ(shortStakingAddress(QString::fromStdString(kValidator1)), "5EfSMa2C...E5jRhmcq");
+
+    nuv::platform::MemorySecureStore store;
+    const std::string key = "staking_nomination_targets_v1:" + kDevAddress;
+    EXPECT_EQ(nuv::ui::detail::nominationCacheKey(kDevAddress), key);
+    const auto load = [&] { return runTask(nuv::ui::detail::loadCachedNominationTargets(store, kDevAddress)); };
+    EXPECT_TRUE(load().empty());
+    const struct {
+        std::string stored;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"", {}},
+        {"not json", {}},
+        {R"({"targets": ["a"]})", {}},
+        {R"("a")", {}},
+        {R"(["a", 12, "b"])", {"a", "12", "b"}},
+    };
+    nuv::test::LogCapture log;
+    for (const auto& c : cases) {
+        store.seed(key, c.stored);
+        EXPECT_EQ(load(), c.expected) << c.stored;
+    }
+    EXPECT_TRUE(log.mentions("STAKING: cached nomination targets decode failed: "));
+
+    runTask(nuv::ui::detail::saveCachedNominationTargets(store, kDevAddress, {"a", " ", "", "a", " b ", "c"}));
+    EXPECT_EQ(store.values().at(key), R"(["a"," b ","c"])") << "blanks and later duplicates dropped, items untrimmed";
+}
+
+class StakingScreenTest : public ::testing::Test {
+protected:
+    StakingScreenTest() {
+        wallet.connectionFactory = chain.connectionFactory();
+        chain.setValidators({accountIdOf(kValidator1), accountIdOf(kValidator2), accountIdOf(kValidator3)});
+    }
+
+    void importDev() {
+        const WalletAccount dev = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
+        ui.messenger.messages.clear();
+        devId = dev.id;
+    }
+
+    StakingScreen* open(nuv::ui::AppContext* context = nullptr) {
+        screen = ui.show(std::make_unique<StakingScreen>(context ? *context : wallet.context));
+        return screen;
+    }
+
+    // Shown, with the validators listed and the status read.
+    StakingScreen* loaded() {
+        StakingScreen* s = open();
+        runTask(s->runLoadValidators());
+        runTask(s->runLoadStakingStatus());
+        return s;
+    }
+
+    // Lets a scheduled reload run to its end.
+    void advancePastReload() {
+        wallet.clock.advance(6s);
+        for (int i = 0; i < 100 && screen && screen->statusLoading(); ++i) nuv::test::spinFor(5ms);
+        nuv::test::spinFor(5ms);
+    }
+
+    nuv::test::DrainPostedEvents drain;
+    FakeChain chain;
+    nuv::test::WalletContext wallet;
+    nuv::test::UiHarness ui;
+    StakingScreen* screen = nullptr;
+    std::string devId;
+    const nuv::pallets::staking::Txs txs{};
+};
+
+TEST_F(StakingScreenTest, StatusOfAStashCollectsItsControllerLedgerAndEveryTarget) {
+    importDev();
+    const Bytes controller = accountIdOf(kUser2Address);
+    chain.setBonded(accountIdOf(kDevAddress), controller);
+    chain.setLedger(controller, ledger(kDevAddress, 5 * kUnit));
+    chain.setNominations(accountIdOf(kDevAddress), {accountIdOf(kValidator1), accountIdOf(kValidator2)});
+    chain.setNominations(controller, {accountIdOf(kValidator2), accountIdOf(kValidator3)});
+    nuv::test::LogCapture log;
+    StakingScreen* s = open();
+    EXPECT_EQ(s->bondedText(), "0 NUVT bonded") << "nothing read yet";
+    ui.frames.frame();  // the first frame starts both reads
+    for (int i = 0; i < 100 && (s->nominations().isEmpty() || s->validators().isEmpty()); ++i) {
+        nuv::test::spinFor(5ms);
+    }
+    EXPECT_EQ(s->bondedActive(), 5 * kUnit);
+    EXPECT_EQ(s->bondedText(), "5 NUVT bonded");
+    EXPECT_EQ(s->nominations(), q({kValidator1, kValidator2, kValidator3}));
+    EXPECT_FALSE(s->statusLoading());
+    EXPECT_EQ(wallet.store.values().at("staking_nomination_targets_v1:" + kDevAddress),
+              nlohmann::json::array({kValidator1, kValidator2, kValidator3}).dump());
+    EXPECT_TRUE(log.contains(QString::fromStdString("STAKING: status for active account (controller?) " + kDevAddress)));
+    EXPECT_TRUE(log.contains(
+        QString::fromStdString("STAKING: bonded(" + kDevAddress + ") controller = " + kUser2Address)));
+    EXPECT_TRUE(log.mentions(QString::fromStdString("STAKING: ledger(" + kUser2Address + ") = StakingLedger{")));
+    EXPECT_TRUE(log.contains(QString::fromStdString("STAKING: ledger(" + kDevAddress + ") = null")));
+    EXPECT_TRUE(log.mentions("(runtimeType=Option<Nominations>) for nominators key "));
+}
+
+TEST_F(StakingScreenTest, StatusOfAControllerShowsItsStashesLedgerAndNominations) {
+    importDev();
+    chain.setLedger(accountIdOf(kDevAddress), ledger(kUser3Address, 7 * kUnit));
+    chain.setNominations(accountIdOf(kUser3Address), {accountIdOf(kValidator2)});
+    nuv::test::LogCapture log;
+    StakingScreen* s = loaded();
+    EXPECT_EQ(s->bondedActive(), 7 * kUnit);
+    EXPECT_EQ(s->nominations(), q({kValidator2}));
+    EXPECT_TRUE(log.contains(QString::fromStdString("STAKING: ledger.stash = " + kUser3Address)));
+}
+
+TEST_F(StakingScreenTest, CachedTargetsFillInOnlyForABondedAccountWithoutTargetsOnChain) {
+    importDev();
+    wallet.store.seed("staking_nomination_targets_v1:" + kDevAddress, nlohmann::json::array({kValidator3}).dump());
+    chain.setLedger(accountIdOf(kDevAddress), ledger(kDevAddress, 0));
+    StakingScreen* s = loaded();
+    EXPECT_EQ(s->bondedActive(), Amount(0));
+    EXPECT_TRUE(s->nominations().isEmpty()) << "active 0: no cached targets";
+
+    chain.setLedger(accountIdOf(kDevAddress), ledger(kDevAddress, 2 * kUnit));
+    nuv::test::LogCapture log;
+    runTask(s->runLoadStakingStatus());
+    EXPECT_EQ(s->nominations(), q({kValidator3}));
+    EXPECT_TRUE(log.mentions("STAKING: using cached nomination targets while on-chain nominators storage is empty: "));
+}
+
+TEST_F(StakingScreenTest, FailedReadsAreLoggedAndTheRestOfTheStatusStillShows) {
+    importDev();
+    chain.failReads(nuv::pallets::staking::items().bonded.key(accountIdOf(kDevAddress)));
+    chain.failReads(nuv::pallets::staking::items().ledger.key(accountIdOf(kDevAddress)));
+    chain.setNominations(accountIdOf(kDevAddress), {accountIdOf(kValidator1)});
+    nuv::test::LogCapture log;
+    StakingScreen* s = loaded();
+    EXPECT_FALSE(s->bondedActive().has_value());
+    EXPECT_EQ(s->nominations(), q({kValidator1}));
+    EXPECT_TRUE(log.mentions("STAKING: error reading bonded: "));
+    EXPECT_TRUE(log.mentions(QString::fromStdString("STAKING: error reading ledger(" + kDevAddress + "): ")));
+    EXPECT_TRUE(ui.messenger.messages.isEmpty()) << "reads never show a message";
+
+    // Without an account the status is cleared, with no request.
+    runTask(wallet.accounts.deleteAccount(devId));
+    const std::size_t reads = chain.storageReads();
+    runTask(s->runLoadStakingStatus());
+    EXPECT_TRUE(s->nominations().isEmpty());
+    EXPECT_FALSE(s->hasActiveAccount());
+    EXPECT_EQ(chain.storageReads(), reads);
+}
+
+TEST_F(StakingScreenTest, ValidatorSelectionFollowsTheList) {
+    importDev();
+    StakingScreen* s = loaded();
+    EXPECT_EQ(s->validators(), q({kValidator1, kValidator2, kValidator3}));
+    EXPECT_EQ(s->validatorLabels()[0], "5EfSMa2C...E5jRhmcq");
+    EXPECT_EQ(s->selectedValidator(), QString::fromStdString(kValidator1));
+    s->selectValidator(2);
+    EXPECT_EQ(s->selectedIndex(), 2);
+    EXPECT_TRUE(s->canBond());
+
+    chain.setValidators({accountIdOf(kValidator3), accountIdOf(kValidator2)});
+    runTask(s->runLoadValidators());
+    EXPECT_EQ(s->selectedValidator(), QString::fromStdString(kValidator3)) << "kept while listed";
+    chain.setValidators({accountIdOf(kValidator2)});
+    runTask(s->runLoadValidators());
+    EXPECT_EQ(s->selectedValidator(), QString::fromStdString(kValidator2)) << "else the first";
+
+    chain.failReads(nuv::pallets::session::items().validators.key());
+    nuv::test::LogCapture log;
+    runTask(s->runLoadValidators());
+    EXPECT_EQ(s->validators(), q({kValidator2})) << "a failed read keeps the list";
+    EXPECT_FALSE(s->validatorsLoading());
+    EXPECT_TRUE(log.mentions("STAKING: loadValidators error: "));
+
+    chain.failingKeys.clear();
+    chain.setValidators({});
+    runTask(s->runLoadValidators());
+    EXPECT_TRUE(s->validators().isEmpty());
+    EXPECT_EQ(s->selectedIndex(), -1);
+    EXPECT_FALSE(s->canBond());
+}
+
+TEST_F(StakingScreenTest, ActionChecksBeforeTheNodeStopWithTheirMessage) {
+    StakingScreen* s = open();
+    s->setAmount("1");
+    runTask(s->runBondAndNominate());
+    runTask(s->runUnbond());
+    EXPECT_EQ(ui.messenger.messages, QStringList({"No active account selected", "No active account selected"}));
+
+    importDev();
+    for (const QString amount : {"", "0", "-2", "abc", "0.0"}) {
+        ui.messenger.messages.clear();
+        s->setAmount(amount);
+        runTask(s->runBondAndNominate());
+        runTask(s->runUnbond());
+        EXPECT_EQ(ui.messenger.messages, QStringList({"Invalid amount to bond", "Invalid amount to unbond"}))
+            << amount.toStdString();
+    }
+    ui.messenger.messages.clear();
+    s->setAmount("1");
+    runTask(s->runBondAndNominate());
+    EXPECT_EQ(ui.messenger.messages, QStringList{"Select a validator to nominate"}) << "no validators loaded";
+    EXPECT_TRUE(chain.clients.empty()) << "no node request before the checks pass";
+    EXPECT_FALSE(s->submitting());
+
+    runTask(s->runLoadValidators());
+    chain.reachable = false;
+    ui.messenger.messages.clear();
+    runTask(wallet.context.connection().disconnect());
+    runTask(s->runBondAndNominate());
+    runTask(s->runUnbond());
+    EXPECT_EQ(ui.messenger.messages, QStringList({"Not connected to Nuv node", "Not connected to Nuv node"}));
+    EXPECT_TRUE(wallet.auth.reasons.isEmpty());
+
+    chain.reachable = true;
+    wallet.auth.results = {{false, std::nullopt}, {false, std::nullopt}};
+    ui.messenger.messages.clear();
+    runTask(s->runBondAndNominate());
+    runTask(s->runUnbond());
+    EXPECT_TRUE(ui.messenger.messages.isEmpty()) << "a refused authentication shows nothing";
+    EXPECT_EQ(wallet.auth.reasons, QStringList({"Authenticate to bond and nominate", "Authenticate to unbond NUVT"}));
+    EXPECT_TRUE(chain.submitted.empty());
+}
+
+TEST_F(StakingScreenTest, StoredPhraseProblemsStopBothActions) {
+    const struct {
+        std::optional<std::string> phrase;
+        QString message;
+    } cases[] = {
+        {std::nullopt,
+         "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
+         "phrase) to enable staking."},
+        {"walk fit lonely race hold basket smoke curtain lake obey drive bottom",
+         "Stored seed phrase for this account is not a valid BIP39 mnemonic.\nPlease remove this account and "
+         "re-import it with the correct phrase."},
+        {kUser2Phrase,
+         "Stored mnemonic for this account does not match its address.\nPlease remove and re-add the account with "
+         "the correct seed."},
+    };
+    for (const auto& c : cases) {
+        nuv::test::WalletContext local;
+        local.connectionFactory = chain.connectionFactory();
+        nuv::test::seedAccounts(local.store, local.accounts, {{WalletAccount{"1", "Dev", kDevAddress}, c.phrase}});
+        ui.messenger.messages.clear();
+        StakingScreen* s = open(&local.context);
+        runTask(s->runLoadValidators());
+        s->setAmount("1");
+        runTask(s->runBondAndNominate());
+        runTask(s->runUnbond());
+        EXPECT_EQ(ui.messenger.messages, QStringList({c.message, c.message}));
+        EXPECT_FALSE(s->submitting());
+        ui.show(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
+        nuv::test::spinFor(5ms);
+    }
+    screen = nullptr;
+    EXPECT_TRUE(chain.submitted.empty());
+}
+
+TEST_F(StakingScreenTest, BondAndNominateOnAnUnbondedAccountUseConsecutiveNonces) {
+    importDev();
+    StakingScreen* s = loaded();
+    s->selectValidator(1);
+    s->setAmount(" 10 ");
+    const std::size_t nonceQueries = chain.callsOf("system_accountNextIndex");
+    runTask(s->runBondAndNominate());
+
+    ASSERT_EQ(chain.submitted.size(), 2u);
+    const auto bond = signedParts(chain.submitted[0]);
+    const auto nominate = signedParts(chain.submitted[1]);
+    EXPECT_EQ(bond.call, txs.bond(10 * kUnit).encode());
+    EXPECT_EQ(bond.nonce, chain.nextNonce);
+    std::vector<nuv::types::sp_runtime::MultiAddress> targets{nuv::types::sp_runtime::MultiAddress::Id{accountIdOf(kValidator2)}};
+    EXPECT_EQ(nominate.call, txs.nominate(targets).encode());
+    EXPECT_EQ(nominate.nonce, chain.nextNonce + 1);
+    EXPECT_EQ(chain.callsOf("system_accountNextIndex"), nonceQueries + 1) << "asked once, N and N + 1";
+
+    const QString h1 = QString::fromStdString(FakeChain::submissionHash(1));
+    const QString h2 = QString::fromStdString(FakeChain::submissionHash(2));
+    EXPECT_EQ(ui.messenger.messages, QStringList({"Bond submitted: " + h1, "Nominate submitted: " + h2}));
+    const auto entries = wallet.history.forAccount(kDevAddress);
+    ASSERT_EQ(entries.size(), 1u) << "the nomination is not recorded";
+    EXPECT_EQ(entries[0].kind, TransferHistoryKind::stakingBonded);
+    EXPECT_EQ(entries[0].amount, 10 * kUnit);
+    EXPECT_EQ(entries[0].txHash, h1.toStdString());
+    EXPECT_EQ(wallet.store.values().at("staking_nomination_targets_v1:" + kDevAddress),
+              nlohmann::json::array({kValidator2}).dump());
+
+    // At once: the amount added, the validator among the targets, the field cleared.
+    EXPECT_EQ(s->bondedActive(), 10 * kUnit);
+    EXPECT_EQ(s->nominations(), q({kValidator2}));
+    EXPECT_EQ(s->amount(), "");
+    EXPECT_FALSE(s->submitting());
+
+    // Six seconds later: what the chain holds.
+    chain.setLedger(accountIdOf(kDevAddress), ledger(kDevAddress, 9 * kUnit));
+    EXPECT_EQ(wallet.clock.pendingSleeps(), 1u);
+    wallet.clock.advance(5s);
+    EXPECT_EQ(s->bondedActive(), 10 * kUnit);
+    advancePastReload();
+    EXPECT_EQ(s->bondedActive(), 9 * kUnit);
+}
+
+TEST_F(StakingScreenTest, TheLedgerDecidesBetweenBondAndBondExtra) {
+    importDev();
+    const Bytes dev = accountIdOf(kDevAddress);
+    const Bytes controller = accountIdOf(kUser2Address);
+    const struct {
+        std::function<void()> setUp;
+        bool extra;
+    } cases[] = {
+        {[&] { chain.setLedger(dev, ledger(kDevAddress, 0)); }, false},
+        {[&] { chain.setLedger(dev, ledger(kDevAddress, 3 * kUnit)); }, true},
+        // A stash whose controller holds the ledger.
+        {[&] {
+             chain.storage.erase(nuv::pallets::staking::items().ledger.key(dev));
+             chain.setBonded(dev, controller);
+             chain.setLedger(controller, ledger(kDevAddress, kUnit));
+         },
+         true},
+    };
+    StakingScreen* s = loaded();
+    for (const auto& c : cases) {
+        c.setUp();
+        chain.submitted.clear();
+        ui.messenger.messages.clear();
+        s->setAmount("2");
+        runTask(s->runBondAndNominate());
+        ASSERT_EQ(chain.submitted.size(), 2u);
+        EXPECT_EQ(signedParts(chain.submitted[0]).call,
+                  c.extra ? txs.bondExtra(2 * kUnit).encode() : txs.bond(2 * kUnit).encode());
+        ASSERT_EQ(ui.messenger.messages.size(), 2);
+        EXPECT_TRUE(ui.messenger.messages[0].startsWith(c.extra ? "BondExtra submitted: 0x" : "Bond submitted: 0x"));
+    }
+    advancePastReload();
+}
+
+TEST_F(StakingScreenTest, ALedgerThatCannotBeReadStopsBeforeAnythingIsSigned) {
+    importDev();
+    StakingScreen* s = loaded();
+    chain.failReads(nuv::pallets::staking::items().ledger.key(accountIdOf(kDevAddress)));
+    s->setAmount("2");
+    const std::size_t nonceQueries = chain.callsOf("system_accountNextIndex");
+    nuv::test::LogCapture log;
+    runTask(s->runBondAndNominate());
+    EXPECT_TRUE(chain.submitted.empty()) << "a blind bond could double-bond or be refused";
+    EXPECT_EQ(chain.callsOf("system_accountNextIndex"), nonceQueries);
+    ASSERT_EQ(ui.messenger.messages.size(), 1);
+    EXPECT_TRUE(ui.messenger.messages[0].startsWith("Bond & Nominate failed: Could not read the existing bond ("));
+    EXPECT_TRUE(ui.messenger.messages[0].endsWith("storage unavailable). Nothing was signed."))
+        << ui.messenger.messages[0].toStdString();
+    EXPECT_TRUE(log.mentions("STAKING: error reading ledger before bond: "));
+    EXPECT_EQ(s->amount(), "2");
+    EXPECT_FALSE(s->submitting());
+}
+
+TEST_F(StakingScreenTest, FailuresAfterTheBondKeepItRecordedAndScheduleNoReload) {
+    importDev();
+    StakingScreen* s = loaded();
+    s->setAmount("4");
+    chain.submitReplies = {FakeReply::result(FakeChain::submissionHash(1)),
+                           FakeReply::error(1010, "Invalid Transaction", "Transaction is outdated")};
+    nuv::test::LogCapture log;
+    runTask(s->runBondAndNominate());
+    ASSERT_EQ(ui.messenger.messages.size(), 2);
+    EXPECT_EQ(ui.messenger.messages[0], QString::fromStdString("Bond submitted: " + FakeChain::submissionHash(1)));
+    EXPECT_TRUE(ui.messenger.messages[1].startsWith("Bond & Nominate failed: ")) << ui.messenger.messages[1].toStdString();
+    EXPECT_TRUE(log.mentions("STAKING: bond+nominate error: "));
+    EXPECT_TRUE(log.mentions("STAKING: stack: "));
+    EXPECT_EQ(wallet.history.forAccount(kDevAddress).size(), 1u);
+    EXPECT_EQ(s->amount(), "4");
+    EXPECT_EQ(wallet.clock.pendingSleeps(), 0u);
+    EXPECT_FALSE(s->submitting());
+
+    // A bond the node did not answer may be on its way: the text says so and
+    // no nomination follows.
+    chain.submitted.clear();
+    ui.messenger.messages.clear();
+    chain.submitReplies = {
+        FakeReply::fail(std::make_exception_ptr(nuv::rpc::RpcTimeoutError("author_submitExtrinsic", 20000ms)))};
+    runTask(s->runBondAndNominate());
+    EXPECT_EQ(chain.submitted.size(), 1u);
+    EXPECT_EQ(ui.messenger.messages,
+              QStringList{"Bond & Nominate failed: Bad state: The node did not answer in time. The transaction may "
+                          "have been submitted; check the activity history before sending again."});
+}
+
+TEST_F(StakingScreenTest, AFailedHistoryWriteIsAWarningAndTheNominationStillGoesOut) {
+    importDev();
+    nuv::test::FailingStore failing;
+    nuv::wallet::TransferHistoryStore history(failing, wallet.clock);
+    nuv::ui::AppContext context(wallet.store, wallet.clock, wallet.clipboard, wallet.links, wallet.deviceAuth,
+                                wallet.keyStore, wallet.accounts, history, chain.connectionFactory());
+    context.auth = &wallet.auth;
+    StakingScreen* s = open(&context);
+    runTask(s->runLoadValidators());
+    s->setAmount("1");
+    failing.failWrites = 1;
+    runTask(s->runBondAndNominate());
+    EXPECT_EQ(chain.submitted.size(), 2u);
+    EXPECT_EQ(ui.messenger.messages,
+              QStringList({QString::fromStdString("Bond submitted: " + FakeChain::submissionHash(1)) +
+                               "\nWarning: it could not be saved in the local activity history (Bad state: Secure "
+                               "store write failed.).",
+                           QString::fromStdString("Nominate submitted: " + FakeChain::submissionHash(2))}));
+    advancePastReload();
+    ui.show(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
+    nuv::test::spinFor(5ms);
+    screen = nullptr;
+}
+
+TEST_F(StakingScreenTest, UnbondLowersTheShownAmountToNoLessThanZero) {
+    importDev();
+    chain.setLedger(accountIdOf(kDevAddress), ledger(kDevAddress, 5 * kUnit));
+    StakingScreen* s = loaded();
+    s->setAmount("8");
+    runTask(s->runUnbond());
+    ASSERT_EQ(chain.submitted.size(), 1u);
+    const auto unbond = signedParts(chain.submitted[0]);
+    EXPECT_EQ(unbond.call, txs.unbond(8 * kUnit).encode());
+    EXPECT_EQ(unbond.nonce, chain.nextNonce) << "the node's next nonce";
+    EXPECT_EQ(ui.messenger.messages, QStringList{QString::fromStdString("Unbond submitted: " + FakeChain::submissionHash(1))});
+    EXPECT_EQ(s->bondedActive(), Amount(0));
+    EXPECT_EQ(s->amount(), "");
+    const auto entries = wallet.history.forAccount(kDevAddress);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, TransferHistoryKind::stakingUnbonded);
+    EXPECT_EQ(entries[0].amount, 8 * kUnit);
+
+    chain.submitReplies = {FakeReply::error(1010, "Invalid Transaction", "Transaction has a bad signature")};
+    s->setAmount("1");
+    ui.messenger.messages.clear();
+    runTask(s->runUnbond());
+    ASSERT_EQ(ui.messenger.messages.size(), 1);
+    EXPECT_TRUE(ui.messenger.messages[0].startsWith("Unbond failed: ")) << ui.messenger.messages[0].toStdString();
+    EXPECT_EQ(s->amount(), "1");
+
+    advancePastReload();
+    EXPECT_EQ(s->bondedActive(), 5 * kUnit) << "the reload shows the chain's value";
+}
+
+TEST_F(StakingScreenTest, OneActionAtATimeAndNoReloadOnceTheScreenIsGone) {
+    importDev();
+    StakingScreen* s = loaded();
+    s->setAmount("1");
+    chain.submitReplies = {FakeReply::result(FakeChain::submissionHash(1)).after(30ms)};
+    bool finished = false;
+    [](QCoro::Task<> task, bool& done) -> QCoro::Task<> {
+        co_await std::move(task);
+        done = true;
+    }(s->runBondAndNominate(), finished);
+    EXPECT_TRUE(s->submitting());
+    runTask(s->runUnbond());
+    for (int i = 0; i < 100 && !finished; ++i) nuv::test::spinFor(5ms);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(wallet.auth.reasons, QStringList{"Authenticate to bond and nominate"}) << "the second action did nothing";
+    EXPECT_EQ(chain.submitted.size(), 2u);
+
+    ui.show(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
+    screen = nullptr;
+    const std::size_t reads = chain.storageReads();
+    wallet.clock.advance(6s);
+    nuv::test::spinFor(10ms);
+    EXPECT_EQ(chain.storageReads(), reads) << "a reload after leaving does nothing";
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 #include "ui/app_context.h"
 #include "ui/screens/pin_setup_screen.h"
 #include "ui/screens/pin_unlock_screen.h"
+#include "ui/screens/send_flow.h"
+#include "ui/screens/staking_screen.h"
 
 #include <memory>
 #include <utility>
@@ -21,7 +23,10 @@ void wireApp(ui::AppContext& context, ui::AuthFlow& auth) {
 
     // Accounts and home: home, accounts, addAccount.
 
-    // Send and staking: send, recipientScanner, staking.
+    // Send and staking.
+    screens.send = [&context] { return std::make_unique<ui::SendScreen>(context); };
+    screens.recipientScanner = [&context] { return std::make_unique<ui::RecipientQrScannerScreen>(context); };
+    screens.staking = [&context] { return std::make_unique<ui::StakingScreen>(context); };
 }
 
 }  // namespace nuv::app

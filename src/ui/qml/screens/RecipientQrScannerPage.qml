@@ -35,7 +35,9 @@ NuvScaffold {
             onLoaded: page.screen.attachVideoOutput(preview.item.videoOutput)
         }
 
+        // The frame to aim with, over the preview.
         Rectangle {
+            visible: page.cameraActive
             anchors.centerIn: parent
             width: 260
             height: 260

@@ -1,0 +1,88 @@
+// Gallery states of the send and staking screens, over a scripted node:
+//   send-fee           the send screen with a recipient, an amount and the fee estimate
+//   scanner-no-camera  the QR scanner on a machine without a camera
+//   staking            the staking screen with a bonded amount, targets and validators
+//   staking-narrow     the same in a narrow window (the action buttons stacked)
+
+#include "gallery_states.h"
+
+#include "support/wallet_context.h"
+#include "ui/screens/send_flow.h"
+#include "ui/screens/staking_screen.h"
+#include "ui/shell.h"
+#include "unit/ui/fake_chain.h"
+#include "unit/ui/screen_test_support.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace {
+
+using nuv::test::accountIdOf;
+using nuv::ui::Shell;
+
+// Dev and user-2 imported, dev active, over a node that prices a transfer and
+// holds a staking ledger; alive until the application object goes.
+struct GalleryChainWallet : QObject {
+    explicit GalleryChainWallet(QObject* parent) : QObject(parent) {
+        wallet.connectionFactory = chain.connectionFactory();
+        const nuv::wallet::Amount unit = nuv::wallet::kNuvUnit();
+        const nuv::Bytes dev = accountIdOf(nuv::test::kDevAddress);
+        chain.setValidators({accountIdOf(nuv::test::kValidator1), accountIdOf(nuv::test::kValidator2),
+                             accountIdOf(nuv::test::kValidator3)});
+        chain.setLedger(dev, {dev, 5000 * unit, 5000 * unit, {}, {}});
+        chain.setNominations(dev, {accountIdOf(nuv::test::kValidator1), accountIdOf(nuv::test::kValidator2)});
+        wallet.accounts.addAccount(nuv::test::kUser2Phrase, "User 2");
+        wallet.accounts.addAccount(nuv::test::kDevPhrase, "Main");
+    }
+    nuv::test::FakeChain chain;
+    nuv::test::WalletContext wallet;
+};
+
+nuv::ui::AppContext& context() {
+    static GalleryChainWallet* wallet = new GalleryChainWallet(QCoreApplication::instance());
+    return wallet->wallet.context;
+}
+
+nuv::ui::SendScreen* pushSend(Shell& shell) {
+    shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>(QStringLiteral("qml/StartupPage.qml")));
+    auto send = std::make_unique<nuv::ui::SendScreen>(context());
+    nuv::ui::SendScreen* raw = send.get();
+    shell.navigator().push(std::move(send));
+    return raw;
+}
+
+void showStaking(Shell& shell) {
+    shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>(QStringLiteral("qml/StartupPage.qml")));
+    auto staking = std::make_unique<nuv::ui::StakingScreen>(context());
+    nuv::ui::StakingScreen* raw = staking.get();
+    shell.navigator().push(std::move(staking));
+    raw->setAmount(QStringLiteral("250"));
+    // The page starts both reads after its first frame; pick a validator once
+    // they are in.
+    QObject::connect(raw, &nuv::ui::StakingScreen::changed, raw, [raw] {
+        if (raw->validators().size() == 3 && raw->selectedIndex() == 0) raw->selectValidator(1);
+    });
+}
+
+const nuv::gallery::Registration sendFee("send-fee", [](Shell& shell) {
+    nuv::ui::SendScreen* send = pushSend(shell);
+    send->setRecipientText(QString::fromStdString(nuv::test::kUser2Address));
+    send->setAmount(QStringLiteral("1.5"));
+    send->estimateFee();
+});
+
+const nuv::gallery::Registration scannerNoCamera("scanner-no-camera", [](Shell& shell) {
+    pushSend(shell);
+    shell.navigator().push(std::make_unique<nuv::ui::RecipientQrScannerScreen>(context()));
+});
+
+const nuv::gallery::Registration staking("staking", [](Shell& shell) { showStaking(shell); });
+
+const nuv::gallery::Registration stakingNarrow("staking-narrow", [](Shell& shell) {
+    showStaking(shell);
+    if (shell.window()) shell.window()->resize(400, 760);
+});
+
+}  // namespace

@@ -1,0 +1,136 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import NuvWallet
+
+// AddAccountScreen: a name, then a new phrase made in the background or an
+// imported one.
+NuvScaffold {
+    id: page
+
+    readonly property bool importExisting: page.screen ? page.screen.importExisting : false
+    readonly property bool saving: page.screen ? page.screen.saving : false
+
+    title: "Create Account"
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: card.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        NuvCard {
+            id: card
+            width: Math.min(scroller.width, 560)
+            anchors.horizontalCenter: parent.horizontalCenter
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 12
+
+                NuvTextField {
+                    objectName: "nameField"
+                    label: "Account Name"
+                    text: page.screen ? page.screen.name : ""
+                    focus: true
+                    Layout.fillWidth: true
+                    onTextEdited: if (page.screen) page.screen.name = text
+                }
+
+                Label {
+                    text: "Create Account"
+                    font.pixelSize: 16
+                    font.bold: true
+                    Layout.topMargin: 4
+                    Layout.fillWidth: true
+                }
+
+                Label {
+                    text: "Choose how to create this account:\n- Create new mnemonic (default)\n- Import existing mnemonic"
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+
+                RowLayout {
+                    spacing: 12
+                    Layout.fillWidth: true
+
+                    ColumnLayout {
+                        spacing: 2
+                        Layout.fillWidth: true
+                        Label {
+                            text: "Import existing mnemonic"
+                            font.pixelSize: 16
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                        }
+                        Label {
+                            text: "Off: create new mnemonic in background\nOn: use an existing seed phrase"
+                            font.pixelSize: 12
+                            color: NuvTheme.surfaceTextVariant
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
+                    }
+
+                    Switch {
+                        objectName: "importSwitch"
+                        checked: page.importExisting
+                        onToggled: {
+                            if (page.screen) page.screen.importExisting = checked
+                            checked = Qt.binding(function () { return page.importExisting })
+                        }
+                    }
+                }
+
+                Label {
+                    visible: page.importExisting
+                    text: "Paste your existing 12/24-word mnemonic here."
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+
+                TextArea {
+                    id: phraseField
+                    objectName: "mnemonicField"
+                    visible: page.importExisting
+                    placeholderText: "12/24-word mnemonic"
+                    text: page.screen ? page.screen.mnemonic : ""
+                    wrapMode: TextEdit.Wrap
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
+                    // Two to four lines high.
+                    readonly property real lineSize: phraseField.font.pixelSize * 1.45
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(Math.max(phraseField.contentHeight, 2 * lineSize), 4 * lineSize)
+                                            + phraseField.topPadding + phraseField.bottomPadding
+                    onTextChanged: if (page.screen && page.screen.mnemonic !== text) page.screen.mnemonic = text
+                }
+
+                Label {
+                    visible: !page.importExisting
+                    text: "A new mnemonic will be generated in the background when you create this account.\n\nOn the Accounts screen, you will see the mnemonic under your new account to save it. After that, it will not be displayed again."
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+
+                BusyButton {
+                    objectName: "createButton"
+                    text: "Create Account"
+                    busyText: "Saving..."
+                    iconName: "check"
+                    busy: page.saving
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    onClicked: if (page.screen) page.screen.create()
+                }
+            }
+        }
+    }
+}

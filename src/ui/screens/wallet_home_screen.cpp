@@ -1,0 +1,488 @@
+#include "ui/screens/wallet_home_screen.h"
+
+#include "base/errors.h"
+#include "nuv/nuv.h"
+#include "platform/clipboard.h"
+#include "platform/crypto/secure_buffer.h"
+#include "platform/crypto/ss58.h"
+#include "platform/debug_log.h"
+#include "ui/dialogs/account_qr_dialog.h"
+#include "ui/navigator.h"
+#include "wallet/account_manager.h"
+#include "wallet/activity_scan.h"
+#include "wallet/node_connection.h"
+#include "wallet/prediction_refs.h"
+#include "wallet/transfer_history.h"
+
+#include <QMetaType>
+#include <QVariantMap>
+
+#include <memory>
+#include <utility>
+
+namespace nuv::ui {
+
+using wallet::TransferDirection;
+using wallet::TransferHistoryKind;
+using wallet::WalletConnectionState;
+
+namespace detail {
+
+QString shortAddress(const QString& address) {
+    if (address.size() <= 14) return address;
+    return address.left(6) + QStringLiteral("...") + address.right(6);
+}
+
+QString aiPredictionActivityLabel(const std::string& counterparty, const QString& base) {
+    const auto reference = wallet::parsePredictionHistoryRef(counterparty);
+    if (!reference) return base;
+    QString label = base;
+    if (reference->side) {
+        label += *reference->side == wallet::PredictionOutcomeSide::yes ? QStringLiteral(" YES") : QStringLiteral(" NO");
+    }
+    return label + QStringLiteral(" on #") + QString::number(reference->predictionId);
+}
+
+HistoryRow transferHistoryRow(const wallet::TransferHistoryEntry& entry) {
+    HistoryRow row;
+    const QString counterparty = QString::fromStdString(entry.counterpartyAddress);
+    QString sign;
+    switch (entry.kind) {
+        case TransferHistoryKind::transfer:
+            row.counterparty = counterparty;
+            if (entry.direction == TransferDirection::sent) {
+                row.label = QStringLiteral("Sent to ") + shortAddress(counterparty);
+                sign = QStringLiteral("-");
+                row.tone = QStringLiteral("danger");
+                row.icon = QStringLiteral("arrowOut");
+            } else {
+                row.label = QStringLiteral("Received from ") + shortAddress(counterparty);
+                sign = QStringLiteral("+");
+                row.tone = QStringLiteral("success");
+                row.icon = QStringLiteral("arrowIn");
+            }
+            break;
+        case TransferHistoryKind::stakingBonded:
+            row.label = QStringLiteral("Staked");
+            sign = QStringLiteral("-");
+            row.tone = QStringLiteral("warning");
+            row.icon = QStringLiteral("lock");
+            break;
+        case TransferHistoryKind::stakingUnbonded:
+            row.label = QStringLiteral("Unbonding");
+            row.tone = QStringLiteral("info");
+            row.icon = QStringLiteral("lockOpen");
+            break;
+        case TransferHistoryKind::stakingWithdrawn:
+            row.label = QStringLiteral("Withdrawn from staking");
+            sign = QStringLiteral("+");
+            row.tone = QStringLiteral("success");
+            row.icon = QStringLiteral("savings");
+            break;
+        case TransferHistoryKind::aiPredictionStake:
+            row.label = aiPredictionActivityLabel(entry.counterpartyAddress, QStringLiteral("AI stake"));
+            sign = QStringLiteral("-");
+            row.tone = QStringLiteral("warning");
+            row.icon = QStringLiteral("insights");
+            break;
+        case TransferHistoryKind::aiPredictionUnstake:
+            row.label = aiPredictionActivityLabel(entry.counterpartyAddress, QStringLiteral("AI unstake"));
+            row.tone = QStringLiteral("info");
+            row.icon = QStringLiteral("minusCircle");
+            break;
+        case TransferHistoryKind::aiPredictionClaim:
+            row.label = aiPredictionActivityLabel(entry.counterpartyAddress, QStringLiteral("AI claim"));
+            sign = QStringLiteral("+");
+            row.tone = QStringLiteral("success");
+            row.icon = QStringLiteral("gift");
+            break;
+    }
+    row.status = entry.blockNumber ? QStringLiteral("Block ") + QString::number(*entry.blockNumber)
+                                   : QStringLiteral("Submitted");
+    row.amount = sign + QString::fromStdString(wallet::formatNuv(entry.amount)) + QStringLiteral(" NUVT");
+    return row;
+}
+
+}  // namespace detail
+
+namespace {
+
+QString errorText(const std::exception& e) { return QString::fromStdString(printedText(e)); }
+
+bool isNoElementStateError(const std::exception& e) {
+    return dynamic_cast<const StateError*>(&e) != nullptr && std::string_view(e.what()).find("No element") !=
+                                                                  std::string_view::npos;
+}
+
+std::optional<std::string> idOf(const std::optional<wallet::WalletAccount>& account) {
+    return account ? std::optional<std::string>(account->id) : std::nullopt;
+}
+
+}  // namespace
+
+WalletHomeScreen::WalletHomeScreen(AppContext& context)
+    : ScreenState(QStringLiteral("qml/screens/WalletHomePage.qml")),
+      context_(context),
+      provider_(context.connection()) {
+    connect(&provider_, &wallet::NuvWalletProvider::changed, this, &WalletHomeScreen::rebuild);
+    connect(&context_.accounts, &wallet::AccountManager::changed, this, &WalletHomeScreen::rebuild);
+    connect(&context_.history, &wallet::TransferHistoryStore::changed, this, &WalletHomeScreen::rebuild);
+}
+
+void WalletHomeScreen::onShown() {
+    rebuild();
+    afterNextFrame([this] { initFlow(); });
+}
+
+// What a rebuild of the screen does besides showing the shared objects anew:
+// a changed active account clears the balance and refreshes it and the
+// history at the end of the frame.
+void WalletHomeScreen::rebuild() {
+    if (isShown()) {
+        const std::optional<std::string> activeId = idOf(context_.accounts.activeAccount());
+        if (activeId != balanceAccountId_) {
+            balanceAccountId_ = activeId;
+            afterNextFrame([this] {
+                balance_.reset();
+                emit changed();
+                refreshBalanceFlow();
+                refreshHistoryFlow();
+            });
+        }
+    }
+    emit changed();
+}
+
+// ---------------------------------------------------------------------------
+// What the page shows
+
+QString WalletHomeScreen::connectionText() const {
+    switch (provider_.state()) {
+        case WalletConnectionState::disconnected:
+            return QStringLiteral("Disconnected.");
+        case WalletConnectionState::connecting:
+            return QStringLiteral("Connecting...");
+        case WalletConnectionState::connected:
+            return QStringLiteral("Connected to Nuv node.");
+        case WalletConnectionState::error:
+            return QStringLiteral("Connection error: ") + QString::fromStdString(provider_.lastError().value_or(""));
+    }
+    return {};
+}
+
+QString WalletHomeScreen::connectionTone() const {
+    switch (provider_.state()) {
+        case WalletConnectionState::disconnected:
+            return QStringLiteral("muted");
+        case WalletConnectionState::connecting:
+            return QStringLiteral("warning");
+        case WalletConnectionState::connected:
+            return QStringLiteral("success");
+        case WalletConnectionState::error:
+            return QStringLiteral("danger");
+    }
+    return {};
+}
+
+bool WalletHomeScreen::hasAccount() const { return context_.accounts.activeAccount().has_value(); }
+
+QString WalletHomeScreen::accountName() const {
+    const auto active = context_.accounts.activeAccount();
+    return active ? QString::fromStdString(active->name) : QStringLiteral("No active account");
+}
+
+QString WalletHomeScreen::accountAddress() const {
+    const auto active = context_.accounts.activeAccount();
+    return active ? QString::fromStdString(active->address) : QStringLiteral("-");
+}
+
+QString WalletHomeScreen::balanceText() const {
+    return QStringLiteral("Balance: ") + QString::fromStdString(wallet::formatNuv(balance_)) + QStringLiteral(" NUVT");
+}
+
+QVariantList WalletHomeScreen::historyRows() const {
+    const auto active = context_.accounts.activeAccount();
+    const auto entries = context_.history.forAccount(active ? std::optional<std::string>(active->address) : std::nullopt);
+    QVariantList rows;
+    for (std::size_t i = 0; i < entries.size() && i < std::size_t(kHistoryRows); ++i) {
+        const detail::HistoryRow row = detail::transferHistoryRow(entries[i]);
+        rows.append(QVariantMap{{QStringLiteral("label"), row.label},
+                                {QStringLiteral("counterparty"), row.counterparty},
+                                {QStringLiteral("status"), row.status},
+                                {QStringLiteral("amount"), row.amount},
+                                {QStringLiteral("tone"), row.tone},
+                                {QStringLiteral("icon"), row.icon}});
+    }
+    return rows;
+}
+
+QString WalletHomeScreen::historyPlaceholder() const {
+    const auto active = context_.accounts.activeAccount();
+    const bool empty =
+        context_.history.forAccount(active ? std::optional<std::string>(active->address) : std::nullopt).empty();
+    return empty ? QStringLiteral("No transfers or staking activity yet.") : QString();
+}
+
+QString WalletHomeScreen::biometricSubtitle() const {
+    return deviceAuthAvailable_
+               ? QStringLiteral("Use Face ID, Touch ID, Windows Hello, or device credentials when available.")
+               : QStringLiteral("This device does not currently report biometric or secure device authentication "
+                                "support.");
+}
+
+QVariantList WalletHomeScreen::actionItems() const {
+    const auto item = [](const char* value, const char* label) {
+        return QVariantMap{{QStringLiteral("value"), QString::fromLatin1(value)},
+                           {QStringLiteral("label"), QString::fromLatin1(label)}};
+    };
+    return {item("accounts", "Accounts"), item("send", "Send Funds"), item("staking", "Staking")};
+}
+
+bool WalletHomeScreen::phraseAwaitsReveal() const {
+    const auto active = context_.accounts.activeAccount();
+    if (!active) return false;
+    std::optional<std::string> pending = context_.accounts.getPendingRevealMnemonic(active->id);
+    if (!pending) return false;
+    crypto::wipe(*pending);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Start
+
+QCoro::Task<> WalletHomeScreen::initFlow() {
+    auto alive = guard();
+    co_await provider_.ensureConnected();
+    if (!alive) co_return;
+    platform::debugLog("Nuv WS endpoint at runtime: " + provider_.endpoint());
+
+    if (const std::shared_ptr<rpc::RpcClient> client = provider_.provider()) {
+        try {
+            const rpc::RpcResponse response =
+                co_await client->call("system_chain", rpc::Json::array(), chain::kNodeRequestTimeout);
+            if (!alive) co_return;
+            std::string chainName = "NUV";
+            if (!response.hasError() && !response.result.is_null()) {
+                chainName = response.result.is_string() ? response.result.get<std::string>() : response.result.dump();
+            }
+            platform::debugLog("Connected to chain: " + wallet::nuvWalletChainDisplayName(chainName));
+        } catch (const std::exception& e) {
+            if (!alive) co_return;
+            platform::debugLog("RPC health check failed: " + printedText(e));
+        }
+    }
+
+    if (provider_.api()) {
+        co_await refreshBalanceFlow();
+        if (!alive) co_return;
+    }
+
+    if (phraseAwaitsReveal()) afterNextFrame([this] { openAccounts(); });
+
+    try {
+        const bool enabled = co_await context_.auth->isBiometricLoginEnabled();
+        if (!alive) co_return;
+        const DeviceAuthStatus status = co_await context_.auth->getDeviceAuthStatus();
+        if (!alive) co_return;
+        biometricEnabled_ = enabled;
+        deviceAuthAvailable_ = status.canAuthenticate();
+    } catch (const std::exception& e) {
+        if (!alive) co_return;
+        // The switch stays disabled: nothing trustworthy is known of the device.
+        platform::debugLog("Failed to read the device login state: " + printedText(e));
+        deviceAuthAvailable_ = false;
+    }
+    deviceAuthLoading_ = false;
+    emit changed();
+}
+
+// ---------------------------------------------------------------------------
+// Refreshes
+
+void WalletHomeScreen::refreshBalance() {
+    if (!balanceLoading_) refreshBalanceFlow();
+}
+
+QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
+    auto alive = guard();
+    const bool connected = co_await provider_.ensureConnected();
+    if (!alive) co_return;
+    const std::shared_ptr<const Nuv> api = provider_.api();
+    if (!connected || !api) {
+        showMessage(QStringLiteral("Not connected to Nuv node"));
+        co_return;
+    }
+    const auto active = context_.accounts.activeAccount();
+    if (!active) {
+        showMessage(QStringLiteral("No active account to refresh balance for"));
+        co_return;
+    }
+    const std::string id = active->id;
+    balanceLoading_ = true;
+    balanceLoadingAccountId_ = id;
+    emit changed();
+    try {
+        const crypto::Ss58Address decoded = crypto::ss58Decode(active->address);
+        const auto info =
+            co_await api->queries.system.account(Bytes(decoded.accountId.begin(), decoded.accountId.end()));
+        if (!alive) co_return;
+        // A read for an account that is no longer active is dropped.
+        if (idOf(context_.accounts.activeAccount()) == id) {
+            balance_ = info.data.free;
+            balanceAccountId_ = id;
+        }
+    } catch (const std::exception& e) {
+        if (!alive) co_return;
+        showMessage(isNoElementStateError(e)
+                        ? QStringLiteral("Balance unavailable for this account (No element from node).")
+                        : QStringLiteral("Error fetching balance: ") + errorText(e));
+    }
+    if (!alive) co_return;
+    if (balanceLoadingAccountId_ == id) {
+        balanceLoading_ = false;
+        balanceLoadingAccountId_.reset();
+    }
+    emit changed();
+}
+
+void WalletHomeScreen::refreshHistory() {
+    if (!historyLoading_ && hasAccount()) refreshHistoryFlow();
+}
+
+QCoro::Task<> WalletHomeScreen::refreshHistoryFlow() {
+    auto alive = guard();
+    const auto active = context_.accounts.activeAccount();
+    if (!active) co_return;
+    const std::string address = active->address;
+    historyLoading_ = true;
+    historyError_.reset();
+    emit changed();
+    try {
+        const bool connected = co_await provider_.ensureConnected();
+        if (!alive) co_return;
+        const std::shared_ptr<const Nuv> api = provider_.api();
+        if (connected && api) {
+            wallet::TransferHistoryService service(api, context_.clock);
+            std::vector<wallet::TransferHistoryEntry> entries = co_await service.fetchRecentAccountTransfers(address);
+            if (!alive) co_return;
+            co_await context_.history.mergeOnChainEntries(std::move(entries));
+            if (!alive) co_return;
+        } else {
+            historyError_ = QStringLiteral("History unavailable while disconnected.");
+        }
+    } catch (const std::exception& e) {
+        platform::debugLog("HISTORY: refresh failed: " + printedText(e));
+        if (!alive) co_return;
+        historyError_ = QStringLiteral("Could not refresh recent transfer history.");
+    }
+    if (!alive) co_return;
+    historyLoading_ = false;
+    emit changed();
+}
+
+// ---------------------------------------------------------------------------
+// Account card, switch and PIN
+
+void WalletHomeScreen::copyAddress() {
+    if (const auto active = context_.accounts.activeAccount()) copyAddressFlow(QString::fromStdString(active->address));
+}
+
+QCoro::Task<> WalletHomeScreen::copyAddressFlow(QString address) {
+    auto alive = guard();
+    try {
+        co_await context_.clipboard.setText(address);
+    } catch (const std::exception& e) {
+        if (alive) showMessage(errorText(e));
+        co_return;
+    }
+    if (alive) showMessage(QStringLiteral("Address copied to clipboard"));
+}
+
+void WalletHomeScreen::showAddressQr() {
+    if (const auto active = context_.accounts.activeAccount()) {
+        showAccountQrDialog(*this, context_, QString::fromStdString(active->name),
+                            QString::fromStdString(active->address));
+    }
+}
+
+void WalletHomeScreen::setBiometricLogin(bool enabled) {
+    if (!biometricSwitchEnabled()) {
+        emit changed();  // the page's switch goes back to the value shown
+        return;
+    }
+    toggleBiometricFlow(enabled);
+}
+
+QCoro::Task<> WalletHomeScreen::toggleBiometricFlow(bool enabled) {
+    auto alive = guard();
+    try {
+        co_await context_.auth->setBiometricLoginEnabled(enabled);
+    } catch (const std::exception& e) {
+        if (!alive) co_return;
+        showMessage(errorText(e));
+        emit changed();
+        co_return;
+    }
+    if (!alive) co_return;
+    biometricEnabled_ = enabled;
+    emit changed();
+}
+
+void WalletHomeScreen::changePin() { changePinFlow(); }
+
+QCoro::Task<> WalletHomeScreen::changePinFlow() {
+    auto alive = guard();
+    try {
+        const bool changed = co_await context_.auth->showChangePinDialog(*this);
+        if (alive && changed) showMessage(QStringLiteral("PIN changed successfully."));
+    } catch (const std::exception& e) {
+        if (alive) showMessage(errorText(e));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+void WalletHomeScreen::chooseAction(const QString& value) {
+    if (value == QLatin1String("accounts")) {
+        openAccounts();
+    } else if (value == QLatin1String("send")) {
+        openSend();
+    } else if (value == QLatin1String("staking")) {
+        openStaking();
+    }
+}
+
+void WalletHomeScreen::openAccounts() {
+    if (!isShown() || !navigator() || !context_.screens.accounts) return;
+    AppContext& context = context_;
+    // Accounts -> add account -> a new home in the add screen's place.
+    auto screen = context.screens.accounts([&context]() -> std::unique_ptr<ScreenState> {
+        if (!context.screens.addAccount) return nullptr;
+        return context.screens.addAccount(
+            [&context]() -> std::unique_ptr<ScreenState> { return std::make_unique<WalletHomeScreen>(context); });
+    });
+    if (screen) navigator()->push(std::move(screen));
+}
+
+void WalletHomeScreen::openSend() { openSendFlow(); }
+
+QCoro::Task<> WalletHomeScreen::openSendFlow() {
+    auto alive = guard();
+    if (!isShown() || !navigator() || !context_.screens.send) co_return;
+    std::unique_ptr<ScreenState> screen = context_.screens.send();
+    if (!screen) co_return;
+    const QVariant result = co_await navigator()->push(std::move(screen));
+    if (!alive) co_return;
+    if (result.metaType() != QMetaType::fromType<bool>() || !result.toBool()) co_return;
+    co_await refreshBalanceFlow();
+    if (!alive) co_return;
+    co_await refreshHistoryFlow();
+}
+
+void WalletHomeScreen::openStaking() {
+    if (!isShown() || !navigator() || !context_.screens.staking) return;
+    if (std::unique_ptr<ScreenState> screen = context_.screens.staking()) navigator()->push(std::move(screen));
+}
+
+}  // namespace nuv::ui

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "ui/app_context.h"
+#include "ui/screen_state.h"
+#include "wallet/amounts.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <string>
+
+namespace nuv::wallet {
+struct TransferHistoryEntry;
+class NuvWalletProvider;
+}  // namespace nuv::wallet
+
+namespace nuv::ui {
+
+namespace detail {
+
+// One row of the home screen's activity card. `tone` names a NuvTheme colour
+// ("danger", "success", "warning", "info"), `icon` a NuvIcon.
+struct HistoryRow {
+    QString label;
+    QString counterparty;  // the full address, transfers only
+    QString status;        // "Submitted" or "Block <n>"
+    QString amount;        // sign, amount and " NUVT"
+    QString tone;
+    QString icon;
+};
+
+HistoryRow transferHistoryRow(const wallet::TransferHistoryEntry& entry);
+// Up to 14 characters unchanged, else the first 6, "..." and the last 6.
+QString shortAddress(const QString& address);
+// The base text, then " YES"/" NO" and " on #<id>" when the counterparty
+// field holds a prediction reference.
+QString aiPredictionActivityLabel(const std::string& counterparty, const QString& base);
+
+}  // namespace detail
+
+// "Nuv Wallet": the connection state, the active account with its address
+// and NUVT balance, its newest activity, the device-login switch and the PIN
+// change; its menu opens the accounts, send and staking screens. It connects
+// after its first frame and refreshes on an account change, on the user's
+// buttons and after a send.
+class WalletHomeScreen final : public ScreenState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Screens are made in C++.")
+    Q_PROPERTY(QString connectionText READ connectionText NOTIFY changed)
+    // "muted", "warning", "success" or "danger".
+    Q_PROPERTY(QString connectionTone READ connectionTone NOTIFY changed)
+    Q_PROPERTY(bool hasAccount READ hasAccount NOTIFY changed)
+    // The account's name, or "No active account".
+    Q_PROPERTY(QString accountName READ accountName NOTIFY changed)
+    // The account's address, or "-".
+    Q_PROPERTY(QString accountAddress READ accountAddress NOTIFY changed)
+    Q_PROPERTY(QString balanceText READ balanceText NOTIFY changed)
+    Q_PROPERTY(bool balanceLoading READ balanceLoading NOTIFY changed)
+    Q_PROPERTY(bool historyLoading READ historyLoading NOTIFY changed)
+    // The line under the activity header after a failed refresh, or empty.
+    Q_PROPERTY(QString historyError READ historyError NOTIFY changed)
+    Q_PROPERTY(bool canRefreshHistory READ hasAccount NOTIFY changed)
+    // One map per row (the fields of detail::HistoryRow), newest first, at most 8.
+    Q_PROPERTY(QVariantList historyRows READ historyRows NOTIFY changed)
+    // "No transfers or staking activity yet." without rows, else empty.
+    Q_PROPERTY(QString historyPlaceholder READ historyPlaceholder NOTIFY changed)
+    Q_PROPERTY(bool biometricEnabled READ biometricEnabled NOTIFY changed)
+    Q_PROPERTY(bool biometricSwitchEnabled READ biometricSwitchEnabled NOTIFY changed)
+    Q_PROPERTY(QString biometricSubtitle READ biometricSubtitle NOTIFY changed)
+    // The actions menu: maps of value and label, in order.
+    Q_PROPERTY(QVariantList actionItems READ actionItems CONSTANT)
+
+public:
+    static constexpr int kHistoryRows = 8;
+
+    explicit WalletHomeScreen(AppContext& context);
+
+    QString connectionText() const;
+    QString connectionTone() const;
+    bool hasAccount() const;
+    QString accountName() const;
+    QString accountAddress() const;
+    QString balanceText() const;
+    bool balanceLoading() const { return balanceLoading_; }
+    bool historyLoading() const { return historyLoading_; }
+    QString historyError() const { return historyError_.value_or(QString()); }
+    QVariantList historyRows() const;
+    QString historyPlaceholder() const;
+    bool biometricEnabled() const { return biometricEnabled_; }
+    bool deviceAuthLoading() const { return deviceAuthLoading_; }
+    bool deviceAuthAvailable() const { return deviceAuthAvailable_; }
+    bool biometricSwitchEnabled() const { return !deviceAuthLoading_ && deviceAuthAvailable_; }
+    QString biometricSubtitle() const;
+    QVariantList actionItems() const;
+
+    // The shown balance and the account it belongs to (or was last asked for).
+    const std::optional<wallet::Amount>& balance() const { return balance_; }
+    const std::optional<std::string>& balanceAccountId() const { return balanceAccountId_; }
+
+    Q_INVOKABLE void refreshBalance();
+    Q_INVOKABLE void refreshHistory();
+    Q_INVOKABLE void copyAddress();
+    Q_INVOKABLE void showAddressQr();
+    // The device-login switch (ignored while it is disabled).
+    Q_INVOKABLE void setBiometricLogin(bool enabled);
+    Q_INVOKABLE void changePin();
+    // An item of the actions menu, by its value.
+    Q_INVOKABLE void chooseAction(const QString& value);
+    Q_INVOKABLE void openAccounts();
+    Q_INVOKABLE void openSend();
+    Q_INVOKABLE void openStaking();
+
+    // The flows behind the buttons, for callers that await them.
+    QCoro::Task<> refreshBalanceFlow();
+    QCoro::Task<> refreshHistoryFlow();
+
+signals:
+    void changed();
+
+protected:
+    void onShown() override;
+
+private:
+    void rebuild();
+    QCoro::Task<> initFlow();
+    QCoro::Task<> copyAddressFlow(QString address);
+    QCoro::Task<> toggleBiometricFlow(bool enabled);
+    QCoro::Task<> changePinFlow();
+    QCoro::Task<> openSendFlow();
+    bool phraseAwaitsReveal() const;
+
+    AppContext& context_;
+    wallet::NuvWalletProvider& provider_;
+    std::optional<wallet::Amount> balance_;
+    std::optional<std::string> balanceAccountId_;
+    bool balanceLoading_ = false;
+    std::optional<std::string> balanceLoadingAccountId_;
+    bool biometricEnabled_ = true;
+    bool deviceAuthLoading_ = true;
+    bool deviceAuthAvailable_ = false;
+    bool historyLoading_ = false;
+    std::optional<QString> historyError_;
+};
+
+}  // namespace nuv::ui

@@ -1,0 +1,568 @@
+// The wallet home screen over the real account manager, history store,
+// navigator and connection provider, with the node played by FakeRpcClients.
+
+#include "base/errors.h"
+#include "nuv/nuv.h"
+#include "platform/crypto/hex.h"
+#include "platform/crypto/ss58.h"
+#include "support/fake_rpc_client.h"
+#include "support/fake_ui.h"
+#include "support/run_task.h"
+#include "support/wallet_context.h"
+#include "ui/dialogs/account_qr_dialog.h"
+#include "ui/screens/wallet_home_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QVariantMap>
+
+#include <chrono>
+#include <map>
+
+namespace {
+
+using namespace std::chrono_literals;
+using nuv::Bytes;
+using nuv::test::FakeReply;
+using nuv::test::FakeRpcClient;
+using nuv::test::runTask;
+using nuv::test::spinFor;
+using nuv::ui::ScreenState;
+using nuv::ui::WalletHomeScreen;
+using nuv::wallet::Amount;
+using nuv::wallet::TransferDirection;
+using nuv::wallet::TransferHistoryEntry;
+using nuv::wallet::TransferHistoryKind;
+namespace types = nuv::types;
+
+const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
+const std::string kDevAddress = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
+const std::string kUser2Phrase = "great issue force blade army liquid life alert cloud burger radar main";
+const std::string kUser2Address = "5Cd88VtrvDL3992zocvnDxPmG4hztMt5k1hqzRKmyQsHVvfW";
+
+Amount nuvt(int whole) { return Amount(whole) * nuv::wallet::kNuvUnit(); }
+
+Bytes idOf(const std::string& address) {
+    const auto decoded = nuv::crypto::ss58Decode(address);
+    return Bytes(decoded.accountId.begin(), decoded.accountId.end());
+}
+
+std::uint32_t littleEndian32(const Bytes& bytes, std::size_t at) {
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (std::uint32_t(bytes[at + 3]) << 24);
+}
+
+// The node: balances by account id, a best block number and per-block event
+// lists; every request is logged by kind in `reads`.
+struct FakeNode {
+    bool down = false;
+    std::uint32_t best = 1;
+    std::map<Bytes, Amount> balances;
+    std::map<Bytes, std::chrono::milliseconds> balanceDelay;
+    std::map<Bytes, FakeReply> balanceReply;
+    std::map<std::uint32_t, std::vector<types::frame_system::EventRecord>> events;
+    std::optional<FakeReply> numberReply;
+    std::optional<FakeReply> chainReply;
+    std::chrono::milliseconds healthDelay{0};
+    QStringList reads;
+
+    static Bytes hashOf(std::uint32_t block) {
+        Bytes hash(32, 0x5a);
+        for (int i = 0; i < 4; ++i) hash[i] = std::uint8_t(block >> (8 * i));
+        return hash;
+    }
+
+    nuv::ui::AppContext::ConnectionFactory factory() {
+        return [this] {
+            return std::make_unique<nuv::wallet::NuvWalletProvider>("wss://127.0.0.1:9944/", [this](const QUrl&) {
+                if (down) throw nuv::StateError("The node is down.");
+                auto rpc = std::make_unique<FakeRpcClient>();
+                install(*rpc);
+                return std::unique_ptr<nuv::rpc::RpcClient>(std::move(rpc));
+            });
+        };
+    }
+
+    void install(FakeRpcClient& rpc) {
+        rpc.scriptAlways("system_health", [this](const nuv::rpc::Json&) {
+            if (down) return FakeReply::fail(std::make_exception_ptr(nuv::StateError("The node is down.")));
+            return FakeReply::result(nuv::rpc::Json::object()).after(healthDelay);
+        });
+        rpc.scriptAlways("system_chain", [this](const nuv::rpc::Json&) {
+            return chainReply ? *chainReply : FakeReply::result("Nuv Development");
+        });
+        rpc.scriptAlways("state_getStorage", [this](const nuv::rpc::Json& params) { return storage(params); });
+    }
+
+    FakeReply storage(const nuv::rpc::Json& params) {
+        const auto& items = nuv::pallets::system::items();
+        const Bytes key = nuv::crypto::fromHex(params[0].get<std::string>());
+        const auto startsWith = [&key](const Bytes& prefix) {
+            return key.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), key.begin());
+        };
+        if (params.size() == 2) {
+            const std::uint32_t block = littleEndian32(nuv::crypto::fromHex(params[1].get<std::string>()), 0);
+            reads.append(QStringLiteral("events %1").arg(block));
+            const auto it = events.find(block);
+            if (it == events.end()) return FakeReply::result(nullptr);
+            return FakeReply::result(
+                nuv::crypto::toHex(nuv::scale::encode<types::frame_system::EventRecordsCodec>(it->second)));
+        }
+        if (key == items.number.key()) {
+            reads.append(QStringLiteral("number"));
+            if (numberReply) return *numberReply;
+            return FakeReply::result(nuv::crypto::toHex(nuv::scale::encode<nuv::scale::U32Codec>(best)));
+        }
+        if (startsWith(items.blockHash.prefix())) {
+            return FakeReply::result(nuv::crypto::toHex(hashOf(littleEndian32(key, key.size() - 4))));
+        }
+        if (startsWith(items.account.prefix())) {
+            const Bytes id(key.end() - 32, key.end());
+            reads.append(QStringLiteral("account ") + QString::fromStdString(nuv::crypto::ss58Encode(id)));
+            if (const auto it = balanceReply.find(id); it != balanceReply.end()) return it->second;
+            auto info = nuv::pallets::system::defaultAccountInfo();
+            if (const auto it = balances.find(id); it != balances.end()) info.data.free = it->second;
+            const auto delay = balanceDelay.count(id) ? balanceDelay.at(id) : 0ms;
+            return FakeReply::result(nuv::crypto::toHex(nuv::scale::encode<types::frame_system::AccountInfoCodec>(info)))
+                .after(delay);
+        }
+        return FakeReply::result(nullptr);
+    }
+};
+
+types::frame_system::EventRecord transferEvent(const std::string& from, const std::string& to, const Amount& amount) {
+    using types::frame_system::Phase;
+    return {Phase::ApplyExtrinsic{1},
+            types::nuv_runtime::RuntimeEvent::Balances{
+                types::pallet_balances::pallet::Event::Transfer{idOf(from), idOf(to), amount}},
+            {}};
+}
+
+// Every Qt message while it lives (the debug log).
+class LogCapture {
+public:
+    LogCapture() {
+        current() = this;
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() {
+        qInstallMessageHandler(previous_);
+        current() = nullptr;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    bool mentions(const QString& text) const {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(text); });
+    }
+    QStringList lines;
+
+private:
+    static LogCapture*& current() {
+        static LogCapture* instance = nullptr;
+        return instance;
+    }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (current()) current()->lines.append(message);
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+class WalletHomeTest : public ::testing::Test {
+protected:
+    WalletHomeTest() {
+        wallet.connectionFactory = node.factory();
+        node.balances[idOf(kDevAddress)] = nuvt(1000000);
+        node.balances[idOf(kUser2Address)] = nuvt(7);
+        auto& screens = wallet.context.screens;
+        screens.accounts = [this](nuv::ui::ScreenBuilder onAddAccount) {
+            onAddAccount_ = std::move(onAddAccount);
+            return std::make_unique<ScreenState>(QStringLiteral("test/Accounts.qml"));
+        };
+        screens.addAccount = [this](nuv::ui::ScreenBuilder onAdded) {
+            onAdded_ = std::move(onAdded);
+            return std::make_unique<ScreenState>(QStringLiteral("test/AddAccount.qml"));
+        };
+        screens.send = [] { return std::make_unique<ScreenState>(QStringLiteral("test/Send.qml")); };
+        screens.staking = [] { return std::make_unique<ScreenState>(QStringLiteral("test/Staking.qml")); };
+    }
+
+    // An account whose phrase no longer waits for backup.
+    nuv::wallet::WalletAccount add(const std::string& phrase, const std::string& name) {
+        wallet.clock.advance(1ms);
+        auto account = runTask(wallet.accounts.addAccount(phrase, name));
+        wallet.accounts.clearPendingRevealForAccount(account.id);
+        return account;
+    }
+
+    // The home screen, its first frame drawn and its start finished.
+    WalletHomeScreen* start() {
+        auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+        ui.frames.frame();
+        spinFor(20ms);
+        return home;
+    }
+
+    nuv::test::UiHarness ui;
+    FakeNode node;
+    nuv::test::WalletContext wallet;
+    nuv::ui::ScreenBuilder onAddAccount_;
+    nuv::ui::ScreenBuilder onAdded_;
+};
+
+TEST_F(WalletHomeTest, WithoutAnAccountItShowsPlaceholdersAndRefreshesNothing) {
+    auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+    EXPECT_EQ(home->connectionText(), "Disconnected.");
+    EXPECT_EQ(home->connectionTone(), "muted");
+    EXPECT_FALSE(home->biometricSwitchEnabled()) << "still reading the device";
+    ui.frames.frame();
+    spinFor(20ms);
+    EXPECT_EQ(home->connectionText(), "Connected to Nuv node.");
+    EXPECT_EQ(home->connectionTone(), "success");
+    EXPECT_FALSE(home->hasAccount());
+    EXPECT_EQ(home->accountName(), "No active account");
+    EXPECT_EQ(home->accountAddress(), "-");
+    EXPECT_EQ(home->balanceText(), "Balance: 0 NUVT");
+    EXPECT_TRUE(home->historyRows().isEmpty());
+    EXPECT_EQ(home->historyPlaceholder(), "No transfers or staking activity yet.");
+    EXPECT_EQ(ui.messenger.messages, QStringList{"No active account to refresh balance for"});
+
+    home->refreshHistory();  // the button is disabled; the action does nothing
+    EXPECT_FALSE(home->historyLoading());
+    EXPECT_FALSE(node.reads.contains("number"));
+    EXPECT_EQ(ui.view.pages, QStringList{"qml/screens/WalletHomePage.qml"});
+}
+
+TEST_F(WalletHomeTest, StartConnectsLogsTheChainReadsTheBalanceAndTheDeviceState) {
+    add(kDevPhrase, "Dev");
+    wallet.auth.biometricEnabled = false;
+    wallet.auth.deviceStatus.isDeviceSupported = true;
+    LogCapture log;
+    auto* home = start();
+    EXPECT_TRUE(log.lines.contains("Nuv WS endpoint at runtime: wss://127.0.0.1:9944/"));
+    EXPECT_TRUE(log.lines.contains("Connected to chain: Nuv Development"));
+    EXPECT_EQ(home->accountName(), "Dev");
+    EXPECT_EQ(home->accountAddress().toStdString(), kDevAddress);
+    EXPECT_EQ(home->balanceText(), "Balance: 1000000 NUVT");
+    EXPECT_FALSE(home->balanceLoading());
+    EXPECT_EQ(home->balanceAccountId(), wallet.accounts.activeAccount()->id);
+    EXPECT_TRUE(ui.messenger.messages.isEmpty());
+    EXPECT_FALSE(home->biometricEnabled()) << "the stored switch";
+    EXPECT_TRUE(home->biometricSwitchEnabled());
+    EXPECT_EQ(home->biometricSubtitle(),
+              "Use Face ID, Touch ID, Windows Hello, or device credentials when available.");
+    // The first frame with an account also refreshes balance and history.
+    EXPECT_EQ(node.reads.count("account " + QString::fromStdString(kDevAddress)), 2);
+    EXPECT_TRUE(node.reads.contains("number"));
+    ui.frames.frame();
+    spinFor(10ms);
+    EXPECT_EQ(ui.view.pages.size(), 1) << "no phrase awaits reveal: nothing is pushed";
+}
+
+TEST_F(WalletHomeTest, TheChainNameLineFollowsTheAnswer) {
+    struct Case {
+        FakeReply reply;
+        QString line;
+    };
+    const Case cases[] = {
+        {FakeReply::result(" Nuv Mainnet "), "Connected to chain: NUV-MAINNET"},
+        {FakeReply::error(-32601, "Method not found"), "Connected to chain: NUV"},
+        {FakeReply::fail(std::make_exception_ptr(nuv::StateError("boom"))), "RPC health check failed: Bad state: boom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        node.chainReply = c.reply;
+        LogCapture log;
+        start();
+        EXPECT_TRUE(log.lines.contains(c.line)) << log.lines.join("\n").toStdString();
+    }
+}
+
+TEST_F(WalletHomeTest, APhraseAwaitingRevealOpensTheAccountsScreenWhoseAddScreenLeadsToANewHome) {
+    runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));  // pending reveal
+    start();
+    EXPECT_EQ(ui.view.pages.size(), 1);
+    ui.frames.frame();  // the end of the next frame
+    EXPECT_EQ(ui.view.pages.last(), "test/Accounts.qml");
+
+    ASSERT_TRUE(onAddAccount_);
+    auto addScreen = onAddAccount_();
+    ASSERT_TRUE(addScreen);
+    EXPECT_EQ(addScreen->page(), "test/AddAccount.qml");
+    ASSERT_TRUE(onAdded_);
+    auto next = onAdded_();
+    EXPECT_NE(qobject_cast<WalletHomeScreen*>(next.get()), nullptr);
+}
+
+TEST_F(WalletHomeTest, BalanceRefreshFailuresAreReported) {
+    struct Case {
+        const char* what;
+        bool down;
+        std::optional<FakeReply> reply;
+        std::string address;
+        QString message;
+    };
+    const Case cases[] = {
+        {"node down", true, std::nullopt, kDevAddress, "Not connected to Nuv node"},
+        {"no element", false, FakeReply::fail(std::make_exception_ptr(nuv::StateError("No element"))), kDevAddress,
+         "Balance unavailable for this account (No element from node)."},
+        {"node refuses", false, FakeReply::error(-32000, "Client error"), kDevAddress,
+         "Error fetching balance: RPC error -32000: Client error"},
+        {"undecodable address", false, std::nullopt, "not-an-address", "Error fetching balance: FormatException: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        node.down = c.down;
+        node.balanceReply.clear();
+        if (c.reply) node.balanceReply.emplace(idOf(kDevAddress), *c.reply);
+        wallet.store.seed("accounts_list",
+                          "[" + nuv::wallet::WalletAccount{"1", "Dev", c.address}.toJson().dump() + "]");
+        runTask(wallet.accounts.loadAccounts());
+        ui.messenger.messages.clear();
+        auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+        runTask(home->refreshBalanceFlow());
+        ASSERT_EQ(ui.messenger.messages.size(), 1);
+        EXPECT_TRUE(ui.messenger.messages[0].startsWith(c.message)) << ui.messenger.messages[0].toStdString();
+        EXPECT_FALSE(home->balanceLoading());
+        EXPECT_EQ(home->balanceText(), "Balance: 0 NUVT");
+    }
+}
+
+TEST_F(WalletHomeTest, ALateBalanceOfThePreviousAccountIsDropped) {
+    const auto dev = add(kDevPhrase, "Dev");
+    const auto second = add(kUser2Phrase, "Second");
+    runTask(wallet.accounts.setActive(dev.id));
+    node.balanceDelay[idOf(kDevAddress)] = 40ms;
+    node.balanceDelay[idOf(kUser2Address)] = 120ms;
+    auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+    runTask(wallet.context.connection().ensureConnected());
+
+    home->refreshBalance();
+    spinFor(5ms);
+    EXPECT_TRUE(home->balanceLoading());
+    runTask(wallet.accounts.setActive(second.id));
+    EXPECT_EQ(home->balanceAccountId(), second.id) << "stored at once on the change";
+    ui.frames.frame();  // clears the balance, refreshes for the new account
+    spinFor(70ms);
+    EXPECT_EQ(home->balanceText(), "Balance: 0 NUVT") << "Dev's late 1000000 is dropped";
+    EXPECT_TRUE(home->balanceLoading()) << "the new account's read keeps its flag";
+    spinFor(100ms);
+    EXPECT_EQ(home->balanceText(), "Balance: 7 NUVT");
+    EXPECT_FALSE(home->balanceLoading());
+}
+
+TEST_F(WalletHomeTest, DeletingTheLastAccountClearsTheBalance) {
+    const auto dev = add(kDevPhrase, "Dev");
+    auto* home = start();
+    ASSERT_EQ(home->balanceText(), "Balance: 1000000 NUVT");
+    runTask(wallet.accounts.deleteAccount(dev.id));
+    ui.frames.frame();
+    spinFor(20ms);
+    EXPECT_EQ(home->balanceText(), "Balance: 0 NUVT");
+    EXPECT_EQ(ui.messenger.messages, QStringList{"No active account to refresh balance for"});
+    EXPECT_EQ(home->accountName(), "No active account");
+}
+
+TEST_F(WalletHomeTest, HistoryRefreshMergesTheScanOrSaysWhyNot) {
+    add(kDevPhrase, "Dev");
+    node.best = 3;  // the scan starts at block 2
+    node.events[2] = {transferEvent(kDevAddress, kUser2Address, nuvt(1))};
+    auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+    runTask(home->refreshHistoryFlow());
+    EXPECT_EQ(home->historyError(), "");
+    EXPECT_FALSE(home->historyLoading());
+    const QVariantList rows = home->historyRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toMap().value("label"), "Sent to 5Cd88V...sHVvfW");
+    EXPECT_EQ(rows[0].toMap().value("counterparty").toString().toStdString(), kUser2Address);
+    EXPECT_EQ(rows[0].toMap().value("status"), "Block 2");
+    EXPECT_EQ(rows[0].toMap().value("amount"), "-1 NUVT");
+    EXPECT_EQ(home->historyPlaceholder(), "");
+
+    LogCapture log;
+    node.numberReply = FakeReply::error(-32000, "State already discarded");
+    runTask(home->refreshHistoryFlow());
+    EXPECT_EQ(home->historyError(), "Could not refresh recent transfer history.");
+    EXPECT_TRUE(log.mentions("HISTORY: refresh failed: RPC error -32000: State already discarded"));
+    EXPECT_EQ(home->historyRows().size(), 1) << "the stored entries stay";
+
+    node.down = true;
+    runTask(home->refreshHistoryFlow());
+    EXPECT_EQ(home->historyError(), "History unavailable while disconnected.");
+    EXPECT_FALSE(home->historyLoading());
+    EXPECT_EQ(home->connectionText(), "Connection error: Bad state: The node is down.");
+    EXPECT_EQ(home->connectionTone(), "danger");
+}
+
+TEST_F(WalletHomeTest, ShowsTheEightNewestEntries) {
+    add(kDevPhrase, "Dev");
+    for (int i = 1; i <= 9; ++i) {
+        wallet.clock.advance(1s);
+        runTask(wallet.history.recordSubmittedSend(nuvt(i), kDevAddress, kUser2Address, "0x0" + std::to_string(i)));
+    }
+    auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+    const QVariantList rows = home->historyRows();
+    ASSERT_EQ(rows.size(), WalletHomeScreen::kHistoryRows);
+    EXPECT_EQ(rows.front().toMap().value("amount"), "-9 NUVT");
+    EXPECT_EQ(rows.back().toMap().value("amount"), "-2 NUVT");
+    EXPECT_EQ(rows.front().toMap().value("status"), "Submitted");
+}
+
+TEST(WalletHomeRows, LabelsSignsColoursAndIconsByKind) {
+    struct Case {
+        TransferHistoryKind kind;
+        TransferDirection direction;
+        std::string counterparty;
+        QString label, amount, tone, icon;
+    };
+    const Case cases[] = {
+        {TransferHistoryKind::transfer, TransferDirection::sent, kUser2Address, "Sent to 5Cd88V...sHVvfW",
+         "-1.5 NUVT", "danger", "arrowOut"},
+        {TransferHistoryKind::transfer, TransferDirection::received, kUser2Address, "Received from 5Cd88V...sHVvfW",
+         "+1.5 NUVT", "success", "arrowIn"},
+        {TransferHistoryKind::stakingBonded, TransferDirection::sent, "", "Staked", "-1.5 NUVT", "warning", "lock"},
+        {TransferHistoryKind::stakingUnbonded, TransferDirection::sent, "", "Unbonding", "1.5 NUVT", "info", "lockOpen"},
+        {TransferHistoryKind::stakingWithdrawn, TransferDirection::sent, "", "Withdrawn from staking", "+1.5 NUVT",
+         "success", "savings"},
+        {TransferHistoryKind::aiPredictionStake, TransferDirection::sent, "prediction:12:yes", "AI stake YES on #12",
+         "-1.5 NUVT", "warning", "insights"},
+        {TransferHistoryKind::aiPredictionStake, TransferDirection::sent, "prediction:7:maybe", "AI stake on #7",
+         "-1.5 NUVT", "warning", "insights"},
+        {TransferHistoryKind::aiPredictionUnstake, TransferDirection::sent, "prediction:0x2a:NO",
+         "AI unstake NO on #42", "1.5 NUVT", "info", "minusCircle"},
+        {TransferHistoryKind::aiPredictionClaim, TransferDirection::received, kUser2Address, "AI claim", "+1.5 NUVT",
+         "success", "gift"},
+        {TransferHistoryKind::aiPredictionClaim, TransferDirection::received, "Prediction:3:yes", "AI claim",
+         "+1.5 NUVT", "success", "gift"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label.toStdString());
+        TransferHistoryEntry entry;
+        entry.kind = c.kind;
+        entry.direction = c.direction;
+        entry.counterpartyAddress = c.counterparty;
+        entry.amount = nuvt(3) / 2;
+        const auto row = nuv::ui::detail::transferHistoryRow(entry);
+        EXPECT_EQ(row.label, c.label);
+        EXPECT_EQ(row.amount, c.amount);
+        EXPECT_EQ(row.tone, c.tone);
+        EXPECT_EQ(row.icon, c.icon);
+        EXPECT_EQ(row.status, "Submitted");
+        EXPECT_EQ(row.counterparty.isEmpty(), c.kind != TransferHistoryKind::transfer)
+            << "only transfers show the counterparty";
+    }
+    TransferHistoryEntry onChain;
+    onChain.blockNumber = 4711;
+    EXPECT_EQ(nuv::ui::detail::transferHistoryRow(onChain).status, "Block 4711");
+}
+
+TEST(WalletHomeRows, ShortAddress) {
+    const std::pair<QString, QString> cases[] = {
+        {"", ""},
+        {"abcdefghijklmn", "abcdefghijklmn"},
+        {"abcdefghijklmno", "abcdef...jklmno"},
+        {QString::fromStdString(kDevAddress), "5DfhGy...1EqRzV"},
+    };
+    for (const auto& [address, expected] : cases) EXPECT_EQ(nuv::ui::detail::shortAddress(address), expected);
+}
+
+TEST_F(WalletHomeTest, ReturningFromSendWithTrueRefreshesBalanceThenHistory) {
+    add(kDevPhrase, "Dev");
+    auto* home = start();
+    for (const QVariant& result : {QVariant(), QVariant(false), QVariant(1), QVariant(true)}) {
+        SCOPED_TRACE(result.toString().toStdString());
+        node.reads.clear();
+        home->chooseAction(QStringLiteral("send"));
+        ASSERT_EQ(ui.view.pages.last(), "test/Send.qml");
+        ui.navigator.top()->close(result);
+        spinFor(20ms);
+        const bool refreshed = result.metaType() == QMetaType::fromType<bool>() && result.toBool();
+        if (!refreshed) {
+            EXPECT_TRUE(node.reads.isEmpty()) << node.reads.join(", ").toStdString();
+            continue;
+        }
+        ASSERT_GE(node.reads.size(), 2);
+        EXPECT_EQ(node.reads[0], "account " + QString::fromStdString(kDevAddress));
+        EXPECT_EQ(node.reads[1], "number") << "the history after the balance";
+    }
+}
+
+TEST_F(WalletHomeTest, MenuAndCardActions) {
+    add(kDevPhrase, "Dev");
+    auto* home = start();
+    QStringList labels;
+    for (const QVariant& item : home->actionItems()) labels.append(item.toMap().value("label").toString());
+    EXPECT_EQ(labels, (QStringList{"Accounts", "Send Funds", "Staking"}));
+
+    home->chooseAction(QStringLiteral("staking"));
+    EXPECT_EQ(ui.view.pages.last(), "test/Staking.qml");
+    ui.navigator.pop();
+    home->chooseAction(QStringLiteral("accounts"));
+    EXPECT_EQ(ui.view.pages.last(), "test/Accounts.qml");
+    ui.navigator.pop();
+    spinFor(5ms);
+
+    home->copyAddress();
+    spinFor(5ms);
+    EXPECT_EQ(wallet.clipboard.contents, QString::fromStdString(kDevAddress));
+    EXPECT_EQ(ui.messenger.messages, QStringList{"Address copied to clipboard"});
+    wallet.clock.advance(120s);
+    spinFor(5ms);
+    EXPECT_EQ(wallet.clipboard.contents, QString::fromStdString(kDevAddress)) << "an address is not wiped";
+
+    home->showAddressQr();
+    auto* qr = ui.topDialogAs<nuv::ui::AccountQrDialogState>();
+    ASSERT_NE(qr, nullptr);
+    EXPECT_EQ(qr->name(), "Dev");
+    qr->copyAddress();
+    spinFor(5ms);
+    EXPECT_EQ(ui.messenger.messages.last(), "Address copied: Dev");
+}
+
+TEST_F(WalletHomeTest, DeviceLoginSwitchAndPinChange) {
+    add(kDevPhrase, "Dev");
+    // A device without authentication: disabled, showing the stored value.
+    wallet.auth.biometricEnabled = false;
+    auto* home = start();
+    EXPECT_FALSE(home->biometricSwitchEnabled());
+    EXPECT_FALSE(home->biometricEnabled());
+    EXPECT_EQ(home->biometricSubtitle(),
+              "This device does not currently report biometric or secure device authentication support.");
+    home->setBiometricLogin(true);
+    spinFor(5ms);
+    EXPECT_TRUE(wallet.auth.biometricWrites.empty());
+
+    wallet.auth.deviceStatus.availableBiometrics = {nuv::platform::BiometricKind::fingerprint};
+    auto* second = start();
+    ASSERT_TRUE(second->biometricSwitchEnabled());
+    second->setBiometricLogin(true);
+    spinFor(5ms);
+    EXPECT_EQ(wallet.auth.biometricWrites, std::vector<bool>{true});
+    EXPECT_TRUE(second->biometricEnabled());
+
+    ui.messenger.messages.clear();
+    wallet.auth.changePinResults = {false, true};
+    second->changePin();
+    spinFor(5ms);
+    EXPECT_TRUE(ui.messenger.messages.isEmpty());
+    second->changePin();
+    spinFor(5ms);
+    EXPECT_EQ(ui.messenger.messages, QStringList{"PIN changed successfully."});
+}
+
+TEST_F(WalletHomeTest, TheConnectionLineFollowsTheProvider) {
+    auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+    QStringList seen{home->connectionText() + " " + home->connectionTone()};
+    QObject::connect(home, &WalletHomeScreen::changed, [&] {
+        const QString line = home->connectionText() + " " + home->connectionTone();
+        if (seen.last() != line) seen.append(line);
+    });
+    runTask(wallet.context.connection().ensureConnected());
+    node.down = true;
+    runTask(wallet.context.connection().ensureConnected());
+    // The attempt releases the previous client before it dials: "Disconnected."
+    // shows between "Connecting..." and the outcome.
+    EXPECT_EQ(seen, (QStringList{"Disconnected. muted", "Connecting... warning", "Disconnected. muted",
+                                 "Connected to Nuv node. success", "Disconnected. muted", "Connecting... warning",
+                                 "Disconnected. muted", "Connection error: Bad state: The node is down. danger"}));
+}
+
+}  // namespace

@@ -1,10 +1,12 @@
 #include "app/app_wiring.h"
 
 #include "ui/app_context.h"
+#include "ui/screens/accounts_flow.h"
 #include "ui/screens/pin_setup_screen.h"
 #include "ui/screens/pin_unlock_screen.h"
 #include "ui/screens/send_flow.h"
 #include "ui/screens/staking_screen.h"
+#include "ui/screens/wallet_home_screen.h"
 
 #include <memory>
 #include <utility>
@@ -21,7 +23,14 @@ void wireApp(ui::AppContext& context, ui::AuthFlow& auth) {
         return std::make_unique<ui::PinUnlockScreen>(context, std::move(onUnlocked));
     };
 
-    // Accounts and home: home, accounts, addAccount.
+    // Accounts and home.
+    screens.home = [&context] { return std::make_unique<ui::WalletHomeScreen>(context); };
+    screens.accounts = [&context](ui::ScreenBuilder onAddAccount) {
+        return std::make_unique<ui::AccountsScreen>(context, std::move(onAddAccount));
+    };
+    screens.addAccount = [&context](ui::ScreenBuilder onAdded) {
+        return std::make_unique<ui::AddAccountScreen>(context, std::move(onAdded));
+    };
 
     // Send and staking.
     screens.send = [&context] { return std::make_unique<ui::SendScreen>(context); };

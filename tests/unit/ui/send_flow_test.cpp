@@ -398,6 +398,31 @@ TEST_F(SendScreenTest, AFailedHistoryWriteIsAWarningBesideTheSubmission) {
     settle();
 }
 
+TEST_F(SendScreenTest, AFailureOutsideTheTransferIsReportedAsUnexpected) {
+    // The migrated phrase cannot be stored: both actions end with their own prefix.
+    nuv::test::FailingStore failing;
+    seedLegacyPhrase(failing, "123456", kDevPhrase);
+    nuv::wallet::AccountManager accounts(failing, wallet.clock);
+    nuv::test::seedAccounts(failing, accounts, {{WalletAccount{"1", "Dev", kDevAddress}, std::nullopt}});
+    nuv::ui::AppContext context(failing, wallet.clock, wallet.clipboard, wallet.links, wallet.deviceAuth,
+                                wallet.keyStore, accounts, wallet.history, chain.connectionFactory());
+    context.auth = &wallet.auth;
+    failing.failWrites = 2;
+    SendScreen* s = open(&context);
+    s->setRecipientText(kUser2);
+    s->setAmount("1");
+    runTask(s->runSend());
+    runTask(s->runEstimateFee());
+    EXPECT_EQ(ui.messenger.messages,
+              QStringList({"Unexpected send error: Bad state: Secure store write failed.",
+                           "Unexpected fee estimation error: Bad state: Secure store write failed."}));
+    EXPECT_FALSE(s->sending());
+    EXPECT_FALSE(s->estimating());
+    EXPECT_TRUE(chain.submitted.empty());
+    ui.navigator.resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
+    settle();
+}
+
 TEST_F(SendScreenTest, LeavingWhileTheTransferRunsRecordsAndShowsNothing) {
     importAccounts();
     chain.submitReplies.push_back(FakeReply::result(FakeChain::submissionHash(1)).after(50ms));
@@ -437,10 +462,13 @@ TEST_F(SendScreenTest, CopyAndPasteTheRecipient) {
     EXPECT_EQ(s->recipient(), kUser2);
     wallet.clipboard.failReads = true;
     runTask(s->runPasteRecipientAddress());
+    wallet.clipboard.failWrites = true;
+    runTask(s->runCopyRecipientAddress());
     EXPECT_EQ(ui.messenger.messages,
               QStringList({"Recipient address is empty", "Recipient address copied",
                            "Clipboard does not contain an address", "Clipboard does not contain an address",
-                           "Paste failed: Bad state: The clipboard is not available."}));
+                           "Paste failed: Bad state: The clipboard is not available.",
+                           "Copy failed: Bad state: The clipboard is not available."}));
     EXPECT_EQ(replaced.count(), 2);
     EXPECT_EQ(s->recipient(), kUser2);
 }

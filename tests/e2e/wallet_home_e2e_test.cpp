@@ -1,0 +1,109 @@
+// The wallet home screen against the local test node: the development
+// account's balance as the node holds it, and after a transfer and one more
+// block, the transfer as a history row read from the chain.
+
+#include "nuv/nuv.h"
+#include "platform/crypto/ss58.h"
+#include "support/devnode_fixture.h"
+#include "support/fake_ui.h"
+#include "support/run_task.h"
+#include "support/wallet_context.h"
+#include "ui/screens/wallet_home_screen.h"
+#include "wallet/tx_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using nuv::test::runTask;
+using nuv::wallet::Amount;
+
+const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
+const std::string kDevAddress = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
+const std::string kUser2 = "5Cd88VtrvDL3992zocvnDxPmG4hztMt5k1hqzRKmyQsHVvfW";
+
+// Spins the event loop until the condition holds (or the time is up).
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limit.count()) return false;
+        nuv::test::spinFor(20ms);
+    }
+    return true;
+}
+
+class WalletHomeE2eTest : public ::testing::Test {
+protected:
+    WalletHomeE2eTest() {
+        const QString ca = node.caFile();
+        const std::string url = node.url().toString().toStdString();
+        wallet.connectionFactory = [ca, url] {
+            return std::make_unique<nuv::wallet::NuvWalletProvider>(url, [ca](const QUrl& endpoint) {
+                auto client = std::make_unique<nuv::rpc::JsonRpcClient>(endpoint, nuv::rpc::JsonRpcClientOptions{ca});
+                client->open();
+                return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
+            });
+        };
+    }
+
+    Amount freeBalance(const std::string& address) {
+        auto& provider = wallet.context.connection();
+        const auto decoded = nuv::crypto::ss58Decode(address);
+        return runTask(provider.api()->queries.system.account(nuv::Bytes(decoded.accountId.begin(), decoded.accountId.end())))
+            .data.free;
+    }
+
+    nuv::test::Devnode node;
+    nuv::test::UiHarness ui;
+    nuv::test::WalletContext wallet;
+};
+
+TEST_F(WalletHomeE2eTest, ShowsTheNodesBalanceAndTheTransferFromTheChain) {
+    const auto account = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
+    ASSERT_EQ(account.address, kDevAddress);
+    wallet.accounts.clearPendingRevealForAccount(account.id);
+
+    auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
+    ui.frames.frame();  // the first frame: connect, read the balance
+    ASSERT_TRUE(waitFor([&] { return home->balanceText() == "Balance: 1000000 NUVT"; }))
+        << home->balanceText().toStdString() << " / " << home->connectionText().toStdString();
+    EXPECT_EQ(home->connectionText(), "Connected to Nuv node.");
+    ASSERT_TRUE(waitFor([&] { return !home->historyLoading(); }));
+    EXPECT_EQ(home->historyError(), "");
+    EXPECT_TRUE(ui.messenger.messages.isEmpty()) << ui.messenger.messages.join("; ").toStdString();
+
+    // A transfer, then one more block so that the scan (below the best block) sees it.
+    auto& provider = wallet.context.connection();
+    nuv::wallet::TxService tx(provider.provider(), provider.api());
+    const std::string hash =
+        runTask(tx.sendTransfer(nuv::wallet::kNuvUnit(), *runTask(wallet.accounts.loadMnemonicForAccount(account.id)), kUser2));
+    ASSERT_EQ(hash.substr(0, 2), "0x");
+    nuv::test::Devnode::control(*provider.provider(), "dev_produceBlocks", {{"count", 1}});
+    const std::uint32_t best = runTask(provider.api()->queries.system.number());
+
+    home->refreshHistory();
+    ASSERT_TRUE(waitFor([&] { return !home->historyLoading() && !home->historyRows().isEmpty(); }))
+        << home->historyError().toStdString();
+    const QVariantMap row = home->historyRows().front().toMap();
+    EXPECT_EQ(row.value("label"), "Sent to 5Cd88V...sHVvfW");
+    EXPECT_EQ(row.value("counterparty").toString().toStdString(), kUser2);
+    EXPECT_EQ(row.value("amount"), "-1 NUVT");
+    EXPECT_EQ(row.value("tone"), "danger");
+    EXPECT_EQ(row.value("status"), QStringLiteral("Block %1").arg(best - 1)) << "the block that holds the transfer";
+
+    home->refreshBalance();
+    const Amount expected = freeBalance(kDevAddress);
+    EXPECT_LT(expected, Amount(1000000) * nuv::wallet::kNuvUnit() - nuv::wallet::kNuvUnit()) << "amount and fee paid";
+    const QString expectedText = "Balance: " + QString::fromStdString(nuv::wallet::formatNuv(expected)) + " NUVT";
+    EXPECT_TRUE(waitFor([&] { return home->balanceText() == expectedText; })) << home->balanceText().toStdString();
+}
+
+}  // namespace

@@ -147,13 +147,15 @@ QCoro::Task<> AccountsScreen::copySeedPhraseFlow(QString id) {
     const auto account = find(id);
     if (!account) co_return;
     const QString name = qs(account->name);
-    const std::optional<bool> answer = co_await confirm(
-        {QStringLiteral("Copy recovery phrase?"),
+    // A local, not a temporary: g++ 12 destroys a temporary inside a
+    // co_await expression twice.
+    ConfirmOptions ask{QStringLiteral("Copy recovery phrase?"),
          QStringLiteral("Anyone with this phrase can control your wallet. Keep it offline, never send it to support, "
                         "and clear any clipboard history. Nuv Wallet will attempt to clear this clipboard value "
                         "after 60 seconds.\n\nBy continuing, you acknowledge that you are responsible for an "
                         "offline backup."),
-         QStringLiteral("Cancel"), QStringLiteral("I understand — copy"), /*dismissible=*/false});
+         QStringLiteral("Cancel"), QStringLiteral("I understand — copy"), /*dismissible=*/false};
+    const std::optional<bool> answer = co_await confirm(std::move(ask));
     if (!alive || answer != true) co_return;
     // Read only now: a phrase forgotten meanwhile (the app went to the
     // background) is not copied.
@@ -182,12 +184,12 @@ QCoro::Task<> AccountsScreen::deleteFlow(QString id) {
     const auto account = find(id);
     if (!account) co_return;
     const QString name = qs(account->name);
-    const std::optional<bool> answer = co_await confirm(
-        {QStringLiteral("Delete account"),
+    ConfirmOptions ask{QStringLiteral("Delete account"),
          QStringLiteral("Delete \"") + name +
              QStringLiteral("\" from this device?\n\nThis does NOT delete the account on-chain. If you don't have "
                             "its mnemonic backed up, you may lose access."),
-         QStringLiteral("Cancel"), QStringLiteral("Delete"), /*dismissible=*/true});
+         QStringLiteral("Cancel"), QStringLiteral("Delete"), /*dismissible=*/true};
+    const std::optional<bool> answer = co_await confirm(std::move(ask));
     if (!alive || answer != true) co_return;
     try {
         co_await context_.accounts.deleteAccount(id.toStdString());

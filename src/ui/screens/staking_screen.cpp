@@ -342,9 +342,11 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
                 }
             }
 
+            if (!alive) co_return;
+            platform::SecureStore& store = context_.store;
             if (targets.empty() && active && *active > 0) {
                 const std::vector<std::string> cached =
-                    co_await detail::loadCachedNominationTargets(context_.store, account->address);
+                    co_await detail::loadCachedNominationTargets(store, account->address);
                 if (!cached.empty()) {
                     debugLog(
                         "STAKING: using cached nomination targets while on-chain nominators storage is empty: " +
@@ -353,7 +355,7 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
                 }
             } else if (!targets.empty()) {
                 try {
-                    co_await detail::saveCachedNominationTargets(context_.store, account->address, targets);
+                    co_await detail::saveCachedNominationTargets(store, account->address, targets);
                 } catch (const std::exception& e) {
                     debugLog(std::string("STAKING: cached nomination targets write failed: ") + printedText(e));
                 }
@@ -448,6 +450,9 @@ QCoro::Task<> StakingScreen::reloadStatusLater() {
 QCoro::Task<> StakingScreen::runBondAndNominate() {
     if (submitting_) co_return;
     auto alive = guard();
+    // What the action still uses after the user has left the screen.
+    wallet::TransferHistoryStore& history = context_.history;
+    platform::SecureStore& store = context_.store;
     setSubmitting(true);
     try {
         std::optional<Signer> signer = co_await prepareSigner(Action::bond, messenger());
@@ -495,14 +500,16 @@ QCoro::Task<> StakingScreen::runBondAndNominate() {
             co_await wallet::signAndSubmit(api, signer->provider, signer->keyPair, address, std::move(bondCall), nonce);
         QString warning;
         try {
-            co_await context_.history.recordSubmittedStaking(address, signer->amount,
-                                                             wallet::TransferHistoryKind::stakingBonded, bondHash);
+            co_await history.recordSubmittedStaking(address, signer->amount, wallet::TransferHistoryKind::stakingBonded,
+                                                    bondHash);
         } catch (const std::exception& e) {
             debugLog(std::string("STAKING: history write failed: ") + printedText(e));
             warning = detail::historyWarning(e);
         }
-        showMessage((extra ? QStringLiteral("BondExtra submitted: ") : QStringLiteral("Bond submitted: ")) +
-                    QString::fromStdString(bondHash) + warning);
+        if (alive) {
+            showMessage((extra ? QStringLiteral("BondExtra submitted: ") : QStringLiteral("Bond submitted: ")) +
+                        QString::fromStdString(bondHash) + warning);
+        }
 
         const std::string validator = signer->validator.toStdString();
         std::vector<types::sp_runtime::MultiAddress> targets;
@@ -510,11 +517,11 @@ QCoro::Task<> StakingScreen::runBondAndNominate() {
         Bytes nominateCall = txs.nominate(std::move(targets)).encode();
         const std::string nominateHash = co_await wallet::signAndSubmit(api, signer->provider, signer->keyPair,
                                                                         address, std::move(nominateCall), nonce + 1);
-        showMessage(QStringLiteral("Nominate submitted: ") + QString::fromStdString(nominateHash));
+        if (alive) showMessage(QStringLiteral("Nominate submitted: ") + QString::fromStdString(nominateHash));
 
         try {
             std::vector<std::string> nominated{validator};
-            co_await detail::saveCachedNominationTargets(context_.store, address, std::move(nominated));
+            co_await detail::saveCachedNominationTargets(store, address, std::move(nominated));
         } catch (const std::exception& e) {
             debugLog(std::string("STAKING: cached nomination targets write failed: ") + printedText(e));
         }
@@ -530,7 +537,7 @@ QCoro::Task<> StakingScreen::runBondAndNominate() {
     } catch (const std::exception& e) {
         debugLog(std::string("STAKING: bond+nominate error: ") + printedText(e));
         debugLog(std::string("STAKING: stack: ") + typeid(e).name());
-        showMessage(QStringLiteral("Bond & Nominate failed: ") + errorText(e));
+        if (alive) showMessage(QStringLiteral("Bond & Nominate failed: ") + errorText(e));
     }
     if (alive) setSubmitting(false);
 }
@@ -538,6 +545,7 @@ QCoro::Task<> StakingScreen::runBondAndNominate() {
 QCoro::Task<> StakingScreen::runUnbond() {
     if (submitting_) co_return;
     auto alive = guard();
+    wallet::TransferHistoryStore& history = context_.history;
     setSubmitting(true);
     try {
         std::optional<Signer> signer = co_await prepareSigner(Action::unbond, messenger());
@@ -551,14 +559,14 @@ QCoro::Task<> StakingScreen::runUnbond() {
             co_await wallet::signAndSubmit(signer->api, signer->provider, signer->keyPair, address, std::move(call));
         QString warning;
         try {
-            co_await context_.history.recordSubmittedStaking(address, signer->amount,
-                                                             wallet::TransferHistoryKind::stakingUnbonded, hash);
+            co_await history.recordSubmittedStaking(address, signer->amount,
+                                                    wallet::TransferHistoryKind::stakingUnbonded, hash);
         } catch (const std::exception& e) {
             debugLog(std::string("STAKING: history write failed: ") + printedText(e));
             warning = detail::historyWarning(e);
         }
-        showMessage(QStringLiteral("Unbond submitted: ") + QString::fromStdString(hash) + warning);
         if (alive) {
+            showMessage(QStringLiteral("Unbond submitted: ") + QString::fromStdString(hash) + warning);
             if (bondedActive_) bondedActive_ = std::max(wallet::Amount(0), wallet::Amount(*bondedActive_ - signer->amount));
             amount_.clear();
             emit changed();
@@ -567,7 +575,7 @@ QCoro::Task<> StakingScreen::runUnbond() {
     } catch (const std::exception& e) {
         debugLog(std::string("STAKING: unbond error: ") + printedText(e));
         debugLog(std::string("STAKING: stack: ") + typeid(e).name());
-        showMessage(QStringLiteral("Unbond failed: ") + errorText(e));
+        if (alive) showMessage(QStringLiteral("Unbond failed: ") + errorText(e));
     }
     if (alive) setSubmitting(false);
 }

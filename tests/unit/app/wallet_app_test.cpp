@@ -5,6 +5,7 @@
 #include "app/app_wiring.h"
 #include "app/wallet_app.h"
 #include "platform/encrypted_file_store.h"
+#include "support/fake_ui.h"
 #include "support/run_task.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
@@ -44,6 +45,7 @@ class WalletAppTest : public ::testing::Test {
 protected:
     QString path() const { return dir.filePath("secure_store.bin"); }
 
+    nuv::test::DrainPostedEvents drain;  // results the navigator completed on its way out
     QTemporaryDir dir;
     MemoryKeyProvider keys;
 };
@@ -104,6 +106,7 @@ TEST_F(WalletAppTest, AFailingStepShowsTheErrorPageAndChangesNothing) {
         ASSERT_FALSE(before.isEmpty());
 
         {
+            nuv::test::DrainPostedEvents drainAfterApp;
             nuv::app::WalletApp app(*qGuiApp, *appKeys, file);
             nuv::test::runTask(app.start());
             ASSERT_TRUE(app.failure().has_value());

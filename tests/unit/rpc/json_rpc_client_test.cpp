@@ -265,7 +265,8 @@ TEST_F(JsonRpcClientTest, TimeOutNamesTheMethodAndALateAnswerIsHarmless) {
     EXPECT_EQ(timeout.method(), "state_getMetadata");
     EXPECT_STREQ(timeout.what(), "RPC request state_getMetadata timed out after 100 ms.");
 
-    ASSERT_EQ(node.requests.size(), 1u);
+    // The node reads frames on a later turn: under load the time-out can come first.
+    ASSERT_TRUE(waitUntil([&] { return node.requests.size() == 1; }));
     node.answer(node.requests[0], "0x6d657461");  // the late answer
     node.onRequest = [&](const Json& r) { node.answer(r, "Nuv"); };
     EXPECT_EQ(runTask(client->request("system_chain", Json::array(), 5s), 5s), "Nuv");
@@ -376,8 +377,8 @@ TEST_F(JsonRpcClientTest, RefusedOrAbandonedSubscriptionsLeaveNothingOpen) {
     // No answer in time; the subscription that the late answer yields is cancelled.
     auto timeout = failureOf<RpcTimeoutError>(client->subscribe(kExtrinsicWatch, Json::array({"0x01"}), 100ms));
     EXPECT_EQ(timeout.method(), "author_submitAndWatchExtrinsic");
+    ASSERT_TRUE(waitUntil([&] { return node.requestsOf("author_submitAndWatchExtrinsic").size() == 2; }));
     auto subscribe = node.requestsOf("author_submitAndWatchExtrinsic");
-    ASSERT_EQ(subscribe.size(), 2u);
     node.notify("author_extrinsicUpdate", "late", "ready");
     node.answer(subscribe[1], "late");
     ASSERT_TRUE(waitUntil([&] { return node.requestsOf("author_unwatchExtrinsic").size() == 1; }));

@@ -113,6 +113,12 @@ struct FakeChain {
         for (const auto& c : clients) n += c ? c->callsOf("state_getStorage").size() : 0;
         return n;
     }
+    // Calls still waiting for their reply, over every client.
+    std::size_t pendingCalls() const {
+        std::size_t n = 0;
+        for (const auto& c : clients) n += c ? c->pendingCount() : 0;
+        return n;
+    }
     std::size_t callsOf(const std::string& method) const {
         std::size_t n = 0;
         for (const auto& c : clients) n += c ? c->callsOf(method).size() : 0;

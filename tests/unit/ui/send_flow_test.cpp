@@ -514,11 +514,11 @@ TEST_F(SendScreenTest, ScannerTakesTheFirstNonEmptyValueOnce) {
     settle();
     EXPECT_FALSE(result->done) << "only empty values: keeps scanning";
     scanner->handleDetection({"", " \n" + kDev + " ", kUser2});
-    scanner->handleDetection({kUser2});
+    EXPECT_TRUE(scanner->handled());
+    scanner->handleDetection({kUser2});  // ignored
     settle();
     ASSERT_TRUE(result->done);
     EXPECT_EQ(result->value, QVariant(kDev));
-    EXPECT_TRUE(scanner->handled());
 }
 
 TEST_F(SendScreenTest, ScannerWithoutACameraSaysSoAndBackChangesNothing) {

@@ -107,11 +107,16 @@ protected:
         return s;
     }
 
-    // Lets a scheduled reload run to its end.
+    // Lets the scheduled reloads run to their end.
     void advancePastReload() {
         wallet.clock.advance(6s);
-        for (int i = 0; i < 100 && screen && screen->statusLoading(); ++i) nuv::test::spinFor(5ms);
-        nuv::test::spinFor(5ms);
+        // Replies resume their readers on a later turn: quiet for a while means done.
+        int quiet = 0;
+        for (int i = 0; i < 400 && quiet < 4; ++i) {
+            nuv::test::spinFor(5ms);
+            quiet = chain.pendingCalls() == 0 ? quiet + 1 : 0;
+        }
+        EXPECT_EQ(chain.pendingCalls(), 0u);
     }
 
     nuv::test::DrainPostedEvents drain;

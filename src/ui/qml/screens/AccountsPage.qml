@@ -43,6 +43,9 @@ NuvScaffold {
 
             width: ListView.view ? ListView.view.width : implicitWidth
             padding: 12
+            // Two children (the tap area and the content): the size comes from the content.
+            contentWidth: content.implicitWidth
+            contentHeight: content.implicitHeight
 
             // Under the content, so that buttons and selectable text take
             // their own presses.
@@ -54,6 +57,7 @@ NuvScaffold {
             }
 
             RowLayout {
+                id: content
                 anchors.fill: parent
                 spacing: 16
 

@@ -56,13 +56,19 @@ NuvScaffold {
                     Layout.fillWidth: true
                 }
 
-                RowLayout {
-                    spacing: 12
+                // The switch with its title and subtitle (anchored: inside the
+                // column a RowLayout placed the switch below its own row).
+                Item {
+                    implicitHeight: Math.max(switchTexts.implicitHeight, importSwitch.implicitHeight)
                     Layout.fillWidth: true
 
                     ColumnLayout {
+                        id: switchTexts
                         spacing: 2
-                        Layout.fillWidth: true
+                        anchors.left: parent.left
+                        anchors.right: importSwitch.left
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
                         Label {
                             text: "Import existing mnemonic"
                             font.pixelSize: 16
@@ -79,7 +85,10 @@ NuvScaffold {
                     }
 
                     Switch {
+                        id: importSwitch
                         objectName: "importSwitch"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
                         checked: page.importExisting
                         onToggled: {
                             if (page.screen) page.screen.importExisting = checked
@@ -94,6 +103,14 @@ NuvScaffold {
                     font.bold: true
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
+                }
+
+                Label {
+                    // The field's label, above it once the field holds text.
+                    visible: page.importExisting && phraseField.length > 0
+                    text: "12/24-word mnemonic"
+                    font.pixelSize: 12
+                    color: phraseField.activeFocus ? phraseField.Material.accentColor : phraseField.Material.hintTextColor
                 }
 
                 TextArea {

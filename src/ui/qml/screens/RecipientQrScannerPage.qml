@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtMultimedia
 import NuvWallet
 
 // Scan Address QR: the camera preview over the whole page with a square
@@ -25,14 +26,19 @@ NuvScaffold {
             visible: page.cameraActive
         }
 
-        // Only made with a camera: a device without one needs no video
-        // pipeline at all.
+        // The preview, filling the page and cropped to it; the scanner's
+        // capture session draws into it and decodes its frames. Only made
+        // with a camera: a device without one needs no video pipeline.
         Loader {
             id: preview
             anchors.fill: parent
             active: page.cameraActive
-            source: "RecipientQrPreview.qml"
-            onLoaded: page.screen.attachVideoOutput(preview.item.videoOutput)
+            sourceComponent: Component {
+                VideoOutput {
+                    fillMode: VideoOutput.PreserveAspectCrop
+                }
+            }
+            onLoaded: page.screen.attachVideoOutput(preview.item)
         }
 
         // The frame to aim with, over the preview.

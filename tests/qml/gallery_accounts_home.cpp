@@ -1,0 +1,134 @@
+// Gallery states of the accounts, add-account, QR and home screens:
+//   add-account-import  the add-account screen, import switch on, a phrase pasted
+//   accounts-pending    the accounts screen: two accounts, the new one's phrase awaiting backup
+//   account-qr          the address QR dialog over the accounts screen
+//   home-devnode        the home screen over the local test node (started here and
+//                       stopped at exit): the balance is the node's
+
+#include "gallery_states.h"
+
+#include "support/devnode_fixture.h"
+#include "support/wallet_context.h"
+#include "ui/dialogs/account_qr_dialog.h"
+#include "ui/screens/accounts_flow.h"
+#include "ui/screens/wallet_home_screen.h"
+#include "ui/shell.h"
+#include "wallet/transfer_history.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace {
+
+using nuv::ui::Shell;
+
+const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
+const std::string kUser2Phrase = "great issue force blade army liquid life alert cloud burger radar main";
+const std::string kUser2Address = "5Cd88VtrvDL3992zocvnDxPmG4hztMt5k1hqzRKmyQsHVvfW";
+
+// Lives until the application object goes (after the shell and its screens).
+struct GalleryWallet : QObject {
+    explicit GalleryWallet(QObject* parent) : QObject(parent) {
+        auto& screens = wallet.context.screens;
+        nuv::ui::AppContext& context = wallet.context;
+        screens.addAccount = [&context](nuv::ui::ScreenBuilder onAdded) {
+            return std::make_unique<nuv::ui::AddAccountScreen>(context, std::move(onAdded));
+        };
+        screens.accounts = [&context](nuv::ui::ScreenBuilder onAddAccount) {
+            return std::make_unique<nuv::ui::AccountsScreen>(context, std::move(onAddAccount));
+        };
+    }
+    std::unique_ptr<nuv::test::Devnode> node;
+    nuv::test::WalletContext wallet;
+};
+
+GalleryWallet& gallery() {
+    static GalleryWallet* wallet = new GalleryWallet(QCoreApplication::instance());
+    return *wallet;
+}
+
+// The in-memory store answers at once, so these complete before returning.
+void addAccounts(bool keepPending) {
+    auto& accounts = gallery().wallet.accounts;
+    const auto first = accounts.addAccount(kUser2Phrase, "Savings");
+    (void)first;
+    accounts.clearAllPendingRevealMnemonics();
+    gallery().wallet.clock.advance(std::chrono::milliseconds(5));
+    accounts.addAccount(kDevPhrase, "Main");
+    if (!keepPending) accounts.clearAllPendingRevealMnemonics();
+}
+
+nuv::ui::AccountsScreen* pushAccounts(Shell& shell) {
+    shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>(QStringLiteral("qml/StartupPage.qml")));
+    auto screen = std::make_unique<nuv::ui::AccountsScreen>(gallery().wallet.context, nullptr);
+    nuv::ui::AccountsScreen* raw = screen.get();
+    shell.navigator().push(std::move(screen));
+    return raw;
+}
+
+const nuv::gallery::Registration addAccountImport("add-account-import", [](Shell& shell) {
+    shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>(QStringLiteral("qml/StartupPage.qml")));
+    auto screen = std::make_unique<nuv::ui::AddAccountScreen>(gallery().wallet.context, nullptr);
+    screen->setName(QStringLiteral("Imported"));
+    screen->setImportExisting(true);
+    screen->setMnemonic(QString::fromStdString(kUser2Phrase));
+    shell.navigator().push(std::move(screen));
+});
+
+const nuv::gallery::Registration accountsPending("accounts-pending", [](Shell& shell) {
+    addAccounts(/*keepPending=*/true);
+    pushAccounts(shell);
+});
+
+const nuv::gallery::Registration accountQr("account-qr", [](Shell& shell) {
+    addAccounts(/*keepPending=*/false);
+    nuv::ui::AccountsScreen* screen = pushAccounts(shell);
+    const auto active = gallery().wallet.accounts.activeAccount();
+    screen->showAddressQr(QString::fromStdString(active->id));
+});
+
+const nuv::gallery::Registration homeDevnode("home-devnode", [](Shell& shell) {
+    GalleryWallet& g = gallery();
+    g.node = std::make_unique<nuv::test::Devnode>();
+    const QString ca = g.node->caFile();
+    const std::string url = g.node->url().toString().toStdString();
+    g.wallet.connectionFactory = [ca, url] {
+        return std::make_unique<nuv::wallet::NuvWalletProvider>(url, [ca](const QUrl& endpoint) {
+            auto client = std::make_unique<nuv::rpc::JsonRpcClient>(endpoint, nuv::rpc::JsonRpcClientOptions{ca});
+            client->open();
+            return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
+        });
+    };
+    g.wallet.auth.deviceStatus.isDeviceSupported = true;
+    addAccounts(/*keepPending=*/false);
+    const std::string me = g.wallet.accounts.activeAccount()->address;
+
+    // Stored activity of each kind, as earlier sends, stakes and market actions left it.
+    auto& history = g.wallet.history;
+    const nuv::wallet::Amount unit = nuv::wallet::kNuvUnit();
+    history.recordSubmittedSend(unit * 25 / 10, me, kUser2Address, "0x01");
+    g.wallet.clock.advance(std::chrono::seconds(-60));
+    history.recordSubmittedStaking(me, unit * 500, nuv::wallet::TransferHistoryKind::stakingBonded, "0x02");
+    std::vector<nuv::wallet::TransferHistoryEntry> market;
+    const auto entry = [&](nuv::wallet::TransferHistoryKind kind, std::string reference, int whole, int block) {
+        nuv::wallet::TransferHistoryEntry e;
+        e.id = "chain:" + std::to_string(block) + ":1:0:" + nuv::wallet::toName(kind) + ":" + me;
+        e.accountAddress = me;
+        e.counterpartyAddress = std::move(reference);
+        e.amount = unit * whole;
+        e.timestamp = g.wallet.clock.now() - std::chrono::seconds(120 + block);
+        e.blockNumber = block;
+        e.isOnChain = true;
+        e.kind = kind;
+        market.push_back(e);
+    };
+    entry(nuv::wallet::TransferHistoryKind::aiPredictionStake, "prediction:12:yes", 10, 4);
+    entry(nuv::wallet::TransferHistoryKind::aiPredictionClaim, "prediction:2:yes", 48, 3);
+    history.mergeOnChainEntries(market);
+    g.wallet.clock.advance(std::chrono::seconds(60));
+
+    shell.navigator().resetTo(std::make_unique<nuv::ui::WalletHomeScreen>(g.wallet.context));
+});
+
+}  // namespace

@@ -57,7 +57,12 @@ WalletApp::WalletApp(QGuiApplication& qtApp, platform::StoreKeyProvider& keys, Q
 WalletApp::~WalletApp() = default;
 
 QCoro::Task<> WalletApp::start() {
-    failure_ = co_await loadWalletState(store_, keyStore_, accounts_, history_);
+    // The stored state is read first; while the key ring answers, the UI
+    // thread builds the (still hidden) window.
+    QCoro::Task<std::optional<StartupFailure>> loading = loadWalletState(store_, keyStore_, accounts_, history_);
+    ui::initQmlEngine(engine_);
+    QQuickWindow* window = shell_.load(engine_);
+    failure_ = co_await std::move(loading);
     if (!failure_) {
         // The connection provider is made when a screen first asks for it.
         context_ = std::make_unique<ui::AppContext>(store_, clock_, clipboard_, links_, *deviceAuth_, keyStore_,
@@ -67,8 +72,6 @@ QCoro::Task<> WalletApp::start() {
         lock_ = std::make_unique<ui::LifecycleLock>(*context_, shell_.navigator(), lifecycle_, [this] { dropFocus(); });
     }
 
-    ui::initQmlEngine(engine_);
-    QQuickWindow* window = shell_.load(engine_);
     if (failure_) {
         shell_.navigator().resetTo(std::make_unique<ui::StartupErrorScreen>(failure_->step, failure_->reason));
     } else {

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption state("state", "startup, confirm, snackbar or widgets.", "name", "startup");
+    QCommandLineOption state("state", "startup, confirm, snackbar, widgets or a registered state (an unknown name lists them).", "name", "startup");
     QCommandLineOption screenshot("screenshot", "Save a PNG once settled, then quit.", "file");
     QCommandLineOption quitAfter("quit-after", "Quit after this many milliseconds.", "ms");
     parser.addOptions({state, screenshot, quitAfter});
@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     } else if (const nuv::gallery::Show* show = nuv::gallery::find(name)) {
         (*show)(shell);
     } else if (name != "startup") {
-        std::fprintf(stderr, "unknown state: %s\n", qPrintable(name));
+        std::fprintf(stderr, "unknown state: %s\nstates: startup confirm snackbar widgets %s\n", qPrintable(name),
+                     qPrintable(nuv::gallery::names().join(QLatin1Char(' '))));
         return 2;
     }
     window->show();

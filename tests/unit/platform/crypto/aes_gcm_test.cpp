@@ -7,7 +7,7 @@
 namespace nuv::crypto {
 namespace {
 
-// NIST GCM specification, test cases 15 and 16 (AES-256).
+// The GCM test vectors of McGrew and Viega (as published by NIST), test cases 15 and 16 (AES-256).
 const Bytes kKey = fromHex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
 const Bytes kNonce = fromHex("cafebabefacedbaddecaf888");
 const Bytes kPlain = fromHex(

@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/dialogs/account_qr_dialog.h"
 #include "ui/navigator.h"
+#include "ui/screens/screen_text.h"
 #include "wallet/account_manager.h"
 #include "wallet/text.h"
 
@@ -19,11 +20,7 @@ namespace nuv::ui {
 
 namespace {
 
-QString errorText(const std::exception& e) { return QString::fromStdString(printedText(e)); }
-
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-std::string trimmed(const QString& text) { return std::string(wallet::trimWhitespace(text.toStdString())); }
 
 // A phrase as shown and copied: trimmed.
 QString phraseText(const std::string& phrase) {
@@ -83,7 +80,7 @@ QCoro::Task<> AccountsScreen::selectFlow(QString id, bool thenGoBack) {
     try {
         co_await context_.accounts.setActive(id.toStdString());
     } catch (const std::exception& e) {
-        if (alive) showMessage(errorText(e));
+        if (alive) showMessage(detail::errorText(e));
         co_return;
     }
     if (!alive) co_return;
@@ -99,7 +96,7 @@ QCoro::Task<> AccountsScreen::copyAddressFlow(QString name, QString address) {
     try {
         co_await context_.clipboard.setText(address);
     } catch (const std::exception& e) {
-        if (alive) showMessage(errorText(e));
+        if (alive) showMessage(detail::errorText(e));
         co_return;
     }
     if (alive) showMessage(QStringLiteral("Address copied: ") + name);
@@ -135,7 +132,7 @@ QCoro::Task<> AccountsScreen::revealFlow(QString id) {
         context_.accounts.markMnemonicForReveal(key, phrase->view());
         showMessage(QStringLiteral("Mnemonic revealed for \"") + name + QStringLiteral("\". Save it securely."));
     } catch (const std::exception& e) {
-        if (alive) showMessage(errorText(e));
+        if (alive) showMessage(detail::errorText(e));
     }
 }
 
@@ -167,7 +164,7 @@ QCoro::Task<> AccountsScreen::copySeedPhraseFlow(QString id) {
         co_await platform::copySensitiveTextWithAutoClear(context_.clipboard, context_.clock, std::move(text));
     } catch (const std::exception& e) {
         wipeText(text);
-        if (alive) showMessage(errorText(e));
+        if (alive) showMessage(detail::errorText(e));
         co_return;
     }
     wipeText(text);
@@ -194,7 +191,7 @@ QCoro::Task<> AccountsScreen::deleteFlow(QString id) {
     try {
         co_await context_.accounts.deleteAccount(id.toStdString());
     } catch (const std::exception& e) {
-        if (alive) showMessage(errorText(e));
+        if (alive) showMessage(detail::errorText(e));
         co_return;
     }
     if (alive) showMessage(QStringLiteral("Deleted account \"") + name + QStringLiteral("\""));
@@ -249,7 +246,7 @@ void AddAccountScreen::clearMnemonic() {
 
 void AddAccountScreen::create() {
     if (saving_) return;
-    const std::string name = trimmed(name_);
+    const std::string name = detail::trimmedUtf8(name_);
     if (name.empty()) {
         showMessage(QStringLiteral("Please enter a name"));
         return;
@@ -262,7 +259,7 @@ QCoro::Task<> AddAccountScreen::createFlow(QString name) {
     auto alive = guard();
     std::optional<std::string> phrase;
     if (importExisting_) {
-        std::string text = trimmed(mnemonic_);
+        std::string text = detail::trimmedUtf8(mnemonic_);
         QString refusal;
         if (text.empty()) {
             refusal = QStringLiteral("Please paste a mnemonic to import.");
@@ -284,7 +281,7 @@ QCoro::Task<> AddAccountScreen::createFlow(QString name) {
         if (!alive) co_return;
         if (onAdded_) replaceWith(onAdded_());
     } catch (const std::exception& e) {
-        if (alive) showMessage(QStringLiteral("Failed to add account: ") + errorText(e));
+        if (alive) showMessage(QStringLiteral("Failed to add account: ") + detail::errorText(e));
     }
     if (alive) setSaving(false);
 }

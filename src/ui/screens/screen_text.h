@@ -1,5 +1,5 @@
 #pragma once
-// Small text helpers shared by the send and staking screens.
+// Small text helpers shared by the wallet screens.
 
 #include "base/errors.h"
 #include "wallet/text.h"
@@ -29,5 +29,15 @@ inline QString historyWarning(const std::exception& e) {
     return QStringLiteral("\nWarning: it could not be saved in the local activity history (") + errorText(e) +
            QStringLiteral(").");
 }
+
+// Messages of both signing screens (send and staking).
+inline const QString kNoAccountMessage = QStringLiteral("No active account selected");
+inline const QString kNotConnectedMessage = QStringLiteral("Not connected to Nuv node");
+inline const QString kInvalidMnemonicMessage = QStringLiteral(
+    "Stored seed phrase for this account is not a valid BIP39 mnemonic.\nPlease remove this account and re-import "
+    "it with the correct phrase.");
+inline const QString kMnemonicMismatchMessage = QStringLiteral(
+    "Stored mnemonic for this account does not match its address.\nPlease remove and re-add the account with the "
+    "correct seed.");
 
 }  // namespace nuv::ui::detail

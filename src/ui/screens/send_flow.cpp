@@ -96,21 +96,13 @@ QCoro::Task<std::optional<crypto::SecretString>> tryLoadLegacyMnemonicForAccount
 
 namespace {
 
-const QString kNoAccount = QStringLiteral("No active account selected");
 const QString kInvalidAmount = QStringLiteral("Invalid amount");
-const QString kNotConnected = QStringLiteral("Not connected to Nuv node");
 const QString kNoMnemonicFee = QStringLiteral(
     "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
     "phrase) to enable fee estimation and sending.");
 const QString kNoMnemonicSend = QStringLiteral(
     "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
     "phrase) to enable sending.");
-const QString kInvalidMnemonic = QStringLiteral(
-    "Stored seed phrase for this account is not a valid BIP39 mnemonic.\nPlease remove this account and re-import "
-    "it with the correct phrase.");
-const QString kMnemonicMismatch = QStringLiteral(
-    "Stored mnemonic for this account does not match its address.\nPlease remove and re-add the account with the "
-    "correct seed.");
 
 void wipePin(std::optional<std::string>& pin) {
     if (pin) crypto::wipe(*pin);
@@ -182,7 +174,7 @@ QCoro::Task<std::optional<SendScreen::Prepared>> SendScreen::prepare(Action acti
 
     const std::optional<wallet::WalletAccount> account = context_.accounts.activeAccount();
     if (!account) {
-        showMessage(kNoAccount);
+        showMessage(detail::kNoAccountMessage);
         co_return Result();
     }
     const std::optional<wallet::Amount> amount = wallet::parseNuvToUnits(trimmedUtf8(amount_));
@@ -198,7 +190,7 @@ QCoro::Task<std::optional<SendScreen::Prepared>> SendScreen::prepare(Action acti
     std::shared_ptr<rpc::RpcClient> provider = connection.provider();
     std::shared_ptr<const Nuv> api = connection.api();
     if (!connected || !provider || !api) {
-        showMessage(kNotConnected);
+        showMessage(detail::kNotConnectedMessage);
         co_return Result();
     }
 
@@ -238,7 +230,7 @@ QCoro::Task<std::optional<SendScreen::Prepared>> SendScreen::prepare(Action acti
     phrase.reset();
     if (!crypto::validateMnemonic(trimmed.view())) {
         if (isSend) debugLog("SEND: invalid BIP39 mnemonic for active account, aborting send.");
-        showMessage(kInvalidMnemonic);
+        showMessage(detail::kInvalidMnemonicMessage);
         co_return Result();
     }
     const std::string signer = crypto::addressOf(crypto::keyPairFromPhrase(trimmed.view()));
@@ -247,7 +239,7 @@ QCoro::Task<std::optional<SendScreen::Prepared>> SendScreen::prepare(Action acti
         debugLog("SEND: signer address:    " + signer);
     }
     if (signer != account->address) {
-        showMessage(kMnemonicMismatch);
+        showMessage(detail::kMnemonicMismatchMessage);
         co_return Result();
     }
     co_return Result(Prepared{*account, *amount, std::move(trimmed), std::move(provider), std::move(api)});

@@ -75,17 +75,9 @@ QString shortStakingAddress(const QString& address) {
 
 namespace {
 
-const QString kNoAccount = QStringLiteral("No active account selected");
-const QString kNotConnected = QStringLiteral("Not connected to Nuv node");
 const QString kNoMnemonic = QStringLiteral(
     "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
     "phrase) to enable staking.");
-const QString kInvalidMnemonic = QStringLiteral(
-    "Stored seed phrase for this account is not a valid BIP39 mnemonic.\nPlease remove this account and re-import "
-    "it with the correct phrase.");
-const QString kMnemonicMismatch = QStringLiteral(
-    "Stored mnemonic for this account does not match its address.\nPlease remove and re-add the account with the "
-    "correct seed.");
 
 Bytes accountIdOf(const std::string& address) {
     const crypto::Ss58Address decoded = crypto::ss58Decode(address);
@@ -388,7 +380,7 @@ QCoro::Task<std::optional<StakingScreen::Signer>> StakingScreen::prepareSigner(A
 
     const std::optional<wallet::WalletAccount> account = context_.accounts.activeAccount();
     if (!account) {
-        showMessage(kNoAccount);
+        showMessage(detail::kNoAccountMessage);
         co_return Result();
     }
     const std::optional<wallet::Amount> amount = wallet::parseNuvToUnits(trimmedUtf8(amount_));
@@ -410,7 +402,7 @@ QCoro::Task<std::optional<StakingScreen::Signer>> StakingScreen::prepareSigner(A
     std::shared_ptr<rpc::RpcClient> provider = connection.provider();
     std::shared_ptr<const Nuv> api = connection.api();
     if (!connected || !provider || !api) {
-        tell(kNotConnected);
+        tell(detail::kNotConnectedMessage);
         co_return Result();
     }
     if (!alive) co_return Result();
@@ -428,13 +420,13 @@ QCoro::Task<std::optional<StakingScreen::Signer>> StakingScreen::prepareSigner(A
     const crypto::SecretString trimmed(wallet::trimWhitespace(phrase->view()));
     phrase.reset();
     if (!crypto::validateMnemonic(trimmed.view())) {
-        tell(kInvalidMnemonic);
+        tell(detail::kInvalidMnemonicMessage);
         co_return Result();
     }
     crypto::Sr25519KeyPair keyPair = crypto::keyPairFromPhrase(trimmed.view());
     if (!alive) co_return Result();
     if (crypto::addressOf(keyPair) != account->address) {
-        showMessage(kMnemonicMismatch);
+        showMessage(detail::kMnemonicMismatchMessage);
         co_return Result();
     }
     co_return Result(Signer{*account, *amount, std::move(keyPair), std::move(provider), std::move(api), validator});

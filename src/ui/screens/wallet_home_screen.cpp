@@ -8,6 +8,7 @@
 #include "platform/debug_log.h"
 #include "ui/dialogs/account_qr_dialog.h"
 #include "ui/navigator.h"
+#include "ui/screens/screen_text.h"
 #include "wallet/account_manager.h"
 #include "wallet/activity_scan.h"
 #include "wallet/node_connection.h"
@@ -106,8 +107,6 @@ HistoryRow transferHistoryRow(const wallet::TransferHistoryEntry& entry) {
 }  // namespace detail
 
 namespace {
-
-QString errorText(const std::exception& e) { return QString::fromStdString(printedText(e)); }
 
 bool isNoElementStateError(const std::exception& e) {
     return dynamic_cast<const StateError*>(&e) != nullptr && std::string_view(e.what()).find("No element") !=
@@ -309,7 +308,7 @@ QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
     if (!alive) co_return;
     const std::shared_ptr<const Nuv> api = provider_.api();
     if (!connected || !api) {
-        showMessage(QStringLiteral("Not connected to Nuv node"));
+        showMessage(detail::kNotConnectedMessage);
         co_return;
     }
     const auto active = context_.accounts.activeAccount();
@@ -335,7 +334,7 @@ QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
         if (!alive) co_return;
         showMessage(isNoElementStateError(e)
                         ? QStringLiteral("Balance unavailable for this account (No element from node).")
-                        : QStringLiteral("Error fetching balance: ") + errorText(e));
+                        : QStringLiteral("Error fetching balance: ") + detail::errorText(e));
     }
     if (!alive) co_return;
     if (balanceLoadingAccountId_ == id) {
@@ -392,7 +391,7 @@ QCoro::Task<> WalletHomeScreen::copyAddressFlow(QString address) {
     try {
         co_await context_.clipboard.setText(address);
     } catch (const std::exception& e) {
-        if (alive) showMessage(errorText(e));
+        if (alive) showMessage(detail::errorText(e));
         co_return;
     }
     if (alive) showMessage(QStringLiteral("Address copied to clipboard"));
@@ -419,7 +418,7 @@ QCoro::Task<> WalletHomeScreen::toggleBiometricFlow(bool enabled) {
         co_await context_.auth->setBiometricLoginEnabled(enabled);
     } catch (const std::exception& e) {
         if (!alive) co_return;
-        showMessage(errorText(e));
+        showMessage(detail::errorText(e));
         emit changed();
         co_return;
     }
@@ -436,7 +435,7 @@ QCoro::Task<> WalletHomeScreen::changePinFlow() {
         const bool changed = co_await context_.auth->showChangePinDialog(*this);
         if (alive && changed) showMessage(QStringLiteral("PIN changed successfully."));
     } catch (const std::exception& e) {
-        if (alive) showMessage(errorText(e));
+        if (alive) showMessage(detail::errorText(e));
     }
 }
 

@@ -22,11 +22,35 @@ public:
     std::string printed() const override { return std::string("Bad state: ") + what(); }
 };
 
-// A broken invariant of the caller's input.
+// A broken invariant of the caller's input. what() is the bare message; an
+// error raised for one named argument also carries that name and, where it
+// helps, the rejected value already written as text (see quotedValue).
+//
+// Printed forms, one for the whole program:
+//   message only:            Invalid argument(s): <message>
+//   with a name:             Invalid argument(s) (<name>): <message>
+//   with a name and a value: Invalid argument (<name>): <message>: <value>
 class ArgumentError : public Error {
 public:
     using Error::Error;
-    std::string printed() const override { return std::string("Invalid argument(s): ") + what(); }
+    ArgumentError(std::string name, const std::string& message);
+    ArgumentError(std::string name, const std::string& message, std::string valueText);
+
+    const std::string& name() const { return name_; }
+    // The rejected value as printed, empty when none was given.
+    const std::string& valueText() const { return valueText_; }
+    bool hasValue() const { return hasValue_; }
+
+    std::string printed() const override;
+
+    // A text value as it appears in the printed form: in double quotes, with
+    // quotes, backslashes and control characters escaped.
+    static std::string quotedValue(const std::string& text);
+
+private:
+    std::string name_;
+    std::string valueText_;
+    bool hasValue_ = false;
 };
 
 // An index or length outside its allowed range.

@@ -31,3 +31,20 @@ TEST(ErrorsTest, WhatIsTheBareSentence) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ErrorsTest, ArgumentErrorNamesTheArgumentAndTheValue) {
+    using nuv::ArgumentError;
+    const ArgumentError named("title", "Must not be empty");
+    EXPECT_EQ(named.printed(), "Invalid argument(s) (title): Must not be empty");
+    const ArgumentError valued("title", "Must not be empty", ArgumentError::quotedValue("  "));
+    EXPECT_STREQ(valued.what(), "Must not be empty");
+    EXPECT_EQ(valued.name(), "title");
+    EXPECT_EQ(valued.printed(), "Invalid argument (title): Must not be empty: \"  \"");
+    EXPECT_EQ(ArgumentError::quotedValue("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\nd\\u0001\"");
+    const ArgumentError number("period", "Invalid mortal-era evidence.", "48");
+    EXPECT_EQ(number.printed(), "Invalid argument (period): Invalid mortal-era evidence.: 48");
+}
+
+}  // namespace

@@ -47,4 +47,9 @@ std::string printedText(const std::exception& error) {
     return error.what();
 }
 
+std::string errorText(const std::exception& error) {
+    if (dynamic_cast<const FormatError*>(&error)) return error.what();
+    return printedText(error);
+}
+
 }  // namespace nuv

@@ -84,4 +84,10 @@ public:
 // own errors, the bare what() for anything else.
 std::string printedText(const std::exception& error);
 
+// The text of a failure where the prediction engine and workspace store it or
+// embed it in another message: a format error's text is its bare message, an
+// argument error's its printed form (name, message and value), a state error's
+// "Bad state: " and its message; anything else its what().
+std::string errorText(const std::exception& error);
+
 }  // namespace nuv

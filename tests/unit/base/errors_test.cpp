@@ -48,3 +48,15 @@ TEST(ErrorsTest, ArgumentErrorNamesTheArgumentAndTheValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ErrorsTest, EmbeddedTextOfEachKind) {
+    EXPECT_EQ(nuv::errorText(nuv::FormatError("notes must be a string.")), "notes must be a string.");
+    EXPECT_EQ(nuv::errorText(nuv::StateError("No node.")), "Bad state: No node.");
+    EXPECT_EQ(nuv::errorText(nuv::ArgumentError("title", "Must not be empty", "\"\"")),
+              "Invalid argument (title): Must not be empty: \"\"");
+    EXPECT_EQ(nuv::errorText(std::runtime_error("plain")), "plain");
+}
+
+}  // namespace

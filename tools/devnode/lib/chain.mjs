@@ -297,6 +297,8 @@ export class Chain extends EventEmitter {
     const prevNow = store.u64(keys.now);
     let now = BigInt(this.clock());
     if (now <= prevNow) now = prevNow + 1n;
+    // a value set for this block only (dev_setNextTimestamp), taken as it is
+    if (this.nextTimestamp !== undefined) { now = this.nextTimestamp; this.nextTimestamp = undefined; }
     store.putU64(keys.now, now);
     const tsCall = u8aConcat(new Uint8Array([PALLET.Timestamp, 0]), compactToU8a(now));
     const tsBody = u8aConcat(new Uint8Array([0x04]), tsCall);

@@ -1,10 +1,10 @@
 #include "predictions/input_validation.h"
 
-#include "predictions/utf8.h"
+#include "predictions/safe_map.h"
+#include "predictions/utf_text.h"
 #include "wallet/amounts.h"
 #include "wallet/text.h"
 
-#include <cctype>
 #include <regex>
 #include <utility>
 
@@ -33,44 +33,12 @@ bool allDigits(std::string_view text) {
 }
 
 // The sensitive-label rule of the safe maps, with "biometric" widened to
-// biometrics, biometric data and biometric information.
-bool containsWidenedSensitiveLabel(const std::string& text) {
-    static const std::regex pattern(
-        "(^|[^a-z0-9])(mnemonic|seed([ _-]?phrase)?|recovery[ _-]?phrase|private[ _-]?key|secret[ _-]?key|"
-        "pin([ _-]?code)?|passcode|password|passphrase|secure[ _-]?storage|"
-        "biometric(s|[ _-]?(data|information))?|api[ _-]?key|access[ _-]?token|auth[ _-]?token|bearer[ _-]?token|"
-        "refresh[ _-]?token|authorization([ _-]?header)?|client[ _-]?secret|credentials?)([^a-z0-9]|$)",
-        std::regex::ECMAScript | std::regex::icase);
-    return std::regex_search(text, pattern);
-}
-
-bool credentialBearingUri(const std::string& text) {
-    static const std::regex pattern(
-        "(^[a-z][a-z0-9+.-]*://[^/@\\s]+@)|([?&](api[_-]?key|access[_-]?token|auth[_-]?token|token|"
-        "client[_-]?secret)=)",
-        std::regex::ECMAScript | std::regex::icase);
-    return std::regex_search(text, pattern);
-}
-
-bool mnemonicShaped(std::string_view text) {
-    static const std::regex word("^[a-z]{2,12}$");
-    std::size_t words = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        if (i == text.size()) break;
-        std::size_t end = i;
-        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-        if (!std::regex_match(std::string(text.substr(i, end - i)), word)) return false;
-        ++words;
-        i = end;
-    }
-    return words == 12 || words == 15 || words == 18 || words == 21 || words == 24;
-}
-
-bool privateKeyShaped(const std::string& text) {
-    static const std::regex pattern("^(0x)?[0-9a-fA-F]{64,128}$");
-    return std::regex_match(text, pattern);
+// biometrics, biometric data and biometric information (the forms with a
+// separator already match there as "biometric" alone).
+bool containsWidenedSensitiveLabel(std::string_view text) {
+    static const std::regex widened("(^|[^a-z0-9])biometric(s|data|information)([^a-z0-9]|$)",
+                                    std::regex::ECMAScript | std::regex::icase);
+    return containsSensitiveLabel(text) || std::regex_search(text.begin(), text.end(), widened);
 }
 
 }  // namespace
@@ -116,14 +84,15 @@ void Phase6bPublicInputSafety::validateEvidenceReference(ByteView bytes) {
 void Phase6bPublicInputSafety::validateBytes(ByteView bytes) {
     // Bytes that are not text would otherwise skip every check below: a
     // phrase or key with one stray byte must not reach the chain.
-    if (!decodeUtf8Strict(bytes)) refuse(kEvidence, "This is not valid UTF-8 text and cannot be published on chain.");
-    const std::string text(wallet::trimWhitespace(toString(bytes)));
+    const std::string raw = toString(bytes);
+    if (!isValidUtf8(raw)) refuse(kEvidence, "This is not valid UTF-8 text and cannot be published on chain.");
+    const std::string_view text = wallet::trimWhitespace(raw);
     if (text.empty()) return;
-    if (containsWidenedSensitiveLabel(text) || credentialBearingUri(text)) {
+    if (containsWidenedSensitiveLabel(text) || looksLikeCredentialBearingUri(text)) {
         refuse(kEvidence, "Do not place credentials, recovery material, or sensitive labels in public on-chain data.");
     }
-    if (mnemonicShaped(text)) refuse(kEvidence, "This resembles a recovery phrase and cannot be published on chain.");
-    if (privateKeyShaped(text)) {
+    if (looksLikeMnemonic(text)) refuse(kEvidence, "This resembles a recovery phrase and cannot be published on chain.");
+    if (looksLikePrivateHexMaterial(text)) {
         refuse(kEvidence, "This resembles private key material and cannot be published on chain.");
     }
 }

@@ -1,7 +1,7 @@
 #include "predictions/views.h"
 
 #include "platform/crypto/hex.h"
-#include "predictions/utf8.h"
+#include "predictions/utf_text.h"
 #include "wallet/text.h"
 
 namespace nuv::predictions {
@@ -39,12 +39,13 @@ std::string hexBytes(ByteView bytes) {
 
 std::string humanBytes(ByteView bytes) {
     if (bytes.empty()) return {};
-    const auto decoded = decodeUtf8Strict(bytes);
-    if (!decoded) return hexBytes(bytes);
-    for (const char32_t c : *decoded) {
-        if (c < 32 && c != 9 && c != 10 && c != 13) return hexBytes(bytes);
+    std::string text = toString(bytes);
+    if (!isValidUtf8(text)) return hexBytes(bytes);
+    // In valid UTF-8 every code point below 32 is a byte of its own.
+    for (const std::uint8_t byte : bytes) {
+        if (byte < 32 && byte != 9 && byte != 10 && byte != 13) return hexBytes(bytes);
     }
-    return toString(bytes);
+    return text;
 }
 
 Json Phase6bModel::toJson() const {

@@ -74,8 +74,9 @@ test('dev_emitAiEvents puts many events into one block, after the other pallets\
 
 test('dev_setNextTimestamp sets the next block\'s Timestamp Now as given, once', async () => {
   await rpc.call('dev_setNextTimestamp', [{ now: '8640000000000001' }]);
-  const { hashes: [odd] } = await rpc.call('dev_produceBlocks', [{}]);
+  const { hashes: [odd, after] } = await rpc.call('dev_produceBlocks', [{ count: 2 }]);
   assert.equal(readLe(await rpc.call('state_getStorage', [K.now, odd])), 8640000000000001n);
+  assert.ok(readLe(await rpc.call('state_getStorage', [K.now, after])) < 8640000000000000n, 'the clock again');
   await rpc.call('dev_setNextTimestamp', [{ now: 5 }]);
   const { hashes: [early, next] } = await rpc.call('dev_produceBlocks', [{ count: 2 }]);
   assert.equal(readLe(await rpc.call('state_getStorage', [K.now, early])), 5n);

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -177,29 +178,40 @@ void BM_WorkspacePages(benchmark::State& state) {
         benchmark::DoNotOptimize(test::runTask(workspaceLoads(*node->api, node->finalized), 120s));
     }
 }
-BENCHMARK(BM_WorkspacePages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+// Five repetitions each, interleaved, so that a busy moment of the machine
+// does not fall on one side only; the ratio is taken of the medians.
+BENCHMARK(BM_WorkspacePages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5);
 
 void BM_BareRoundTrips(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(test::runTask(bareRoundTrips(node->client.get(), *node), 120s));
     }
 }
-BENCHMARK(BM_BareRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_BareRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5);
 
 // The console table, then the ratio of the two.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& reports) override {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
+    // The medians when the run had repetitions, else the single figures.
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto pages = times_.find("BM_WorkspacePages/iterations:20/real_time");
-        const auto bare = times_.find("BM_BareRoundTrips/iterations:20/real_time");
-        if (pages == times_.end() || bare == times_.end() || bare->second <= 0) return;
-        std::printf("workspace pages %.2f ms, bare round trips %.2f ms, ratio %.2fx (target at most 1.3x)\n",
-                    pages->second, bare->second, pages->second / bare->second);
+        const auto figure = [&](const std::string& name) -> std::optional<double> {
+            for (const char* suffix : {"/iterations:20/repeats:5/real_time_median", "/iterations:20/real_time"}) {
+                if (const auto it = times_.find(name + suffix); it != times_.end()) return it->second;
+            }
+            return std::nullopt;
+        };
+        const auto pages = figure("BM_WorkspacePages");
+        const auto bare = figure("BM_BareRoundTrips");
+        if (!pages || !bare || *bare <= 0) return;
+        std::printf("workspace pages %.2f ms, bare round trips %.2f ms, ratio %.2fx (target at most 1.3x)\n", *pages,
+                    *bare, *pages / *bare);
     }
 
 private:
@@ -219,6 +231,12 @@ std::vector<std::int64_t> idsOf(const auto& page) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // Repetitions interleaved unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     try {
@@ -235,6 +253,11 @@ int main(int argc, char** argv) {
         started.predictions = idsOf(test::runTask(repository.loadPredictions(0), 60s));
         started.markets = idsOf(test::runTask(repository.loadMarkets(0), 60s));
         node = &started;
+        // Warm both up (the node's JIT, the connection's buffers) before timing.
+        for (int i = 0; i < 5; ++i) {
+            test::runTask(workspaceLoads(*started.api, started.finalized), 120s);
+            test::runTask(bareRoundTrips(started.client.get(), started), 120s);
+        }
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         node = nullptr;

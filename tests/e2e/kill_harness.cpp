@@ -211,7 +211,7 @@ struct Figures {
 
 class Worker {
 public:
-    Worker(const QStringList& args) {
+    explicit Worker(const QStringList& args) {
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start(QCoreApplication::applicationFilePath(), args);
     }

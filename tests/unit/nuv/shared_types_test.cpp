@@ -26,15 +26,7 @@ using nuv::scale::test::fromHex;
 using nuv::scale::test::sequence;
 using nuv::scale::test::toHex;
 
-template <class F>
-std::string failureText(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+using nuv::scale::test::failureText;
 
 TEST(MultiAddress, EveryVariantRoundTripsByteForByte) {
     const Bytes a32 = sequence(32, 1);

@@ -27,7 +27,7 @@ QCoro::Task<chain::SigningParams> prepareSigning(std::shared_ptr<const Nuv> api,
     params.specVersion = version.specVersion;
     params.transactionVersion = version.transactionVersion;
     const std::uint32_t best = co_await api->queries.system.number();
-    params.birthBlock = chain::eraBirthBlock(best);
+    params.birthBlock = chain::mortalEraBirth(chain::eraBirthBlock(best), params.eraPeriod);
     params.birthBlockHash = co_await api->queries.system.blockHash(params.birthBlock);
     params.genesisHash = co_await api->queries.system.blockHash(0);
     if (explicitNonce) {

@@ -33,17 +33,8 @@ namespace {
 using namespace std::chrono_literals;
 using nuv::test::runTask;
 using nuv::test::spinFor;
+using nuv::test::waitUntil;
 using State = RpcClient::ConnectionState;
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limit.count()) return false;
-        spinFor(5ms);
-    }
-    return true;
-}
 
 // Two throwaway CAs, each with a server certificate for 127.0.0.1/localhost,
 // and one certificate of the first CA whose common name is 127.0.0.1 but
@@ -271,6 +262,9 @@ TEST_F(JsonRpcClientTest, ResultsKeepExactIntegersAndNullStaysDistinct) {
 TEST_F(JsonRpcClientTest, TimeOutNamesTheMethodAndALateAnswerIsHarmless) {
     TestNode node;
     auto client = openClient(node);
+    // Open first: a request whose time runs out before the socket opens is
+    // never sent, which is right but not what this test is about.
+    ASSERT_TRUE(waitUntil([&] { return client->isConnected(); }));
 
     auto timeout = failureOf<RpcTimeoutError>(client->request("state_getMetadata", Json::array(), 100ms));
     EXPECT_EQ(timeout.method(), "state_getMetadata");

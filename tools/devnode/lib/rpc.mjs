@@ -8,6 +8,8 @@ import { makeCode, DEFAULT_RUNTIME, runtimeMeta, sha256Hex } from './runtimes.mj
 import { accountId, hexToU8a, u8aToHex, isHexText, toSs58, u8aConcat } from './util.mjs';
 import { amount } from './fixture.mjs';
 import { marketControls, shapeChanges } from './market-controls.mjs';
+import { WatchLog } from './watches.mjs';
+import { fork } from './fork.mjs';
 
 const INVALID_PARAMS = (detail) => new RpcError(-32602, 'Invalid params', detail);
 
@@ -54,6 +56,7 @@ export class NodeRpc {
     this.watchScript = null;
     this.subs = new Map(); // id -> { conn, kind, ... }
     this.connections = new Set();
+    this.watchLog = new WatchLog();
 
     chain.on('txStatus', (entry, status) => {
       for (const w of entry.watchers) if (!w.scripted) this.notifyWatch(w, status);
@@ -88,12 +91,18 @@ export class NodeRpc {
     this.connections.add(conn);
     conn.onClose = () => {
       this.connections.delete(conn);
-      for (const [id, sub] of this.subs) if (sub.conn === conn) { sub.closed = true; this.subs.delete(id); }
+      for (const [id, sub] of this.subs) {
+        if (sub.conn !== conn) continue;
+        if (sub.kind === 'watch') this.watchLog.ended(sub, conn.dropped ? 'connection dropped' : 'connection closed');
+        sub.closed = true;
+        this.subs.delete(id);
+      }
     };
   }
 
   sendSub (sub, method, result) {
     if (sub.closed) return;
+    if (sub.kind === 'watch') this.watchLog.status(sub, result);
     sub.conn.send(stringify({ jsonrpc: '2.0', method, params: { subscription: sub.id, result } }));
   }
 
@@ -163,6 +172,7 @@ export class NodeRpc {
       const it = typeof item === 'string' ? { status: item } : item;
       if (it.delayMs) await new Promise((r) => setTimeout(r, it.delayMs));
       if (Object.prototype.hasOwnProperty.call(it, 'raw')) { this.sendSub(w, 'author_extrinsicUpdate', it.raw); continue; }
+      if (it.drop) { w.conn.dropped = true; w.conn.drop(); return; }
       const status = it.status;
       let value;
       if (['inBlock', 'finalized', 'retracted', 'finalityTimeout'].includes(status)) {
@@ -317,6 +327,7 @@ const METHODS = {
     this.watchScript = null;
     this.subs.set(w.id, w);
     w.hash = entry.x.hash;
+    this.watchLog.opened(w);
     if (script) {
       entry.record.watchScript = script.statuses;
       setImmediate(() => this.runScript(w, entry, script).catch((e) => this.log(`watch script: ${e.stack}`)));
@@ -326,7 +337,11 @@ const METHODS = {
     if (!script || script.include !== false) this.production.afterSubmit();
     return w.id;
   },
-  author_unwatchExtrinsic ([id]) { return this.unsubscribe(id, 'watch'); },
+  author_unwatchExtrinsic ([id]) {
+    const known = this.unsubscribe(id, 'watch');
+    this.watchLog.unwatched(id, known);
+    return known;
+  },
   author_pendingExtrinsics () { return this.chain.pool.map((e) => e.hex); },
 
   // --- controls for tests ---------------------------------------------------
@@ -450,6 +465,10 @@ const METHODS = {
     const list = this.chain.submissions;
     return opts.since ? list.slice(opts.since) : list;
   },
+  dev_watches ([opts = {}]) {
+    return { watches: this.watchLog.since(opts.since ?? 0), unwatches: this.watchLog.unwatches };
+  },
+  dev_fork ([opts = {}]) { return fork(this.chain, opts); },
   dev_identity () { return this.identity(); },
   dev_status () {
     const c = this.chain;

@@ -172,7 +172,9 @@ QCoro::Task<int> runWorker(WorkerArgs args) {
             if (pick < 7) {
                 const Amount amount = nuv::wallet::kNuvUnit() + Amount(random() % 1'000'000);
                 nuv::wallet::TxService service(connection.provider(), connection.api());
-                const std::string hash = co_await service.sendTransfer(amount, std::move(*phrase), kRecipient);
+                nuv::wallet::SigningKey key(nuv::crypto::keyPairFromPhrase(nuv::wallet::trimWhitespace(phrase->view())));
+                phrase.reset();
+                const std::string hash = co_await service.sendTransfer(amount, std::move(key), kRecipient);
                 say("SENT " + hash);
                 co_await history.recordSubmittedSend(amount, account.address, kRecipient, hash);
                 say("ACK " + hash + " transfer " + account.address);

@@ -1,5 +1,5 @@
 // The extrinsic signer over a scripted node: what is read and in which order,
-// what exactly is signed, each refusal (and that nothing is signed or asked
+// what exactly is extrinsic, each refusal (and that nothing is extrinsic or asked
 // for the nonce after one), and the fee estimate with its dummy signature.
 
 #include "predictions/signer.h"
@@ -126,7 +126,7 @@ protected:
 };
 
 TEST_F(SignerTest, RereadsTheIdentityAtTheFinalizedHeadThenSignsMortalFromItsNumber) {
-    const SignedNuvExtrinsic signed = sign(context());
+    const SignedNuvExtrinsic extrinsic = sign(context());
 
     const std::vector<std::string> expected = {
         "chain_getFinalizedHead", "state_getRuntimeVersion", "state_getMetadata", "state_getStorage",
@@ -141,9 +141,9 @@ TEST_F(SignerTest, RereadsTheIdentityAtTheFinalizedHeadThenSignsMortalFromItsNum
     EXPECT_EQ(calls[6].params.size(), 1u) << "genesis from the latest state";
     EXPECT_EQ(calls[7].params, Json::array({test::kDevAddress}));
 
-    EXPECT_EQ(signed.nonce, kNonce);
-    EXPECT_EQ(signed.mortalityReferenceBlock, kReference);
-    EXPECT_EQ(signed.mortalityPeriod, 64);
+    EXPECT_EQ(extrinsic.nonce, kNonce);
+    EXPECT_EQ(extrinsic.mortalityReferenceBlock, kReference);
+    EXPECT_EQ(extrinsic.mortalityPeriod, 64);
 
     // The node's own check: the signature over call, era, nonce, tip, spec and
     // transaction versions, genesis and the head's hash.
@@ -158,15 +158,15 @@ TEST_F(SignerTest, RereadsTheIdentityAtTheFinalizedHeadThenSignsMortalFromItsNum
     const Bytes message = chain::ExtrinsicBuilder().messageToSign(params);
     const auto key = crypto::keyPairFromPhrase(test::kDevPhrase);
     std::size_t at = 0;
-    test::readCompact(signed.bytes, at);
-    const Bytes signature(signed.bytes.begin() + std::ptrdiff_t(at + 35), signed.bytes.begin() + std::ptrdiff_t(at + 99));
+    test::readCompact(extrinsic.bytes, at);
+    const Bytes signature(extrinsic.bytes.begin() + std::ptrdiff_t(at + 35), extrinsic.bytes.begin() + std::ptrdiff_t(at + 99));
     EXPECT_TRUE(crypto::sr25519Verify(message, signature, key.publicKey()));
-    const test::SignedParts parts = test::signedParts(signed.bytes);
+    const test::SignedParts parts = test::signedParts(extrinsic.bytes);
     EXPECT_EQ(parts.nonce, kNonce);
     EXPECT_EQ(parts.call, params.call);
-    EXPECT_EQ(Bytes(signed.bytes.begin() + std::ptrdiff_t(at + 99), signed.bytes.begin() + std::ptrdiff_t(at + 101)),
+    EXPECT_EQ(Bytes(extrinsic.bytes.begin() + std::ptrdiff_t(at + 99), extrinsic.bytes.begin() + std::ptrdiff_t(at + 101)),
               chain::encodeMortalEra(kReference, 64));
-    EXPECT_EQ(chain::ExtrinsicBuilder().assemble(params, ByteView(key.publicKey()), signature), signed.bytes);
+    EXPECT_EQ(chain::ExtrinsicBuilder().assemble(params, ByteView(key.publicKey()), signature), extrinsic.bytes);
 }
 
 TEST_F(SignerTest, HashesCompareWithoutCaseOrPrefixAndAStorageVersionIsLittleEndian) {
@@ -247,16 +247,16 @@ TEST_F(SignerTest, SigningMaterialOfAnotherAccountIsRefusedBeforeTheNonceIsAsked
 TEST_F(SignerTest, TheFeeIsAskedForTheSameExtrinsicWithADummySignature) {
     const FeeEstimateExtrinsic priced =
         test::runTask(signer.prepareFeeEstimate(stakeCall(), context(), test::kDevAddress, who(dev)));
-    const SignedNuvExtrinsic signed = sign(context());
-    ASSERT_EQ(priced.bytes.size(), signed.bytes.size());
+    const SignedNuvExtrinsic extrinsic = sign(context());
+    ASSERT_EQ(priced.bytes.size(), extrinsic.bytes.size());
     std::size_t at = 0;
     test::readCompact(priced.bytes, at);
     const auto sigBegin = std::ptrdiff_t(at + 35);
     const auto sigEnd = std::ptrdiff_t(at + 99);
-    EXPECT_TRUE(std::equal(priced.bytes.begin(), priced.bytes.begin() + sigBegin, signed.bytes.begin()));
-    EXPECT_TRUE(std::equal(priced.bytes.begin() + sigEnd, priced.bytes.end(), signed.bytes.begin() + sigEnd));
+    EXPECT_TRUE(std::equal(priced.bytes.begin(), priced.bytes.begin() + sigBegin, extrinsic.bytes.begin()));
+    EXPECT_TRUE(std::equal(priced.bytes.begin() + sigEnd, priced.bytes.end(), extrinsic.bytes.begin() + sigEnd));
     EXPECT_NE(Bytes(priced.bytes.begin() + sigBegin, priced.bytes.begin() + sigEnd),
-              Bytes(signed.bytes.begin() + sigBegin, signed.bytes.begin() + sigEnd));
+              Bytes(extrinsic.bytes.begin() + sigBegin, extrinsic.bytes.begin() + sigEnd));
 
     EXPECT_EQ(test::runTask(signer.estimateFee(priced)), BigInt(1000));
     const auto query = rpc->callsOf("payment_queryInfo").back();

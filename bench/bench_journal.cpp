@@ -106,7 +106,9 @@ void BM_JournalUpsertBesideBareWrite(benchmark::State& state) {
     state.counters["ratio"] = ms(upsertTime) / ms(bareTime);
     state.counters["journal_bytes"] = double(text.size());
 }
-// The journal's own share of an upsert, without the store.
+// The journal's own share of an upsert, without the store. Decoding is what a
+// read costs when the stored text is not the one this process last saw (the
+// first read after start-up); encoding reuses each record's compact text.
 void BM_DecodeHundredRecords(benchmark::State& state) {
     std::vector<TransactionLifecycleRecord> records;
     for (int i = 0; i < 100; ++i) records.push_back(sampleRecord(i));

@@ -8,6 +8,9 @@
 //
 //   journal_crash_harness --kills 200 [--seed 1] [--max-delay-ms 25]
 //
+// Each child is killed after 0 to 3 completed upserts and a random delay of
+// up to --max-delay-ms, so kills fall anywhere in a write, on any machine.
+//
 // Prints one line of figures; exits non-zero when anything was lost.
 
 #include "platform/encrypted_file_store.h"
@@ -189,6 +192,19 @@ int runParent(int kills, std::uint64_t seed, int maxDelayMs) {
             child.kill();
             child.waitForFinished();
             break;
+        }
+        // Let a few upserts complete first (however slow the machine), then
+        // kill at a random moment of the ones that follow.
+        const std::size_t completions = rng() % 4;
+        const auto done = [&] {
+            std::size_t count = 0;
+            for (std::size_t at = output.find("\nDONE "); at != std::string::npos; at = output.find("\nDONE ", at + 1)) {
+                ++count;
+            }
+            return count;
+        };
+        while (done() < completions && child.waitForReadyRead(20000)) {
+            output += child.readAllStandardOutput().toStdString();
         }
         QThread::usleep(unsigned(rng() % (std::uint64_t(maxDelayMs) * 1000 + 1)));
         child.kill();  // SIGKILL

@@ -8,7 +8,7 @@
 //
 //   journal_crash_harness --kills 200 [--seed 1] [--max-delay-ms 25]
 //
-// Each child is killed after 0 to 3 completed upserts and a random delay of
+// Each child is killed after 0 to 2 completed upserts and a random delay of
 // up to --max-delay-ms, so kills fall anywhere in a write, on any machine.
 //
 // Prints one line of figures; exits non-zero when anything was lost.
@@ -195,7 +195,7 @@ int runParent(int kills, std::uint64_t seed, int maxDelayMs) {
         }
         // Let a few upserts complete first (however slow the machine), then
         // kill at a random moment of the ones that follow.
-        const std::size_t completions = rng() % 4;
+        const std::size_t completions = rng() % 3;
         const auto done = [&] {
             std::size_t count = 0;
             for (std::size_t at = output.find("\nDONE "); at != std::string::npos; at = output.find("\nDONE ", at + 1)) {

@@ -15,13 +15,12 @@
 
 #include "platform/encrypted_file_store.h"
 #include "predictions/journal.h"
+#include "support/file_key_provider.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -37,32 +36,8 @@
 namespace {
 
 using namespace nuv::predictions;
+using nuv::test::FileKeyProvider;
 using S = TransactionLifecycleState;
-
-// The store's file key in a file of its own, so that parent and child share it.
-class FileKeyProvider : public nuv::platform::StoreKeyProvider {
-public:
-    explicit FileKeyProvider(QString path) : path_(std::move(path)) {}
-
-    QCoro::Task<std::optional<nuv::crypto::SecretBytes>> readKey() override {
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
-        const QByteArray raw = file.readAll();
-        co_return nuv::crypto::SecretBytes(
-            nuv::ByteView(reinterpret_cast<const std::uint8_t*>(raw.constData()), std::size_t(raw.size())));
-    }
-
-    QCoro::Task<> writeKey(nuv::crypto::SecretBytes key) override {
-        QSaveFile file(path_);
-        if (!file.open(QIODevice::WriteOnly)) throw nuv::StateError("Cannot write the key file.");
-        file.write(reinterpret_cast<const char*>(key.data()), qsizetype(key.size()));
-        if (!file.commit()) throw nuv::StateError("Cannot write the key file.");
-        co_return;
-    }
-
-private:
-    QString path_;
-};
 
 void say(const std::string& line) {
     const std::string out = line + "\n";

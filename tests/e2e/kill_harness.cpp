@@ -20,6 +20,7 @@
 #include "platform/crypto/keyring.h"
 #include "platform/encrypted_file_store.h"
 #include "support/devnode_fixture.h"
+#include "support/file_key_provider.h"
 #include "support/run_task.h"
 #include "wallet/account_manager.h"
 #include "wallet/account_signer.h"
@@ -52,6 +53,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using nuv::test::FileKeyProvider;
 using nuv::wallet::Amount;
 using nuv::wallet::TransferHistoryKind;
 
@@ -67,30 +69,6 @@ const std::vector<std::pair<std::string, std::string>> kAccounts = {
 };
 // Transfers go outside the wallet, so each one makes one history entry.
 const std::string kRecipient = "5H5pRv9RQGqagsvf1XYTfqvGzuApVoLWjyRuhPGUDPCdg5ee";
-
-// The store's key in a file beside it: what the system keyring is to the program.
-class FileKeyProvider : public nuv::platform::StoreKeyProvider {
-public:
-    explicit FileKeyProvider(QString path) : path_(std::move(path)) {}
-    QCoro::Task<std::optional<nuv::crypto::SecretBytes>> readKey() override {
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
-        const QByteArray bytes = file.readAll();
-        co_return std::optional<nuv::crypto::SecretBytes>(nuv::crypto::SecretBytes(
-            nuv::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()))));
-    }
-    QCoro::Task<> writeKey(nuv::crypto::SecretBytes key) override {
-        QFile file(path_);
-        if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-            file.write(reinterpret_cast<const char*>(key.data()), qint64(key.size())) != qint64(key.size())) {
-            throw nuv::StateError("The test key file cannot be written.");
-        }
-        co_return;
-    }
-
-private:
-    QString path_;
-};
 
 void say(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);

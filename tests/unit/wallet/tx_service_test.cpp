@@ -131,13 +131,13 @@ TEST_F(TxServiceTest, FailuresOfASendReadAsTheirCauseAndSendNothingBeforeTheSubm
     }
 
     // No answer, or a socket that closed after sending: it may be on its way.
-    const std::pair<std::exception_ptr, const char*> unanswered[] = {
+    const std::pair<std::exception_ptr, const char*> mayBeOnItsWay[] = {
         {std::make_exception_ptr(nuv::rpc::RpcTimeoutError("author_submitExtrinsic", 20000ms)),
          nuv::wallet::kMaybeSubmittedMessage},
         {std::make_exception_ptr(nuv::rpc::RpcConnectionError(nuv::rpc::RpcConnectionError::Kind::closed,
                                                               "author_submitExtrinsic", "gone")),
          nuv::wallet::kMaybeSubmittedClosedMessage}};
-    for (const auto& [failure, message] : unanswered) {
+    for (const auto& [failure, message] : mayBeOnItsWay) {
         chain.submitReplies.push_back(FakeReply::fail(failure));
         try {
             runTask(service.sendTransfer(Amount(1), devKey(), kUser2Address));

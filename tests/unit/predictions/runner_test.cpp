@@ -89,6 +89,12 @@ protected:
         return test::runTask(r.submit(steps(requiresPostState)));
     }
 
+    // Deadline sleeps of submissions that ended earlier wake and end too.
+    void TearDown() override {
+        clock.advance(std::chrono::hours(1));
+        test::spinFor(5ms);
+    }
+
     std::size_t unwatches() const { return rpc->callsOf("author_unwatchExtrinsic").size(); }
     std::vector<TransactionLifecycleRecord> journal() {
         return test::runTask(Phase6bTransactionJournal(store, engine).load());

@@ -180,6 +180,10 @@ TEST(RunnerE2E, StakeUnstakeAndClaimRunTheirWholeLifeWithTheNodesSignatureCheckP
     EXPECT_EQ(listed[0].at("includedIn").at("hash"), staked.finalityBlock()->hash);
     EXPECT_EQ(run(w.api->queries.aiPredictions.predictionTokenSideStakes(1, idOf(kDev)))->amount, before + 2 * kNuvt);
     EXPECT_EQ(w.watchOf(*staked.txHash()).at("unwatched"), true);
+    // the journal holds the record, never the phrase
+    const std::string journal = w.store.values().at(std::string(kTransactionJournalKey));
+    EXPECT_NE(journal.find(*staked.txHash()), std::string::npos);
+    EXPECT_EQ(journal.find("bottom drive"), std::string::npos);
 
     const TransactionLifecycleRecord unstaked = w.submit(factory.unstake(1, Side::yes, kNuvt));
     EXPECT_EQ(w.states, kWholeLife);

@@ -259,6 +259,22 @@ TEST_F(RunnerTest, OneSubmissionPerProcessAndTheNextIsAdmittedAfterIt) {
     EXPECT_EQ(test::runTask(second.submit(std::move(later))).state(), S::succeeded);
 }
 
+TEST_F(RunnerTest, ASubmissionOutlivesItsRunnerAndItsTaskAndStillLetsItsKeyGo) {
+    watch({"ready"});
+    {
+        auto r = runner(50ms);
+        QCoro::Task<TransactionLifecycleRecord> dropped = r.submit(steps());
+        (void)dropped;
+    }
+    test::spinFor(20ms);
+    EXPECT_FALSE(engine.activeIntents().empty()) << "still live";
+    clock.advance(50ms);
+    test::spinFor(50ms);
+    EXPECT_TRUE(engine.activeIntents().empty());
+    EXPECT_EQ(journal().front().state(), S::unknownNeedsVerification);
+    EXPECT_EQ(unwatches(), 1u);
+}
+
 TEST_F(RunnerTest, AnUnresolvedRecordOfTheIntentGuardsItThroughTheJournal) {
     submitWith({"ready", "dropped"});
     auto fresh = runner();

@@ -21,6 +21,13 @@ NuvScaffold {
     readonly property string tone: receipt ? receipt.statusTone : "success"
     readonly property color toneColor: tone === "danger" ? NuvTheme.danger : tone === "warning" ? NuvTheme.warning : NuvTheme.success
 
+    // Esc goes back, while this page is the one shown.
+    Shortcut {
+        sequence: "Esc"
+        enabled: page.StackView.status === StackView.Active
+        onActivated: if (page.screen) page.screen.goBack()
+    }
+
     component SelectableText: TextEdit {
         readOnly: true
         selectByMouse: true

@@ -29,6 +29,7 @@
 #include "predictions/signer.h"
 #include "support/devnode_fixture.h"
 #include "support/file_key_provider.h"
+#include "support/harness_worker.h"
 #include "support/run_task.h"
 #include "wallet/account_manager.h"
 #include "wallet/account_signer.h"
@@ -195,59 +196,6 @@ struct Figures {
     int workerErrors = 0;
 };
 
-class Worker {
-public:
-    explicit Worker(const QStringList& args) {
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(QCoreApplication::applicationFilePath(), args);
-    }
-    ~Worker() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    bool waitFor(const std::function<bool(const std::string&)>& until, std::chrono::milliseconds limit) {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            while (process_.canReadLine()) {
-                const std::string line = process_.readLine().trimmed().toStdString();
-                lines.push_back(line);
-                if (until(line)) return true;
-            }
-            const auto left = limit.count() - timer.elapsed();
-            if (left <= 0 || process_.state() == QProcess::NotRunning) return false;
-            process_.waitForReadyRead(int(std::min<qint64>(left, 50)));
-        }
-    }
-    void killNow() {
-        process_.kill();
-        process_.waitForFinished(10000);
-        while (process_.canReadLine()) lines.push_back(process_.readLine().trimmed().toStdString());
-        const QByteArray rest = process_.readAllStandardOutput().trimmed();
-        if (!rest.isEmpty()) lines.push_back(rest.toStdString());
-    }
-    QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
-
-    std::vector<std::string> lines;
-
-private:
-    QProcess process_;
-};
-
-std::vector<std::string> words(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < line.size()) {
-        const std::size_t end = line.find(' ', start);
-        out.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return out;
-}
-
 QCoro::Task<> setUpStore(QString path, QString keyFile) {
     FileKeyProvider keys(keyFile);
     nuv::platform::EncryptedFileSecureStore store(path, keys);
@@ -281,7 +229,7 @@ int runDriver(int kills, std::uint64_t seed) {
 
     for (int k = 0; k <= kills && ok; ++k) {
         const bool last = k == kills;  // one more run, to recover what the last kill left
-        Worker worker({"--worker", storePath, keyFile, node.url().toString(), node.caFile(), QString::number(random())});
+        nuv::test::HarnessWorker worker({"--worker", storePath, keyFile, node.url().toString(), node.caFile(), QString::number(random())});
         if (!worker.waitFor([](const std::string& l) { return l == "READY" || l.rfind("FAIL", 0) == 0; }, 120s) ||
             worker.lines.back() != "READY") {
             failed("the worker did not start: " + (worker.lines.empty() ? "" : worker.lines.back()) + " " +
@@ -307,7 +255,7 @@ int runDriver(int kills, std::uint64_t seed) {
         std::map<std::string, std::string> prepared;
         std::set<std::string> resolvedIds;
         for (const std::string& line : worker.lines) {
-            const auto w = words(line);
+            const auto w = nuv::test::words(line);
             if (w.empty()) continue;
             if (w[0] == "LEFT" && w.size() == 3 && w[2] == "submitting") liveSubmitting.insert(w[1]);
             if (w[0] == "PREPARED" && w.size() == 5) {

@@ -94,7 +94,11 @@ class SignerTest : public ::testing::Test {
 protected:
     SignerTest() {
         node.script(*rpc);
-        test::seedAccounts(store, accounts, {{dev, test::kDevPhrase}, {user2, test::kDevPhrase}, {user3, std::nullopt}});
+        test::seedAccounts(store, accounts,
+                           {{dev, test::kDevPhrase},
+                            {user2, test::kDevPhrase},
+                            {user3, std::nullopt},
+                            {padded, "  " + test::kDevPhrase + " \n"}});
     }
 
     NuvSigningContext context() const {
@@ -123,6 +127,8 @@ protected:
     // holds dev's phrase under user-2's address
     const wallet::WalletAccount user2{"2", "User 2", test::kUser2Address};
     const wallet::WalletAccount user3{"3", "User 3", test::kUser3Address};
+    // dev's phrase stored with blanks around it
+    const wallet::WalletAccount padded{"4", "Padded", test::kDevAddress};
 };
 
 TEST_F(SignerTest, RereadsTheIdentityAtTheFinalizedHeadThenSignsMortalFromItsNumber) {
@@ -242,6 +248,8 @@ TEST_F(SignerTest, SigningMaterialOfAnotherAccountIsRefusedBeforeTheNonceIsAsked
         EXPECT_EQ(nonceRequests(), 0u);
     }
     EXPECT_EQ(sign(context(), "  " + test::kDevAddress + "\n").nonce, kNonce) << "the address is trimmed";
+    EXPECT_EQ(test::runTask(signer.sign(stakeCall(), context(), test::kDevAddress, who(padded))).nonce, kNonce)
+        << "so is the phrase";
 }
 
 TEST_F(SignerTest, TheFeeIsAskedForTheSameExtrinsicWithADummySignature) {

@@ -119,6 +119,7 @@ void PortableTypeResolver::resolveInto(std::string& out, TypeId typeId, bool qua
     if (std::find(resolving.begin(), resolving.end(), typeId) != resolving.end()) {
         throw FormatError("Recursive anonymous SCALE type " + id(typeId) + ".");
     }
+    if (++visits_ > kMaxVisits) throw FormatError("Runtime metadata types are too many to describe.");
     if (resolving.size() >= kMaxDepth) {
         throw FormatError("SCALE type " + id(typeId) + " nests more than " + std::to_string(kMaxDepth) +
                           " types deep.");

@@ -44,11 +44,14 @@ namespace detail {
 // A type met again while it is being resolved fails with "Recursive anonymous
 // SCALE type <id>."; the chain of types under resolution counts named types
 // with parameters too, so no crafted loop recurses without end. Nesting
-// deeper than kMaxDepth and texts longer than kMaxTextLength are refused.
+// deeper than kMaxDepth, texts longer than kMaxTextLength and, over the
+// resolver's whole life, more than kMaxVisits type visits are refused, so
+// that no metadata makes one decoding run for long.
 class PortableTypeResolver {
 public:
     static constexpr std::size_t kMaxDepth = 64;
     static constexpr std::size_t kMaxTextLength = 64 * 1024;
+    static constexpr std::size_t kMaxVisits = 1'000'000;
 
     explicit PortableTypeResolver(const metadata::RuntimeMetadata& metadata) : metadata_(metadata) {}
 
@@ -61,6 +64,7 @@ private:
                        std::vector<metadata::TypeId>& resolving) const;
 
     const metadata::RuntimeMetadata& metadata_;
+    mutable std::size_t visits_ = 0;
 };
 
 }  // namespace detail

@@ -246,6 +246,21 @@ TEST_F(ResolverRules, DepthAndLengthAreBounded) {
     }
 }
 
+// One decoding shares one budget of type visits: many fields over a deep
+// type run out of it instead of running for minutes.
+TEST_F(ResolverRules, ManyResolutionsShareOneBudget) {
+    md::TypeId deep = prim(md::Primitive::u8);
+    for (int i = 0; i < 60; ++i) deep = add({}, {}, md::CompositeDef{{{std::nullopt, deep, std::nullopt}}});
+    const detail::PortableTypeResolver resolver(m_);
+    EXPECT_EQ(resolver.resolve(deep), "u8");
+    try {
+        for (int i = 0; i < 20000; ++i) resolver.resolve(deep);
+        ADD_FAILURE() << "no error";
+    } catch (const FormatError& e) {
+        EXPECT_STREQ(e.what(), "Runtime metadata types are too many to describe.");
+    }
+}
+
 TEST_F(ResolverRules, PalletWithoutCallsOrStorageAndBadCallTypes) {
     const auto u64 = prim(md::Primitive::u64);
     m_.version = 14;

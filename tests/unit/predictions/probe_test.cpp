@@ -8,6 +8,8 @@
 #include "platform/crypto/hex.h"
 #include "platform/crypto/ss58.h"
 #include "predictions/approved_signatures.h"
+#include "predictions/connection_probe.h"
+#include "wallet/node_connection.h"
 #include "predictions/probe.h"
 #include "rpc/rpc_errors.h"
 #include "support/fake_clock.h"
@@ -75,20 +77,25 @@ protected:
             {"system_health", FakeReply::result(Json{{"peers", 3}, {"isSyncing", false}, {"shouldHavePeers", true}})},
             {"account", FakeReply::result(accountInfoHex())},
         };
+        scriptAnswers(*rpc_);
+    }
+
+    // Every method answers from answers_, by the probe's labels.
+    void scriptAnswers(test::FakeRpcClient& rpc) {
         const auto by = [this](const std::string& label) { return [this, label](const Json&) { return answers_.at(label); }; };
-        rpc_->scriptAlways("chain_getFinalizedHead", by("chain_getFinalizedHead"));
-        rpc_->scriptAlways("system_chain", by("system_chain"));
-        rpc_->scriptAlways("chain_getBlockHash", by("chain_getBlockHash(0)"));
-        rpc_->scriptAlways("state_getRuntimeVersion", by("state_getRuntimeVersion"));
-        rpc_->scriptAlways("state_getMetadata", by("state_getMetadata"));
-        rpc_->scriptAlways("system_health", [this](const Json&) {
-            inFlightAtHealth_ = rpc_->pendingCount();
+        rpc.scriptAlways("chain_getFinalizedHead", by("chain_getFinalizedHead"));
+        rpc.scriptAlways("system_chain", by("system_chain"));
+        rpc.scriptAlways("chain_getBlockHash", by("chain_getBlockHash(0)"));
+        rpc.scriptAlways("state_getRuntimeVersion", by("state_getRuntimeVersion"));
+        rpc.scriptAlways("state_getMetadata", by("state_getMetadata"));
+        rpc.scriptAlways("system_health", [this, client = &rpc](const Json&) {
+            inFlightAtHealth_ = client->pendingCount();
             return answers_.at("system_health");
         });
-        rpc_->scriptAlways("chain_getHeader", [this](const Json& params) {
+        rpc.scriptAlways("chain_getHeader", [this](const Json& params) {
             return answers_.at(params.empty() ? "chain_getHeader" : "chain_getHeader(finalized)");
         });
-        rpc_->scriptAlways("state_getStorage", [this](const Json& params) {
+        rpc.scriptAlways("state_getStorage", [this](const Json& params) {
             const auto& key = params.at(0).get_ref<const std::string&>();
             if (key == aiStorageVersionKey()) return answers_.at("storageVersion");
             if (key == "0x3a636f6465") return answers_.at("state_getStorage(:code)");
@@ -373,6 +380,40 @@ TEST_F(ProbeTest, AccountStateIsOptionalAndItsFailuresAreWarnings) {
     EXPECT_EQ(w.find('\n'), std::string::npos);
     EXPECT_NE(w.find("first line second line"), std::string::npos);
     EXPECT_FALSE(d.accountNonce);
+}
+
+// The wallet's connection: its failure reads "Bad state: " once, whatever the
+// provider kept; with a connection the probe runs over it.
+TEST_F(ProbeTest, WalletConnectionFailuresAndSuccess) {
+    auto failureOf = [](wallet::NuvWalletProvider& provider) {
+        try {
+            test::runTask(probeWalletConnection(provider, std::nullopt), 10s);
+        } catch (const std::exception& e) {
+            return printedText(e);
+        }
+        return std::string("(no failure)");
+    };
+    wallet::NuvWalletProvider badEndpoint("ws://127.0.0.1:1/", [](const QUrl&) -> std::unique_ptr<rpc::RpcClient> {
+        throw std::logic_error("not reached");
+    });
+    EXPECT_EQ(failureOf(badEndpoint), "Bad state: Nuv Wallet requires a valid secure wss:// endpoint.");
+
+    wallet::NuvWalletProvider down("wss://node.test/", [](const QUrl&) {
+        auto client = std::make_unique<test::FakeRpcClient>();
+        client->scriptAlways("system_health", [](const Json&) { return FakeReply::error(-32000, "down"); });
+        return std::unique_ptr<rpc::RpcClient>(std::move(client));
+    });
+    EXPECT_EQ(failureOf(down), "Bad state: RPC error -32000: down");
+
+    wallet::NuvWalletProvider up("wss://node.test/", [this](const QUrl&) {
+        auto client = std::make_unique<test::FakeRpcClient>();
+        scriptAnswers(*client);
+        return std::unique_ptr<rpc::RpcClient>(std::move(client));
+    });
+    const auto d = test::runTask(probeWalletConnection(up, std::string(kDevAddress), "wss://label.test/"), 10s);
+    EXPECT_EQ(d.chainName, "Nuv Development");
+    EXPECT_EQ(d.rpcEndpoint, "wss://label.test/");
+    EXPECT_EQ(d.accountNonce, 5);
 }
 
 }  // namespace

@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fingerprint.genesisHash = gate.pinned().genesisHash;
     fingerprint.aiPallet = pallet;
     const auto verdict = gate.assess(fingerprint);
-    if (verdict.explanation().empty() || total == 0 && !pallet->calls().empty()) std::abort();
+    if (verdict.explanation().empty() || (total == 0 && !pallet->calls().empty())) std::abort();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "platform/crypto/hash.h"
 #include "platform/crypto/hex.h"
 #include "platform/crypto/ss58.h"
+#include "predictions/safe_map.h"
 #include "rpc/rpc_big_integer.h"
 #include "rpc/rpc_checks.h"
 
@@ -119,10 +120,8 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(b, e - b));
 }
 
-// TODO(i15): replace by the engine's safe error text once it is merged.
-std::string safeText(const std::exception& error) {
-    return rpc::oneLine(errorText(error));
-}
+// One line of at most 200 characters and "…".
+std::string safeText(const std::exception& error) { return safeErrorText(error, kWarningCut); }
 
 struct Held {
     std::shared_ptr<rpc::RpcClient> provider;

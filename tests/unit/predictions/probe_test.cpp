@@ -376,9 +376,9 @@ TEST_F(ProbeTest, AccountStateIsOptionalAndItsFailuresAreWarnings) {
     answers_.at("account") = FakeReply::error(-32000, "first line\r\nsecond line " + std::string(300, 'x'));
     d = refresh(std::string(kDevAddress));
     ASSERT_EQ(d.warnings.size(), 1u);
-    const std::string& w = d.warnings[0];
-    EXPECT_EQ(w.find('\n'), std::string::npos);
-    EXPECT_NE(w.find("first line second line"), std::string::npos);
+    // One line, its first 200 characters and "…".
+    const std::string cut = "RPC error -32000: first line second line " + std::string(200 - 41, 'x') + "\u2026";
+    EXPECT_EQ(d.warnings[0], "Active-account state unavailable: " + cut);
     EXPECT_FALSE(d.accountNonce);
 }
 

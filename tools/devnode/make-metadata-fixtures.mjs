@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { u8aToHex } from '@polkadot/util';
 import { sha256AsU8a } from '@polkadot/util-crypto';
 import { METADATA_FIXTURES, fixtureBytes } from './lib/metadata-fixtures.mjs';
+import { makeCode, DEFAULT_RUNTIME } from './lib/runtimes.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const out = resolve(process.argv[2] || join(here, '..', '..', 'tests', 'vectors', 'runtime-metadata'));
@@ -26,5 +27,10 @@ for (const [name, [description]] of Object.entries(METADATA_FIXTURES)) {
   manifest.fixtures.push({ name, file: `${name}.hex`, description, bytesLength: bytes.length, version: bytes[4],
     sha256: u8aToHex(sha256AsU8a(bytes)).slice(2) });
 }
+// The reviewed runtime's ":code" value, for tests that serve the whole identity.
+const code = makeCode(DEFAULT_RUNTIME);
+writeFileSync(join(out, 'runtime-code.hex'), u8aToHex(code));
+manifest.runtimeCode = { file: 'runtime-code.hex', description: 'the reviewed runtime\'s :code value', bytesLength: code.length,
+  sha256: u8aToHex(sha256AsU8a(code)).slice(2) };
 writeFileSync(join(out, 'fixtures.json'), JSON.stringify(manifest, null, 2) + '\n');
 console.log(`wrote ${manifest.fixtures.length} fixtures to ${out}`);

@@ -13,6 +13,7 @@
 #include "predictions/probe.h"
 #include "rpc/rpc_errors.h"
 #include "support/fake_clock.h"
+#include "support/fake_runtime_node.h"
 #include "support/fake_rpc_client.h"
 #include "support/run_task.h"
 #include "unit/predictions/fixtures.h"
@@ -32,8 +33,8 @@ using nuv::rpc::Json;
 using nuv::test::FakeReply;
 using nuv::test::runTask;
 
-const std::string kHead = "0x" + std::string(64, 'f');
-const std::string kGenesis = "0x7e1b162fd9b7d5d4daf334e6a0271848ba603fba7e798999e521d5979ac64ce4";
+const std::string kHead = test::FakeRuntimeNode::kHead;
+const std::string kGenesis = test::FakeRuntimeNode::kGenesis;
 const std::string kCodeHex = "0x0061736d01000000";
 constexpr const char* kDevAddress = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
 
@@ -59,49 +60,17 @@ std::string accountInfoHex() {
     return crypto::toHex(b);
 }
 
-// A node whose answers a test changes one by one, by the probe's labels.
+// A node whose answers a test changes one by one, by the probe's labels; the
+// account exists.
 class ProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        answers_ = {
-            {"chain_getFinalizedHead", FakeReply::result(kHead)},
-            {"system_chain", FakeReply::result("Nuv Development")},
-            {"chain_getBlockHash(0)", FakeReply::result(kGenesis)},
-            {"state_getRuntimeVersion",
-             FakeReply::result(Json{{"specName", "nuv"}, {"specVersion", 9}, {"transactionVersion", 1}})},
-            {"state_getMetadata", FakeReply::result(test::metadataFixtureHex("spec9"))},
-            {"storageVersion", FakeReply::result("0x0300")},
-            {"state_getStorage(:code)", FakeReply::result(kCodeHex)},
-            {"chain_getHeader", FakeReply::result(Json{{"number", "0x1a"}})},
-            {"chain_getHeader(finalized)", FakeReply::result(Json{{"number", "0x18"}})},
-            {"system_health", FakeReply::result(Json{{"peers", 3}, {"isSyncing", false}, {"shouldHavePeers", true}})},
-            {"account", FakeReply::result(accountInfoHex())},
-        };
-        scriptAnswers(*rpc_);
+        node_.answers.at("account") = FakeReply::result(accountInfoHex());
+        node_.answers.at("state_getStorage(:code)") = FakeReply::result(kCodeHex);
+        node_.script(*rpc_);
     }
 
-    // Every method answers from answers_, by the probe's labels.
-    void scriptAnswers(test::FakeRpcClient& rpc) {
-        const auto by = [this](const std::string& label) { return [this, label](const Json&) { return answers_.at(label); }; };
-        rpc.scriptAlways("chain_getFinalizedHead", by("chain_getFinalizedHead"));
-        rpc.scriptAlways("system_chain", by("system_chain"));
-        rpc.scriptAlways("chain_getBlockHash", by("chain_getBlockHash(0)"));
-        rpc.scriptAlways("state_getRuntimeVersion", by("state_getRuntimeVersion"));
-        rpc.scriptAlways("state_getMetadata", by("state_getMetadata"));
-        rpc.scriptAlways("system_health", [this, client = &rpc](const Json&) {
-            inFlightAtHealth_ = client->pendingCount();
-            return answers_.at("system_health");
-        });
-        rpc.scriptAlways("chain_getHeader", [this](const Json& params) {
-            return answers_.at(params.empty() ? "chain_getHeader" : "chain_getHeader(finalized)");
-        });
-        rpc.scriptAlways("state_getStorage", [this](const Json& params) {
-            const auto& key = params.at(0).get_ref<const std::string&>();
-            if (key == aiStorageVersionKey()) return answers_.at("storageVersion");
-            if (key == "0x3a636f6465") return answers_.at("state_getStorage(:code)");
-            return answers_.at("account");
-        });
-    }
+    void scriptAnswers(test::FakeRpcClient& rpc) { node_.script(rpc); }
 
     Phase6bRuntimeProbe probe() {
         auto pinned = std::make_shared<PinnedRuntimeIdentity>(*buildPinnedRuntimeIdentity());
@@ -128,8 +97,8 @@ protected:
     std::shared_ptr<const Nuv> api_ = std::make_shared<const Nuv>(*rpc_);
     std::shared_ptr<test::FakeClock> clock_ =
         std::make_shared<test::FakeClock>(platform::WallTime(std::chrono::microseconds(1'767'225'600'123'000)));
-    std::map<std::string, FakeReply> answers_;
-    std::size_t inFlightAtHealth_ = 0;
+    test::FakeRuntimeNode node_;
+    std::map<std::string, FakeReply>& answers_ = node_.answers;
 };
 
 TEST_F(ProbeTest, ReadsTheRuntimeInOneRoundOfRequestsAndFindsItCompatible) {
@@ -151,7 +120,7 @@ TEST_F(ProbeTest, ReadsTheRuntimeInOneRoundOfRequestsAndFindsItCompatible) {
         {"state_getStorage", Json::array({crypto::toHex(accountKey(kDevAddress)), kHead})},
     };
     EXPECT_EQ(sent, expected);
-    EXPECT_GE(inFlightAtHealth_, 8u) << "the nine requests are in flight together";
+    EXPECT_GE(node_.inFlightAtHealth, 8u) << "the nine requests are in flight together";
 
     EXPECT_EQ(d.compatibility.capability, Phase6bCapabilityLevel::phase6bParticipant);
     EXPECT_TRUE(d.warnings.empty());

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { TypeRegistry, Metadata } from '@polkadot/types';
 import { hexToU8a, u8aToHex } from '@polkadot/util';
 import { METADATA_FIXTURES, fixtureBytes } from '../lib/metadata-fixtures.mjs';
+import { makeCode, DEFAULT_RUNTIME } from '../lib/runtimes.mjs';
 import { startDevnode, connect, NODE_DIR } from './helpers.mjs';
 
 const ROOT = join(NODE_DIR, '..', '..');
@@ -36,6 +37,8 @@ test('the committed metadata fixtures are what the script makes, with the manife
   }
   const identity = printIdentity();
   assert.equal(manifest.fixtures.find((f) => f.name === 'spec9').sha256, identity.metadataSha256);
+  assert.equal(manifest.runtimeCode.sha256, identity.runtimeCodeSha256);
+  assert.equal(readFileSync(join(FIXTURE_DIR, 'runtime-code.hex'), 'utf8'), u8aToHex(makeCode(DEFAULT_RUNTIME)));
 });
 
 test('each altered fixture differs from the reviewed runtime exactly where its name says', () => {

@@ -233,6 +233,27 @@ TEST_F(Gate, IssueTexts) {
               "RuntimeCompatibilityIssueKind.storageTypeSignature");
 }
 
+// The public Substrate node's metadata: no AI-predictions pallet, and not
+// the reviewed chain.
+TEST_F(Gate, PublicSubstrateMetadataIsMissingThePallet) {
+    NuvRuntimeFingerprint f;
+    f.genesisHash = "0x" + std::string(64, '1');
+    f.specName = "node";
+    f.specVersion = 268;
+    f.transactionVersion = 2;
+    f.metadataVersion = 14;
+    f.metadataSha256 = "c4be7d8571111ed538881ec902792191f382fb5af1f464265ba9b529ed297881";
+    f.aiPallet = Phase6bRuntimeMetadataAdapter{}.decodeAiPredictionsPallet(test::substrateMetadata());
+    const auto r = assess(f);
+    EXPECT_EQ(codes(r), (std::vector<std::string>{"spec_name_mismatch", "genesis_hash_mismatch",
+                                                  "transaction_version_mismatch", "ai_pallet_missing"}));
+    EXPECT_EQ(r.capability, Phase6bCapabilityLevel::unavailable);
+    EXPECT_FALSE(r.driftDetected);
+    EXPECT_EQ(r.issues.back().explanation(),
+              "The AiPredictions pallet is absent from runtime metadata. Expected: AiPredictions. Observed: (not "
+              "present).");
+}
+
 TEST_F(Gate, ChangedIndexAndArgumentsGiveTwoIssuesIndexFirst) {
     auto calls = approvedCalls();
     const auto& stake = calls[31];

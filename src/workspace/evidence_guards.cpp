@@ -1,6 +1,7 @@
 #include "workspace/evidence_guards.h"
 
 #include "base/errors.h"
+#include "predictions/safe_map.h"
 #include "wallet/text.h"
 
 #include <array>
@@ -27,8 +28,6 @@ constexpr std::array<std::string_view, 16> kPublicHexSuffixes = {
 
 bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -41,14 +40,15 @@ bool isForbiddenKey(std::string_view key) {
     return false;
 }
 
-// The whole text is an optional lower-case "0x" and 64 to 128 hex digits.
-bool isLongHex(std::string_view text) {
-    if (text.size() >= 2 && text[0] == '0' && text[1] == 'x') text.remove_prefix(2);
-    if (text.size() < 64 || text.size() > 128) return false;
-    for (char c : text) {
-        if (!isHexDigit(c)) return false;
+// The key of the last map entry a path names: "evidence.submitters[1]" gives "submitters".
+std::string_view lastKeyOf(std::string_view path) {
+    while (path.ends_with(']')) {
+        const auto open = path.rfind('[');
+        if (open == std::string_view::npos) break;
+        path = path.substr(0, open);
     }
-    return true;
+    const auto dot = path.rfind('.');
+    return dot == std::string_view::npos ? path : path.substr(dot + 1);
 }
 
 std::string entryPath(const std::string& path, const std::string& key) { return path + "." + key; }
@@ -161,15 +161,7 @@ bool numbersEqual(const Json& a, const Json& b) {
 
 }  // namespace
 
-std::string normalFormOfKey(std::string_view key) {
-    std::string out;
-    out.reserve(key.size());
-    for (char c : key) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
-    }
-    return out;
-}
+std::string normalFormOfKey(std::string_view key) { return predictions::normalizedKey(key); }
 
 bool looksLikeBearerCredential(std::string_view text) {
     std::size_t i = 0;
@@ -191,23 +183,7 @@ bool looksLikeBearerCredential(std::string_view text) {
 }
 
 bool looksLikeMnemonicText(std::string_view text) {
-    const std::string_view trimmed = wallet::trimWhitespace(text);
-    std::size_t words = 0;
-    std::size_t i = 0;
-    while (i < trimmed.size()) {
-        while (i < trimmed.size() && isAsciiSpace(trimmed[i])) ++i;
-        if (i == trimmed.size()) break;
-        std::size_t length = 0;
-        while (i < trimmed.size() && !isAsciiSpace(trimmed[i])) {
-            const char c = trimmed[i];
-            if (c < 'a' || c > 'z') return false;
-            ++length;
-            ++i;
-        }
-        if (length < 2 || length > 12) return false;
-        ++words;
-    }
-    return words == 12 || words == 15 || words == 18 || words == 21 || words == 24;
+    return predictions::looksLikeMnemonic(wallet::trimWhitespace(text));
 }
 
 bool isPublicHexPath(std::string_view path) {
@@ -216,12 +192,15 @@ bool isPublicHexPath(std::string_view path) {
     for (auto suffix : kPublicHexSuffixes) {
         if (endsWith(normal, suffix)) return true;
     }
-    return false;
+    // Hex that the engine's safe maps keep as public (a submitter's account
+    // id, say) reaches session evidence unredacted; refusing it here would make
+    // such a session impossible to save.
+    return predictions::isPublicContextKey(lastKeyOf(path));
 }
 
 void rejectSensitiveText(std::string_view text, const std::string& path) {
     if (looksLikeBearerCredential(text) || looksLikeMnemonicText(text)) refuse(path, " contains credential-like text.");
-    if (isLongHex(wallet::trimWhitespace(text)) && !isPublicHexPath(path)) {
+    if (predictions::looksLikePrivateHexMaterial(wallet::trimWhitespace(text)) && !isPublicHexPath(path)) {
         refuse(path, " contains private-key-like hex material.");
     }
 }

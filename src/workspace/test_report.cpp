@@ -1,5 +1,6 @@
 #include "workspace/test_report.h"
 
+#include "predictions/safe_map.h"
 #include "wallet/text.h"
 #include "workspace/evidence_guards.h"
 #include "workspace/strict_json.h"
@@ -70,21 +71,13 @@ std::vector<std::string> expandLabels() {
     return out;
 }
 
-bool looksLikeLongHex(std::string_view t) {
-    if (t.size() >= 2 && t[0] == '0' && t[1] == 'x') t.remove_prefix(2);
-    if (t.size() < 64 || t.size() > 128) return false;
-    return std::all_of(t.begin(), t.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    });
-}
-
 Json redactJson(const Json& value, const std::optional<std::string>& contextKey);
 
 Json redactString(const std::string& text, const std::optional<std::string>& contextKey) {
     if (containsSensitiveLabel(text)) return Phase6bReportRedactor::marker;
     const std::string_view t = wallet::trimWhitespace(text);
     if (looksLikeMnemonicText(t)) return Phase6bReportRedactor::marker;
-    if (looksLikeLongHex(t) && !isPublicReportContextKey(contextKey)) return Phase6bReportRedactor::marker;
+    if (predictions::looksLikePrivateHexMaterial(t) && !isPublicReportContextKey(contextKey)) return Phase6bReportRedactor::marker;
     if (t.size() >= 2 && ((t.front() == '{' && t.back() == '}') || (t.front() == '[' && t.back() == ']'))) {
         // Too deep to inspect safely: withheld rather than passed on unread.
         if (jsonTextNestsDeeperThan(t, kMaxEvidenceNesting)) return Phase6bReportRedactor::marker;

@@ -164,8 +164,8 @@ TEST(CheckpointTest, CrossFieldRulesRefuseWithTheirTexts) {
 }
 
 // A finished session whose evidence holds what the three key lists judge
-// differently: hex that the guards accept under hash paths but the report
-// redactor withholds, and texts the redactor withholds or re-encodes.
+// differently: hex that the engine and the guards keep but the report redactor
+// withholds, and texts the redactor withholds or re-encodes.
 TEST(CheckpointTest, FinishedSessionRoundTripsWhateverTheRedactorWithholds) {
     const auto market = fixtures::marketForClaimFixture();
     Phase6bTestSession session({.participatingPublicAddresses = {fixtures::kAccountA, fixtures::kAccountB},
@@ -174,7 +174,8 @@ TEST(CheckpointTest, FinishedSessionRoundTripsWhateverTheRedactorWithholds) {
     for (const auto& row : Phase6bTestLifecycle::stages()) {
         Json json = fixtures::passedRecord(row.stage, market).toJson();
         auto& evidence = json["chainStateVerification"]["evidence"];
-        evidence["stateHash"] = "0x" + std::string(64, '7');
+        evidence["actualModelHash"] = "0x" + std::string(64, '7');  // kept by the engine and the guards
+        evidence["submitter"] = "0x" + std::string(64, '6');        // kept by the engine only
         evidence["blockHashes"] = Json::array({"0x" + std::string(64, '8')});
         evidence["owners"] = Json::array({std::string(64, '9')});
         evidence["credentialCheck"] = "none";
@@ -187,7 +188,8 @@ TEST(CheckpointTest, FinishedSessionRoundTripsWhateverTheRedactorWithholds) {
     const Phase6bTestReport report(fixtures::finishedReportArgs(session));
     const Json reportJson = report.toJson();
     EXPECT_EQ(reportJson["stages"][0]["notes"], "[REDACTED]");
-    EXPECT_EQ(reportJson["stages"][0]["chainStateVerification"]["evidence"]["stateHash"], "[REDACTED]");
+    EXPECT_EQ(reportJson["stages"][0]["chainStateVerification"]["evidence"]["actualModelHash"], "[REDACTED]");
+    EXPECT_EQ(reportJson["stages"][0]["chainStateVerification"]["evidence"]["submitter"], "[REDACTED]");
     EXPECT_EQ(reportJson["stages"][0]["warnings"][0], R"({"b":[1,2]})");
 
     Args args = base;

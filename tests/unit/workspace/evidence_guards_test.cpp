@@ -28,6 +28,9 @@ TEST(EvidenceGuardsTest, SensitiveTextByPath) {
         {kHex64, "publicSigner", nullptr},
         {kHex64, "market.owner", nullptr},
         {kHex64, "evidence.accountIds[2]", nullptr},
+        // The engine's safe maps keep a submitter's account id; the session must be able to keep it too.
+        {"0x" + kHex64, "arguments.submitter", nullptr},
+        {"0x" + kHex64, "evidence.delegate", " contains private-key-like hex material."},
         {"  0x" + kHex64 + " ", "data", " contains private-key-like hex material."},
         {kHex64, "data", " contains private-key-like hex material."},
         {"0x" + kHex64, "evidence.value", " contains private-key-like hex material."},

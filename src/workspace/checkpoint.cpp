@@ -443,7 +443,11 @@ Phase6bTestSessionCheckpoint Phase6bTestSessionCheckpoint::decode(std::string_vi
     } catch (const Json::parse_error& e) {
         throw FormatError(std::string("Invalid session checkpoint JSON: ") + e.what());
     }
-    return fromJson(json);
+    auto checkpoint = fromJson(json);
+    // What restores must also be writable again: the guards see the whole text
+    // here as they do before every write.
+    validatePublicJsonValue(json, "$");
+    return checkpoint;
 }
 
 }  // namespace nuv::workspace

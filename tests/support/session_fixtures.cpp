@@ -241,6 +241,27 @@ Phase6bTestSessionCheckpoint checkpointAtStakeYes() {
                                          .completedReport = std::nullopt});
 }
 
+Phase6bTestSessionCheckpoint checkpointWithPendingStake() {
+    auto args = checkpointAtStakeYes().fields();
+    const Json market = market0Json();
+    Phase6bMarketTotalsObservation totals{.yesBeforeBaseUnits = 200 * kNuvt,
+                                          .yesAfterBaseUnits = 200 * kNuvt,
+                                          .noBeforeBaseUnits = 150 * kNuvt,
+                                          .noAfterBaseUnits = 150 * kNuvt};
+    args.marketTotals = Phase6bPersistedMarketTotals::fromJson(totals.toJson());
+    args.baselineMarket = Phase6bPersistedMarketEvidence::fromJson(market);
+    args.latestMarket = Phase6bPersistedMarketEvidence::fromJson(market);
+    args.pendingCalls = {Phase6bPendingCallEvidence(
+        {.arguments = {{"token_id", "0"}, {"side", "Yes"}, {"amount", BigInt(10 * kNuvt).str()}},
+         .callName = "stake_on_prediction_outcome_side",
+         .callPath = "AiPredictions.stake_on_prediction_outcome_side",
+         .feeBaseUnits = kFee,
+         .recordId = "nuv-intent-v1:5e55100000000008:1740823680000000",
+         .typedConfirmation = std::nullopt})};
+    args.savedAt += seconds(30);
+    return Phase6bTestSessionCheckpoint(std::move(args));
+}
+
 Phase6bTestSessionCheckpoint checkpointAtClaim() {
     const auto market = marketForClaimFixture();
     auto session = sessionThrough(12, market);

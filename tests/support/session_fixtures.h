@@ -47,6 +47,9 @@ Json claimPositionJson();  // dev's YES position in market 2, claimed
 
 // Open stage 8 (stakeYesFromAccountA), stages 1 to 7 passed.
 Phase6bTestSessionCheckpoint checkpointAtStakeYes();
+// Stage 8 still open with its stake of 10 NUVT YES on market 0 saved as pending
+// call evidence before the broadcast, and the pre-stake market captured.
+Phase6bTestSessionCheckpoint checkpointWithPendingStake();
 // Open stage 13 (claimWinningPayout), stages 1 to 12 passed, market baselines present.
 Phase6bTestSessionCheckpoint checkpointAtClaim();
 // All fifteen stages passed, finished, with its completed report.

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -26,27 +29,36 @@ Phase6bPendingCallEvidence pendingCall(const std::string& recordId) {
 }
 
 TEST(CheckpointTest, EncodeDecodeEncodeIsByteIdentical) {
-    auto pending = fixtures::checkpointAtStakeYes().fields();
-    pending.pendingCalls = {pendingCall("nuv-intent-v1:00000000000000aa:1"), pendingCall("nuv-intent-v1:00000000000000aa:2")};
-    pending.latestMarket = Phase6bPersistedMarketEvidence::fromJson(fixtures::market0Json());
-    const Phase6bTestSessionCheckpoint withPending(pending);
-
-    for (const auto* checkpoint : {&withPending}) {
-        const std::string text = checkpoint->encode();
-        EXPECT_EQ(Phase6bTestSessionCheckpoint::decode(text).encode(), text);
-    }
-    for (const auto& checkpoint :
-         {fixtures::checkpointAtStakeYes(), fixtures::checkpointAtClaim(), fixtures::finishedCheckpoint()}) {
+    for (const auto& checkpoint : {fixtures::checkpointAtStakeYes(), fixtures::checkpointWithPendingStake(),
+                                   fixtures::checkpointAtClaim(), fixtures::finishedCheckpoint()}) {
         const std::string text = checkpoint.encode();
         const auto decoded = Phase6bTestSessionCheckpoint::decode(text);
         EXPECT_EQ(decoded.encode(), text);
         EXPECT_EQ(decoded.session().records().size(), checkpoint.session().records().size());
+        EXPECT_EQ(decoded.fields().pendingCalls.size(), checkpoint.fields().pendingCalls.size());
     }
     EXPECT_EQ(fixtures::checkpointAtStakeYes().session().nextStage(), S::stakeYesFromAccountA);
     EXPECT_EQ(fixtures::checkpointAtClaim().session().nextStage(), S::claimWinningPayout);
     const auto finished = Phase6bTestSessionCheckpoint::decode(fixtures::finishedCheckpoint().encode());
     EXPECT_TRUE(finished.session().isFinished());
     EXPECT_EQ(finished.fields().completedReport->map()["overallResult"], "PASS");
+}
+
+// The fuzz seeds are the fixtures' encodings; they must stay valid as the format evolves
+// (rewrite them with write_session_fixtures fuzz/corpus/fuzz_checkpoint).
+TEST(CheckpointTest, FuzzSeedsAreTheFixturesCheckpoints) {
+    const std::pair<const char*, std::string> seeds[] = {
+        {"valid-stage08-stake-yes.json", fixtures::checkpointAtStakeYes().encode()},
+        {"valid-stage08-pending-stake.json", fixtures::checkpointWithPendingStake().encode()},
+        {"valid-stage13-claim.json", fixtures::checkpointAtClaim().encode()},
+        {"valid-finished.json", fixtures::finishedCheckpoint().encode()},
+    };
+    for (const auto& [name, expected] : seeds) {
+        std::ifstream in(std::filesystem::path(NUV_SOURCE_DIR) / "fuzz/corpus/fuzz_checkpoint" / name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), expected) << name;
+    }
 }
 
 TEST(CheckpointTest, CrossFieldRulesRefuseWithTheirTexts) {
@@ -241,6 +253,8 @@ TEST(CheckpointTest, StoredTextRefusals) {
          refusal(R"(metadataReference is invalid: Invalid argument (metadataReference): Must not be empty: "")")},
         {"secret in evidence", [](Json& j) { j["session"]["stages"][0]["chainStateVerification"]["evidence"]["data"] = std::string(64, 'a'); },
          refusal("evidence.data contains private-key-like hex material.")},
+        {"hex that could not be written back", [](Json& j) { j["session"]["stages"][1]["notes"] = std::string(64, 'a'); },
+         refusal("$.session.stages[1].notes contains private-key-like hex material.")},
         {"stage title", [](Json& j) { j["session"]["stages"][6]["stageTitle"] = "Create or tokenize Market"; },
          refusal("Persisted stage number/title does not match the lifecycle.")},
         {"pending calls not a list", [](Json& j) { j["pendingCalls"] = Json::object(); },

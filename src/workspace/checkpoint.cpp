@@ -55,7 +55,7 @@ Json stageListJson(const std::vector<Phase6bStageRecord>& records) {
 }
 
 void validateReportObject(const Json& copy) {
-    const Json map = strictMap(
+    const Json& map = strictMap(
         copy, "completed report snapshot",
         {"walletAppVersion", "platform", "endpoint", "genesisHash", "runtimeSpecName", "runtimeSpecVersion",
          "transactionVersion", "metadataVersion", "metadataFingerprint", "runtimeWasmHash", "aiStorageVersion",
@@ -84,7 +84,7 @@ void validateReportObject(const Json& copy) {
         for (const auto& element : objectList(map.at(key), key)) publicJsonMap(element, key);
     }
     for (const auto& element : objectList(map.at("balancesBeforeAfter"), "balancesBeforeAfter")) {
-        const Json entry = strictMap(element, "report balance observation",
+        const Json& entry = strictMap(element, "report balance observation",
                                      {"publicAddress", "tokenSymbol", "beforeBaseUnits", "afterBaseUnits",
                                       "deltaBaseUnits"});
         requiredString(entry, "publicAddress");
@@ -104,7 +104,7 @@ void validateReportObject(const Json& copy) {
         Phase6bPersistedMarketTotals::fromJson(map.at("yesNoTotalsBeforeAfter"));
     }
     for (const auto& element : objectList(map.at("treasuryAndFeeObservations"), "treasuryAndFeeObservations")) {
-        const Json entry = strictMap(element, "treasury/fee observation", {"label", "before", "after", "detail"});
+        const Json& entry = strictMap(element, "treasury/fee observation", {"label", "before", "after", "detail"});
         for (const char* key : {"label", "before", "after", "detail"}) requiredString(entry, key);
     }
     std::vector<Phase6bStageRecord> stages;
@@ -159,7 +159,7 @@ Json Phase6bPendingCallEvidence::toJson() const {
 }
 
 Phase6bPendingCallEvidence Phase6bPendingCallEvidence::fromJson(const Json& value) {
-    const Json map = strictMap(value, "pending call evidence",
+    const Json& map = strictMap(value, "pending call evidence",
                                {"recordId", "callName", "callPath", "arguments", "feeBaseUnits", "typedConfirmation"});
     auto recordId = requiredString(map, "recordId");
     auto callName = requiredString(map, "callName");
@@ -367,15 +367,15 @@ Json Phase6bTestSessionCheckpoint::toJson() const {
 }
 
 Phase6bTestSessionCheckpoint Phase6bTestSessionCheckpoint::fromJson(const Json& value) {
-    const Json map = strictMap(value, "session checkpoint",
+    const Json& map = strictMap(value, "session checkpoint",
                                {"schemaVersion", "publicDataOnly", "savedAt", "session", "balances", "identifiers",
                                 "marketEvidence", "pendingCalls", "completedReport"});
     if (requiredInt(map, "schemaVersion") != 1) refuse("Unsupported session checkpoint schema.");
     if (!requiredBool(map, "publicDataOnly")) refuse("A session checkpoint must be marked public-data-only.");
-    const Json balances = strictMap(map.at("balances"), "checkpoint balances", {"starting", "latest"});
-    const Json identifiers =
+    const Json& balances = strictMap(map.at("balances"), "checkpoint balances", {"starting", "latest"});
+    const Json& identifiers =
         strictMap(map.at("identifiers"), "checkpoint identifiers", {"modelId", "predictionId", "marketId"});
-    const Json evidence = strictMap(map.at("marketEvidence"), "checkpoint market evidence",
+    const Json& evidence = strictMap(map.at("marketEvidence"), "checkpoint market evidence",
                                     {"totals", "baselineMarket", "latestMarket", "claimPosition"});
     const auto savedAt = requiredDateTime(map, "savedAt");
     auto session = Phase6bTestSession::fromJson(map.at("session"));

@@ -17,7 +17,7 @@ Json optionalJson(const std::optional<std::int64_t>& v) { return v ? Json(*v) : 
 }  // namespace
 
 Phase6bPersistedMarketTotals Phase6bPersistedMarketTotals::fromJson(const Json& value) {
-    const Json map = strictMap(value, "market totals",
+    const Json& map = strictMap(value, "market totals",
                                {"tokenSymbol", "yesBeforeBaseUnits", "yesAfterBaseUnits", "noBeforeBaseUnits",
                                 "noAfterBaseUnits"});
     Phase6bPersistedMarketTotals out;
@@ -41,7 +41,7 @@ Json Phase6bPersistedMarketTotals::toJson() const {
 }
 
 Phase6bPersistedPositionEvidence Phase6bPersistedPositionEvidence::fromJson(const Json& value) {
-    const Json map = strictMap(value, "position evidence",
+    const Json& map = strictMap(value, "position evidence",
                                {"tokenId", "predictionId", "account", "side", "amount", "stakedAt", "updatedAt",
                                 "claimed", "stakeReturned", "rewardPaid", "slashed", "provenance"});
     Phase6bPersistedPositionEvidence out;
@@ -82,7 +82,7 @@ Json Phase6bPersistedPositionEvidence::toJson() const {
 }
 
 Phase6bPersistedMarketEvidence Phase6bPersistedMarketEvidence::fromJson(const Json& value) {
-    const Json map = strictMap(value, "market evidence",
+    const Json& map = strictMap(value, "market evidence",
                                {"tokenId", "predictionId", "owner", "metadataReference", "createdAt", "transferable",
                                 "frozen", "burned", "locked", "yesTotal", "noTotal", "settlementStatus",
                                 "proposedOutcome", "finalOutcome", "disputeUntil", "totalStakeAtFinalization",

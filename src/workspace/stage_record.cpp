@@ -108,7 +108,7 @@ Json Phase6bPrerequisiteCheck::toJson() const {
 }
 
 Phase6bPrerequisiteCheck Phase6bPrerequisiteCheck::fromJson(const Json& value) {
-    const Json map = strictMap(value, "prerequisite check", {"name", "passed", "evidence"});
+    const Json& map = strictMap(value, "prerequisite check", {"name", "passed", "evidence"});
     auto name = requiredString(map, "name");
     const bool passed = requiredBool(map, "passed");
     auto evidence = requiredString(map, "evidence");
@@ -149,7 +149,7 @@ Json Phase6bFeeEstimate::toJson() const {
 }
 
 Phase6bFeeEstimate Phase6bFeeEstimate::fromJson(const Json& value) {
-    const Json map = strictMap(value, "fee estimate", {"baseUnits", "tokenSymbol", "decimals", "display"});
+    const Json& map = strictMap(value, "fee estimate", {"baseUnits", "tokenSymbol", "decimals", "display"});
     auto baseUnits = requiredBigInt(map, "baseUnits");
     auto symbol = requiredString(map, "tokenSymbol");
     const auto decimals = requiredInt(map, "decimals");
@@ -183,7 +183,7 @@ Json Phase6bActionConfirmation::toJson() const {
 }
 
 Phase6bActionConfirmation Phase6bActionConfirmation::fromJson(const Json& value) {
-    const Json map = strictMap(value, "action confirmation",
+    const Json& map = strictMap(value, "action confirmation",
                                {"confirmed", "statement", "confirmedByPublicAddress", "confirmedAt"});
     const bool confirmed = requiredBool(map, "confirmed");
     auto statement = requiredString(map, "statement");
@@ -250,7 +250,7 @@ Json Phase6bTransactionReceiptRef::toJson() const {
 }
 
 Phase6bTransactionReceiptRef Phase6bTransactionReceiptRef::fromJson(const Json& value) {
-    const Json map = strictMap(value, "transaction receipt reference",
+    const Json& map = strictMap(value, "transaction receipt reference",
                                {"referenceId", "transactionHash", "inclusionBlockNumber", "inclusionBlockHash",
                                 "finalizedBlockNumber", "finalizedBlockHash", "dispatchResult", "relevantEvents",
                                 "finalized", "succeeded"});
@@ -282,7 +282,7 @@ Json Phase6bChainStateVerification::toJson() const {
 }
 
 Phase6bChainStateVerification Phase6bChainStateVerification::fromJson(const Json& value) {
-    const Json map = strictMap(value, "chain-state verification", {"verified", "summary", "evidence"});
+    const Json& map = strictMap(value, "chain-state verification", {"verified", "summary", "evidence"});
     const bool verified = requiredBool(map, "verified");
     auto summary = requiredString(map, "summary");
     auto evidence = publicJsonMap(map.at("evidence"), "evidence");
@@ -368,7 +368,7 @@ Json Phase6bStageRecord::toJson() const {
 }
 
 Phase6bStageRecord Phase6bStageRecord::fromJson(const Json& value) {
-    const Json map = strictMap(value, "stage record",
+    const Json& map = strictMap(value, "stage record",
                                {"stage", "stageNumber", "stageTitle", "prerequisiteChecks", "exactCall", "publicSigner",
                                 "feeEstimate", "perActionConfirmation", "receiptReference", "chainStateVerification",
                                 "result", "notes", "warnings", "isLiveTransaction", "transactionCount", "completedAt"});

@@ -73,7 +73,7 @@ bool isDecimalText(std::string_view text) {
     return true;
 }
 
-Json strictMap(const Json& value, const std::string& label, std::initializer_list<std::string_view> keys) {
+const Json& strictMap(const Json& value, const std::string& label, std::initializer_list<std::string_view> keys) {
     if (!value.is_object()) refuse(label + " must be a JSON object.");
     std::vector<std::string> missing, unknown;
     for (auto key : keys) {
@@ -166,7 +166,7 @@ BigInt requiredBigInt(const Json& map, const std::string& key) {
     return BigInt(value.get<std::string>());
 }
 
-Json objectList(const Json& value, const std::string& label) {
+const Json& objectList(const Json& value, const std::string& label) {
     if (!value.is_array()) refuse(label + " must be a JSON array.");
     return value;
 }

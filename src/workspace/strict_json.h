@@ -20,8 +20,8 @@ std::string requireReportText(std::string_view value, const std::string& name);
 
 namespace detail {
 
-// An object with exactly the expected keys; a copy in the source's key order.
-Json strictMap(const Json& value, const std::string& label, std::initializer_list<std::string_view> keys);
+// An object with exactly the expected keys (the value itself, read only, in its key order).
+const Json& strictMap(const Json& value, const std::string& label, std::initializer_list<std::string_view> keys);
 
 std::string requiredString(const Json& map, const std::string& key);
 std::string requiredStringAllowEmpty(const Json& map);  // "notes"
@@ -35,7 +35,7 @@ SessionTime requiredDateTime(const Json& map, const std::string& key);
 std::optional<SessionTime> nullableDateTime(const Json& map, const std::string& key);
 std::optional<std::string> nullableDecimalId(const Json& map, const std::string& key);
 BigInt requiredBigInt(const Json& map, const std::string& key);
-Json objectList(const Json& value, const std::string& label);
+const Json& objectList(const Json& value, const std::string& label);
 std::vector<std::string> stringList(const Json& value, const std::string& label);
 std::vector<std::pair<std::string, BigInt>> bigIntMap(const Json& value, const std::string& label);
 

@@ -79,7 +79,7 @@ Json Phase6bTestSession::toJson() const {
 }
 
 Phase6bTestSession Phase6bTestSession::fromJson(const Json& value) {
-    const Json map = strictMap(value, "test session",
+    const Json& map = strictMap(value, "test session",
                                {"testSessionId", "startedAt", "endedAt", "participatingPublicAddresses",
                                 "batchAutomationAllowed", "maximumTransactionsPerConfirmation", "stages",
                                 "overallResult"});

@@ -14,27 +14,16 @@ namespace {
 using namespace nuv::workspace;
 
 Phase6bTestSessionCheckpoint finishedWithEvidence(std::size_t observations) {
-    const auto market = fixtures::marketForClaimFixture();
-    Phase6bTestSession session({.participatingPublicAddresses = {fixtures::kAccountA, fixtures::kAccountB},
-                                .sessionId = fixtures::kSessionId,
-                                .startedAt = fixtures::sessionStart()});
-    for (const auto& row : Phase6bTestLifecycle::stages()) {
-        Json json = fixtures::passedRecord(row.stage, market).toJson();
+    const auto session = fixtures::finishedSessionWith([observations](Json& record) {
         Json list = Json::array();
         for (std::size_t i = 0; i < observations; ++i) {
             char hash[80];
-            std::snprintf(hash, sizeof hash, "0x%064zx", i * 7919 + std::size_t(row.number));
+            std::snprintf(hash, sizeof hash, "0x%064zx", i * 7919 + record["stageNumber"].get<std::size_t>());
             list.push_back({{"blockNumber", 1000 + i}, {"blockHash", hash}, {"settlementStatus", "Finalized"}});
         }
-        json["chainStateVerification"]["evidence"]["observations"] = std::move(list);
-        session.recordStage(Phase6bStageRecord::fromJson(json));
-    }
-    session.finish(fixtures::stageTime(Phase6bTestStage::exportReport));
-    auto args = fixtures::finishedCheckpoint().fields();
-    args.session = session;
-    args.completedReport = Phase6bCompletedReportSnapshot::fromJson(
-        Phase6bTestReport(fixtures::finishedReportArgs(session)).toJson());
-    return Phase6bTestSessionCheckpoint(std::move(args));
+        record["chainStateVerification"]["evidence"]["observations"] = std::move(list);
+    });
+    return fixtures::finishedCheckpointFor(session);
 }
 
 // The largest padding that still encodes within the limit.

@@ -15,8 +15,6 @@ namespace {
 
 [[noreturn]] void refuse(const char* text) { throw FormatError(text); }
 
-Json optionalJson(const std::optional<std::string>& v) { return v ? Json(*v) : Json(); }
-
 Json balanceJson(const Phase6bBalanceMap& balances) {
     Json out = Json::object();
     for (const auto& [address, amount] : balances) out[address] = decimalText(amount);
@@ -154,7 +152,7 @@ Json Phase6bPendingCallEvidence::toJson() const {
     out["callPath"] = callPath_;
     out["arguments"] = arguments_;
     out["feeBaseUnits"] = feeBaseUnits_ ? Json(decimalText(*feeBaseUnits_)) : Json();
-    out["typedConfirmation"] = optionalJson(typedConfirmation_);
+    out["typedConfirmation"] = nullableJson(typedConfirmation_);
     return out;
 }
 
@@ -311,9 +309,9 @@ void Phase6bTestSessionCheckpoint::validate() const {
         {"relevantEvents", reportRelevantEvents(records)},
     };
     const std::pair<const char*, Json> equal[] = {
-        {"modelId", optionalJson(a_.modelId)},
-        {"predictionId", optionalJson(a_.predictionId)},
-        {"marketId", optionalJson(a_.marketId)},
+        {"modelId", nullableJson(a_.modelId)},
+        {"predictionId", nullableJson(a_.predictionId)},
+        {"marketId", nullableJson(a_.marketId)},
         {"settlementResult", a_.latestMarket ? a_.latestMarket->settlementStatus() : "Not completed"},
         {"claimResult", a_.claimPosition && a_.claimPosition->claimed() ? "Claimed" : "Not completed"},
         {"postStateVerification", allVerified ? "All recorded stages have canonical/local export verification."
@@ -343,9 +341,9 @@ Json Phase6bTestSessionCheckpoint::toJson() const {
     balances["starting"] = balanceJson(a_.startingBalances);
     balances["latest"] = balanceJson(a_.latestBalances);
     Json identifiers = Json::object();
-    identifiers["modelId"] = optionalJson(a_.modelId);
-    identifiers["predictionId"] = optionalJson(a_.predictionId);
-    identifiers["marketId"] = optionalJson(a_.marketId);
+    identifiers["modelId"] = nullableJson(a_.modelId);
+    identifiers["predictionId"] = nullableJson(a_.predictionId);
+    identifiers["marketId"] = nullableJson(a_.marketId);
     Json evidence = Json::object();
     evidence["totals"] = a_.marketTotals ? a_.marketTotals->toJson() : Json();
     evidence["baselineMarket"] = a_.baselineMarket ? a_.baselineMarket->toJson() : Json();

@@ -11,9 +11,6 @@ namespace {
 
 const char* const kCanonicalStorage = "canonicalStorage";
 
-Json optionalJson(const std::optional<std::string>& v) { return v ? Json(*v) : Json(); }
-Json optionalJson(const std::optional<std::int64_t>& v) { return v ? Json(*v) : Json(); }
-
 }  // namespace
 
 Phase6bPersistedMarketTotals Phase6bPersistedMarketTotals::fromJson(const Json& value) {
@@ -72,7 +69,7 @@ Json Phase6bPersistedPositionEvidence::toJson() const {
     out["side"] = side_;
     out["amount"] = decimalText(amount_);
     out["stakedAt"] = stakedAt_;
-    out["updatedAt"] = optionalJson(updatedAt_);
+    out["updatedAt"] = nullableJson(updatedAt_);
     out["claimed"] = claimed_;
     out["stakeReturned"] = decimalText(stakeReturned_);
     out["rewardPaid"] = decimalText(rewardPaid_);
@@ -131,9 +128,9 @@ Json Phase6bPersistedMarketEvidence::toJson() const {
     out["yesTotal"] = decimalText(yesTotal_);
     out["noTotal"] = decimalText(noTotal_);
     out["settlementStatus"] = settlementStatus_;
-    out["proposedOutcome"] = optionalJson(proposedOutcome_);
-    out["finalOutcome"] = optionalJson(finalOutcome_);
-    out["disputeUntil"] = optionalJson(disputeUntil_);
+    out["proposedOutcome"] = nullableJson(proposedOutcome_);
+    out["finalOutcome"] = nullableJson(finalOutcome_);
+    out["disputeUntil"] = nullableJson(disputeUntil_);
     out["totalStakeAtFinalization"] = decimalText(totalStakeAtFinalization_);
     out["feesCollected"] = decimalText(feesCollected_);
     out["remaindersCollected"] = decimalText(remaindersCollected_);

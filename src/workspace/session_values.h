@@ -29,6 +29,10 @@ std::optional<SessionTime> parseIsoDateTime(std::string_view text);
 
 std::string decimalText(const BigInt& value);
 
+// An optional value as JSON: the value, or null when absent.
+inline Json nullableJson(const std::optional<std::string>& value) { return value ? Json(*value) : Json(); }
+inline Json nullableJson(const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(); }
+
 // How deep session evidence may nest. The readers, walkers and the redactor
 // recurse; stored text nested deeper is refused before it is parsed.
 inline constexpr std::size_t kMaxEvidenceNesting = 128;

@@ -46,9 +46,6 @@ Dispatch classifyDispatch(const std::string& text) {
     return Dispatch::unknown;
 }
 
-Json optionalJson(const std::optional<std::string>& v) { return v ? Json(*v) : Json(); }
-Json optionalJson(const std::optional<std::int64_t>& v) { return v ? Json(*v) : Json(); }
-
 void requirePublicHash(const std::string& value, const char* name) {
     if (!isPublicChainHash(value)) {
         throw ArgumentError(name, "Must be a 32-byte 0x-prefixed hexadecimal hash", ArgumentError::quotedValue(value));
@@ -177,7 +174,7 @@ Json Phase6bActionConfirmation::toJson() const {
     Json out = Json::object();
     out["confirmed"] = confirmed_;
     out["statement"] = statement_;
-    out["confirmedByPublicAddress"] = optionalJson(confirmedBy_);
+    out["confirmedByPublicAddress"] = nullableJson(confirmedBy_);
     out["confirmedAt"] = confirmedAt_ ? Json(utcIsoText(*confirmedAt_)) : Json();
     return out;
 }
@@ -238,10 +235,10 @@ Json Phase6bTransactionReceiptRef::toJson() const {
     Json out = Json::object();
     out["referenceId"] = a_.referenceId;
     out["transactionHash"] = a_.transactionHash;
-    out["inclusionBlockNumber"] = optionalJson(a_.inclusionBlockNumber);
-    out["inclusionBlockHash"] = optionalJson(a_.inclusionBlockHash);
-    out["finalizedBlockNumber"] = optionalJson(a_.finalizedBlockNumber);
-    out["finalizedBlockHash"] = optionalJson(a_.finalizedBlockHash);
+    out["inclusionBlockNumber"] = nullableJson(a_.inclusionBlockNumber);
+    out["inclusionBlockHash"] = nullableJson(a_.inclusionBlockHash);
+    out["finalizedBlockNumber"] = nullableJson(a_.finalizedBlockNumber);
+    out["finalizedBlockHash"] = nullableJson(a_.finalizedBlockHash);
     out["dispatchResult"] = a_.dispatchResult;
     out["relevantEvents"] = std::move(events);
     out["finalized"] = a_.finalized;
@@ -353,7 +350,7 @@ Json Phase6bStageRecord::toJson() const {
     out["stageTitle"] = std::string(def.title);
     out["prerequisiteChecks"] = std::move(checks);
     out["exactCall"] = exactCall_;
-    out["publicSigner"] = optionalJson(publicSigner_);
+    out["publicSigner"] = nullableJson(publicSigner_);
     out["feeEstimate"] = feeEstimate_ ? feeEstimate_->toJson() : Json();
     out["perActionConfirmation"] = confirmation_.toJson();
     out["receiptReference"] = receipt_ ? receipt_->toJson() : Json();

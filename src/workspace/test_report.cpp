@@ -172,9 +172,6 @@ Json textList(const std::vector<std::string>& texts) {
     return out;
 }
 
-Json optionalJson(const std::optional<std::string>& v) { return v ? Json(*v) : Json(); }
-Json optionalJson(const std::optional<std::int64_t>& v) { return v ? Json(*v) : Json(); }
-
 }  // namespace
 
 namespace detail {
@@ -397,19 +394,19 @@ EvidenceValue::Map Phase6bTestReport::unredactedJson() const {
         {"genesisHash", a_.genesisHash},
         {"runtimeSpecName", a_.runtimeSpecName},
         {"runtimeSpecVersion", Json(a_.runtimeSpecVersion)},
-        {"transactionVersion", optionalJson(a_.transactionVersion)},
-        {"metadataVersion", optionalJson(a_.metadataVersion)},
+        {"transactionVersion", nullableJson(a_.transactionVersion)},
+        {"metadataVersion", nullableJson(a_.metadataVersion)},
         {"metadataFingerprint", a_.metadataFingerprint},
-        {"runtimeWasmHash", optionalJson(a_.runtimeWasmHash)},
-        {"aiStorageVersion", optionalJson(a_.aiStorageVersion)},
-        {"aiPalletIndex", optionalJson(a_.aiPalletIndex)},
+        {"runtimeWasmHash", nullableJson(a_.runtimeWasmHash)},
+        {"aiStorageVersion", nullableJson(a_.aiStorageVersion)},
+        {"aiPalletIndex", nullableJson(a_.aiPalletIndex)},
         {"testSessionId", a_.testSessionId},
         {"startTimestamp", a_.startTimestamp},
         {"endTimestamp", a_.endTimestamp},
         {"participatingPublicAddresses", textList(a_.participatingPublicAddresses)},
-        {"modelId", optionalJson(a_.modelId)},
-        {"predictionId", optionalJson(a_.predictionId)},
-        {"marketId", optionalJson(a_.marketId)},
+        {"modelId", nullableJson(a_.modelId)},
+        {"predictionId", nullableJson(a_.predictionId)},
+        {"marketId", nullableJson(a_.marketId)},
         {"callNames", reportCallNames(a_.stages)},
         {"transactionHashes", reportTransactionHashes(a_.stages)},
         {"inclusionBlocks", reportInclusionBlocks(a_.stages)},

@@ -10,6 +10,12 @@ using S = Phase6bTestStage;
 using namespace std::chrono;
 
 const BigInt kNuvt("1000000000000000000");
+const BigInt kStartA = 1000000 * kNuvt;
+const BigInt kStartB = 1000000 * kNuvt;
+const BigInt kFee("11490000000000000");
+// After the claim: A got its stake back with a 32.5 NUVT reward and paid eight fees; B lost its NO stake.
+const BigInt kFinalA = kStartA + BigInt("32500000000000000000") - 8 * kFee;
+const BigInt kFinalB = kStartB - 50 * kNuvt - kFee;
 
 std::string hex64(int seed, char tag) {
     char buf[80];
@@ -103,10 +109,6 @@ Json totalsJson() {
     return totals.toJson();
 }
 
-const BigInt kStartA = 1000000 * kNuvt;
-const BigInt kStartB = 1000000 * kNuvt;
-const BigInt kFee("11490000000000000");
-
 }  // namespace
 
 SessionTime sessionStart() { return SessionTime(seconds(1740823200)); }
@@ -121,65 +123,46 @@ Phase6bStageRecord passedRecord(Phase6bTestStage stage, const SessionMarket& mar
     const bool live = def.actionKind == Phase6bStageActionKind::signedTransaction;
     const SessionTime at = stageTime(stage);
     const int n = def.number;
+    const std::string blockHash = hex64(n, 'b');
     Json evidence = Json::object();
     evidence["tokenId"] = market.marketId;
     evidence["blockNumber"] = 100 + n;
-    evidence["blockHash"] = hex64(n, 'b');
-    if (!live) {
-        return Phase6bStageRecord({.stage = stage,
-                                   .prerequisiteChecks = checksFor(stage),
-                                   .exactCall = callFor(stage),
-                                   .publicSigner = std::nullopt,
-                                   .feeEstimate = std::nullopt,
-                                   .confirmation = Phase6bActionConfirmation(
-                                       {.confirmed = false, .statement = "Checked read-only chain state."}),
-                                   .receiptReference = std::nullopt,
-                                   .chainStateVerification = Phase6bChainStateVerification(
-                                       {.verified = true,
-                                        .summary = "Canonical storage confirmed the expected post-state.",
-                                        .evidence = std::move(evidence)}),
-                                   .outcome = Phase6bTestOutcome::pass,
-                                   .notes = "",
-                                   .warnings = {},
-                                   .isLiveTransaction = false,
-                                   .transactionCount = std::nullopt,
-                                   .completedAt = at});
-    }
+    evidence["blockHash"] = blockHash;
+    Phase6bStageRecord::Args args{
+        .stage = stage,
+        .prerequisiteChecks = checksFor(stage),
+        .exactCall = callFor(stage),
+        .confirmation = Phase6bActionConfirmation({.confirmed = false, .statement = "Checked read-only chain state."}),
+        .chainStateVerification = Phase6bChainStateVerification({.verified = true,
+                                                                 .summary = "Canonical storage confirmed the expected post-state.",
+                                                                 .evidence = std::move(evidence)}),
+        .outcome = Phase6bTestOutcome::pass,
+        .isLiveTransaction = live,
+        .completedAt = at};
+    if (!live) return Phase6bStageRecord(std::move(args));
+
     const std::string signer = stage == S::stakeNoFromAccountB ? kAccountB : kAccountA;
     char referenceId[80];
     std::snprintf(referenceId, sizeof referenceId, "nuv-intent-v1:%016x:%lld", 0x5e551000 + n,
                   static_cast<long long>(at.time_since_epoch().count()));
-    const std::string blockHash = hex64(n, 'b');
-    return Phase6bStageRecord(
-        {.stage = stage,
-         .prerequisiteChecks = checksFor(stage),
-         .exactCall = callFor(stage),
-         .publicSigner = signer,
-         .feeEstimate = Phase6bFeeEstimate(kFee),
-         .confirmation = Phase6bActionConfirmation({.confirmed = true,
-                                                    .statement = "I reviewed and confirmed this single live NUV transaction.",
-                                                    .confirmedByPublicAddress = signer,
-                                                    .confirmedAt = at - seconds(30)}),
-         .receiptReference = Phase6bTransactionReceiptRef({.referenceId = referenceId,
-                                                           .transactionHash = hex64(n, 'e'),
-                                                           .inclusionBlockNumber = 100 + n,
-                                                           .inclusionBlockHash = blockHash,
-                                                           .finalizedBlockNumber = 100 + n,
-                                                           .finalizedBlockHash = blockHash,
-                                                           .dispatchResult = "success",
-                                                           .relevantEvents = {eventFor(stage)},
-                                                           .finalized = true,
-                                                           .succeeded = true}),
-         .chainStateVerification = Phase6bChainStateVerification(
-             {.verified = true,
-              .summary = "Canonical storage confirmed the expected post-state.",
-              .evidence = std::move(evidence)}),
-         .outcome = Phase6bTestOutcome::pass,
-         .notes = "Recorded from the reusable finalized transaction service.",
-         .warnings = {},
-         .isLiveTransaction = true,
-         .transactionCount = std::nullopt,
-         .completedAt = at});
+    args.publicSigner = signer;
+    args.feeEstimate = Phase6bFeeEstimate(kFee);
+    args.confirmation = Phase6bActionConfirmation({.confirmed = true,
+                                                   .statement = "I reviewed and confirmed this single live NUV transaction.",
+                                                   .confirmedByPublicAddress = signer,
+                                                   .confirmedAt = at - seconds(30)});
+    args.receiptReference = Phase6bTransactionReceiptRef({.referenceId = referenceId,
+                                                          .transactionHash = hex64(n, 'e'),
+                                                          .inclusionBlockNumber = 100 + n,
+                                                          .inclusionBlockHash = blockHash,
+                                                          .finalizedBlockNumber = 100 + n,
+                                                          .finalizedBlockHash = blockHash,
+                                                          .dispatchResult = "success",
+                                                          .relevantEvents = {eventFor(stage)},
+                                                          .finalized = true,
+                                                          .succeeded = true});
+    args.notes = "Recorded from the reusable finalized transaction service.";
+    return Phase6bStageRecord(std::move(args));
 }
 
 Phase6bTestSession sessionThrough(std::size_t recorded, const SessionMarket& market) {
@@ -283,8 +266,6 @@ Phase6bTestSessionCheckpoint checkpointAtClaim() {
 
 Phase6bTestReport::Args finishedReportArgs(const Phase6bTestSession& session) {
     const auto market = marketForClaimFixture();
-    const BigInt latestA = kStartA + BigInt("32500000000000000000") - 8 * kFee;
-    const BigInt latestB = kStartB - 50 * kNuvt - kFee;
     return {.walletAppVersion = "0.1.0",
             .platform = "linux",
             .endpoint = "wss://127.0.0.1:9944/",
@@ -305,8 +286,8 @@ Phase6bTestReport::Args finishedReportArgs(const Phase6bTestSession& session) {
             .predictionId = market.predictionId,
             .marketId = market.marketId,
             .stages = session.records(),
-            .balancesBeforeAfter = {Phase6bBalanceObservation(kAccountA, kStartA, latestA, "NUVT"),
-                                    Phase6bBalanceObservation(kAccountB, kStartB, latestB, "NUVT")},
+            .balancesBeforeAfter = {Phase6bBalanceObservation(kAccountA, kStartA, kFinalA, "NUVT"),
+                                    Phase6bBalanceObservation(kAccountB, kStartB, kFinalB, "NUVT")},
             .yesNoTotalsBeforeAfter =
                 Phase6bMarketTotalsObservation{50 * kNuvt, 150 * kNuvt, 0, 50 * kNuvt, "NUVT"},
             .treasuryAndFeeObservations = {Phase6bTreasuryFeeObservation(
@@ -318,18 +299,26 @@ Phase6bTestReport::Args finishedReportArgs(const Phase6bTestSession& session) {
             .additionalEvidence = Json::object()};
 }
 
-Phase6bTestSessionCheckpoint finishedCheckpoint() {
-    const auto market = marketForClaimFixture();
-    auto session = sessionThrough(15, market);
+Phase6bTestSession finishedSessionWith(const std::function<void(Json& record)>& edit) {
+    Phase6bTestSession session(
+        {.participatingPublicAddresses = {kAccountA, kAccountB}, .sessionId = kSessionId, .startedAt = sessionStart()});
+    for (const auto& row : Phase6bTestLifecycle::stages()) {
+        Json json = passedRecord(row.stage, marketForClaimFixture()).toJson();
+        edit(json);
+        session.recordStage(Phase6bStageRecord::fromJson(json));
+    }
     session.finish(stageTime(S::exportReport));
+    return session;
+}
+
+Phase6bTestSessionCheckpoint finishedCheckpointFor(const Phase6bTestSession& session) {
+    const auto market = marketForClaimFixture();
     const Phase6bTestReport report(finishedReportArgs(session));
-    const BigInt latestA = kStartA + BigInt("32500000000000000000") - 8 * kFee;
-    const BigInt latestB = kStartB - 50 * kNuvt - kFee;
     return Phase6bTestSessionCheckpoint(
-        {.savedAt = stageTime(S::exportReport),
-         .session = std::move(session),
+        {.savedAt = *session.endedAt(),
+         .session = session,
          .startingBalances = balanceMap(kStartA, kStartB),
-         .latestBalances = balanceMap(latestA, latestB),
+         .latestBalances = balanceMap(kFinalA, kFinalB),
          .modelId = market.modelId,
          .predictionId = market.predictionId,
          .marketId = market.marketId,
@@ -339,6 +328,10 @@ Phase6bTestSessionCheckpoint finishedCheckpoint() {
          .claimPosition = Phase6bPersistedPositionEvidence::fromJson(claimPositionJson()),
          .pendingCalls = {},
          .completedReport = Phase6bCompletedReportSnapshot::fromJson(report.toJson())});
+}
+
+Phase6bTestSessionCheckpoint finishedCheckpoint() {
+    return finishedCheckpointFor(finishedSessionWith([](Json&) {}));
 }
 
 }  // namespace nuv::workspace::fixtures

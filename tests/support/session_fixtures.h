@@ -10,6 +10,7 @@
 #include "workspace/checkpoint.h"
 #include "workspace/test_report.h"
 
+#include <functional>
 #include <string>
 
 namespace nuv::workspace::fixtures {
@@ -39,6 +40,10 @@ Phase6bStageRecord passedRecord(Phase6bTestStage stage, const SessionMarket& mar
 // A session with the first `recorded` stages passed.
 Phase6bTestSession sessionThrough(std::size_t recorded, const SessionMarket& market);
 
+// A finished session of the claim fixture's PASS records, each record's JSON
+// edited first (to give its evidence another shape or size).
+Phase6bTestSession finishedSessionWith(const std::function<void(Json& record)>& edit);
+
 // The market views' JSON as canonical storage shows them.
 Json market0Json();
 Json market2BeforeStakingJson();
@@ -54,6 +59,9 @@ Phase6bTestSessionCheckpoint checkpointWithPendingStake();
 Phase6bTestSessionCheckpoint checkpointAtClaim();
 // All fifteen stages passed, finished, with its completed report.
 Phase6bTestSessionCheckpoint finishedCheckpoint();
+
+// finishedCheckpoint with another finished session and the report made from it.
+Phase6bTestSessionCheckpoint finishedCheckpointFor(const Phase6bTestSession& session);
 
 // The report that finishedCheckpoint carries, and the arguments it was built from.
 Phase6bTestReport::Args finishedReportArgs(const Phase6bTestSession& session);

@@ -179,35 +179,26 @@ TEST(CheckpointTest, CrossFieldRulesRefuseWithTheirTexts) {
 // differently: hex that the engine and the guards keep but the report redactor
 // withholds, and texts the redactor withholds or re-encodes.
 TEST(CheckpointTest, FinishedSessionRoundTripsWhateverTheRedactorWithholds) {
-    const auto market = fixtures::marketForClaimFixture();
-    Phase6bTestSession session({.participatingPublicAddresses = {fixtures::kAccountA, fixtures::kAccountB},
-                                .sessionId = fixtures::kSessionId,
-                                .startedAt = fixtures::sessionStart()});
-    for (const auto& row : Phase6bTestLifecycle::stages()) {
-        Json json = fixtures::passedRecord(row.stage, market).toJson();
-        auto& evidence = json["chainStateVerification"]["evidence"];
+    const auto session = fixtures::finishedSessionWith([](Json& record) {
+        auto& evidence = record["chainStateVerification"]["evidence"];
         evidence["actualModelHash"] = "0x" + std::string(64, '7');  // kept by the engine and the guards
         evidence["submitter"] = "0x" + std::string(64, '6');        // kept by the engine only
         evidence["blockHashes"] = Json::array({"0x" + std::string(64, '8')});
         evidence["owners"] = Json::array({std::string(64, '9')});
         evidence["credentialCheck"] = "none";
-        json["notes"] = "Signed without a PIN prompt. {\"a\": 1}";
-        json["warnings"] = Json::array({"{ \"b\" : [1, 2] }"});
-        session.recordStage(Phase6bStageRecord::fromJson(json));
-    }
-    session.finish(fixtures::stageTime(S::exportReport));
-    const auto base = fixtures::finishedCheckpoint().fields();
-    const Phase6bTestReport report(fixtures::finishedReportArgs(session));
-    const Json reportJson = report.toJson();
-    EXPECT_EQ(reportJson["stages"][0]["notes"], "[REDACTED]");
-    EXPECT_EQ(reportJson["stages"][0]["chainStateVerification"]["evidence"]["actualModelHash"], "[REDACTED]");
-    EXPECT_EQ(reportJson["stages"][0]["chainStateVerification"]["evidence"]["submitter"], "[REDACTED]");
-    EXPECT_EQ(reportJson["stages"][0]["warnings"][0], R"({"b":[1,2]})");
+        record["notes"] = "Signed without a PIN prompt. {\"a\": 1}";
+        record["warnings"] = Json::array({"{ \"b\" : [1, 2] }"});
+    });
+    const auto checkpoint = fixtures::finishedCheckpointFor(session);
+    const Json& report = checkpoint.fields().completedReport->map();
+    const Json& evidence = report["stages"][0]["chainStateVerification"]["evidence"];
+    EXPECT_EQ(report["stages"][0]["notes"], "[REDACTED]");
+    EXPECT_EQ(evidence["actualModelHash"], "[REDACTED]");
+    EXPECT_EQ(evidence["submitter"], "[REDACTED]");
+    EXPECT_EQ(evidence["credentialCheck"], "[REDACTED]");
+    EXPECT_EQ(report["stages"][0]["warnings"][0], R"({"b":[1,2]})");
 
-    Args args = base;
-    args.session = session;
-    args.completedReport = Phase6bCompletedReportSnapshot::fromJson(reportJson);
-    const std::string text = Phase6bTestSessionCheckpoint(args).encode();
+    const std::string text = checkpoint.encode();
     const auto restored = Phase6bTestSessionCheckpoint::decode(text);
     EXPECT_EQ(restored.encode(), text);
     EXPECT_EQ(restored.session().records()[0].notes(), "Signed without a PIN prompt. {\"a\": 1}");

@@ -27,14 +27,18 @@ Phase6bPersistedMarketTotals Phase6bPersistedMarketTotals::fromJson(const Json& 
     return out;
 }
 
-Json Phase6bPersistedMarketTotals::toJson() const {
+Json Phase6bMarketTotalsObservation::toJson() const {
     Json out = Json::object();
-    out["tokenSymbol"] = tokenSymbol_;
-    out["yesBeforeBaseUnits"] = decimalText(yesBefore_);
-    out["yesAfterBaseUnits"] = decimalText(yesAfter_);
-    out["noBeforeBaseUnits"] = decimalText(noBefore_);
-    out["noAfterBaseUnits"] = decimalText(noAfter_);
+    out["tokenSymbol"] = tokenSymbol;
+    out["yesBeforeBaseUnits"] = decimalText(yesBeforeBaseUnits);
+    out["yesAfterBaseUnits"] = decimalText(yesAfterBaseUnits);
+    out["noBeforeBaseUnits"] = decimalText(noBeforeBaseUnits);
+    out["noAfterBaseUnits"] = decimalText(noAfterBaseUnits);
     return out;
+}
+
+Json Phase6bPersistedMarketTotals::toJson() const {
+    return Phase6bMarketTotalsObservation{yesBefore_, yesAfter_, noBefore_, noAfter_, tokenSymbol_}.toJson();
 }
 
 Phase6bPersistedPositionEvidence Phase6bPersistedPositionEvidence::fromJson(const Json& value) {

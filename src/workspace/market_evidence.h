@@ -12,6 +12,18 @@
 
 namespace nuv::workspace {
 
+// The session market's YES and NO totals before and after staking, as the
+// report observes them; its JSON is the persisted totals' JSON.
+struct Phase6bMarketTotalsObservation {
+    BigInt yesBeforeBaseUnits;
+    BigInt yesAfterBaseUnits;
+    BigInt noBeforeBaseUnits;
+    BigInt noAfterBaseUnits;
+    std::string tokenSymbol = "NUVT";
+
+    Json toJson() const;
+};
+
 class Phase6bPersistedMarketTotals {
 public:
     static Phase6bPersistedMarketTotals fromJson(const Json& value);

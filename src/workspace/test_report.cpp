@@ -267,16 +267,6 @@ Json Phase6bBalanceObservation::toJson() const {
     return out;
 }
 
-Json Phase6bMarketTotalsObservation::toJson() const {
-    Json out = Json::object();
-    out["tokenSymbol"] = tokenSymbol;
-    out["yesBeforeBaseUnits"] = decimalText(yesBeforeBaseUnits);
-    out["yesAfterBaseUnits"] = decimalText(yesAfterBaseUnits);
-    out["noBeforeBaseUnits"] = decimalText(noBeforeBaseUnits);
-    out["noAfterBaseUnits"] = decimalText(noAfterBaseUnits);
-    return out;
-}
-
 Phase6bTreasuryFeeObservation::Phase6bTreasuryFeeObservation(std::string label, std::string before, std::string after,
                                                              std::string detail)
     : label_(requireReportText(label, "label")),

@@ -4,6 +4,7 @@
 // redacted form: toJson passes the whole map through Phase6bReportRedactor and
 // nothing hands out the unredacted one.
 
+#include "workspace/market_evidence.h"
 #include "workspace/stage_record.h"
 
 #include <optional>
@@ -29,16 +30,6 @@ private:
     std::string publicAddress_;
     BigInt before_, after_;
     std::string tokenSymbol_;
-};
-
-struct Phase6bMarketTotalsObservation {
-    BigInt yesBeforeBaseUnits;
-    BigInt yesAfterBaseUnits;
-    BigInt noBeforeBaseUnits;
-    BigInt noAfterBaseUnits;
-    std::string tokenSymbol = "NUVT";
-
-    Json toJson() const;
 };
 
 class Phase6bTreasuryFeeObservation {

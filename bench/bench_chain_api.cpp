@@ -5,16 +5,9 @@
 //
 // Starts its own devnode (tools/devnode, needs Node.js and its npm packages).
 
-#include "nuv/nuv.h"
+#include "bench_node.h"
 #include "platform/crypto/ss58.h"
-#include "support/devnode_fixture.h"
-#include "support/run_task.h"
 
-#include <QCoreApplication>
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -23,13 +16,6 @@ using namespace nuv;
 using namespace std::chrono_literals;
 
 constexpr int kReads = 1000;
-
-struct Node {
-    std::unique_ptr<test::Devnode> devnode;
-    std::unique_ptr<rpc::JsonRpcClient> client;
-    std::unique_ptr<Nuv> api;
-};
-Node* node = nullptr;
 
 Bytes devAccount() {
     const auto decoded = crypto::ss58Decode("5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV");
@@ -60,7 +46,7 @@ QCoro::Task<std::uint32_t> concurrentReads(const Nuv& api, Bytes account) {
 void BM_StorageReadsSequential(benchmark::State& state) {
     const Bytes account = devAccount();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(test::runTask(sequentialReads(*node->api, account), 120s));
+        benchmark::DoNotOptimize(test::runTask(sequentialReads(*bench::benchNode->api, account), 120s));
     }
     state.SetItemsProcessed(state.iterations() * kReads);
 }
@@ -69,7 +55,7 @@ BENCHMARK(BM_StorageReadsSequential)->Unit(benchmark::kMillisecond)->UseRealTime
 void BM_StorageReadsConcurrent(benchmark::State& state) {
     const Bytes account = devAccount();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(test::runTask(concurrentReads(*node->api, account), 120s));
+        benchmark::DoNotOptimize(test::runTask(concurrentReads(*bench::benchNode->api, account), 120s));
     }
     state.SetItemsProcessed(state.iterations() * kReads);
 }
@@ -77,24 +63,4 @@ BENCHMARK(BM_StorageReadsConcurrent)->Unit(benchmark::kMillisecond)->UseRealTime
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    try {
-        Node started;
-        started.devnode = std::make_unique<test::Devnode>();
-        started.client = started.devnode->connect();
-        started.api = std::make_unique<Nuv>(*started.client);
-        // One read first, so the connection is open before timing starts.
-        test::runTask(started.api->queries.system.number(), 30s);
-        node = &started;
-        benchmark::RunSpecifiedBenchmarks();
-        node = nullptr;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_chain_api: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return nuv::bench::runWithDevnode(argc, argv, "bench_chain_api", {}); }

@@ -5,19 +5,11 @@
 //
 // Starts its own devnode (tools/devnode, needs Node.js and its npm packages).
 
-#include "nuv/nuv.h"
+#include "bench_node.h"
 #include "platform/crypto/hex.h"
-#include "support/devnode_fixture.h"
 #include "support/fake_clock.h"
-#include "support/run_task.h"
 #include "wallet/activity_scan.h"
 #include "wallet/key_store.h"
-
-#include <QCoreApplication>
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -26,13 +18,7 @@ using namespace std::chrono_literals;
 
 const std::string kDevAddress = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
 
-struct Node {
-    std::unique_ptr<test::Devnode> devnode;
-    std::shared_ptr<rpc::RpcClient> client;
-    std::shared_ptr<const Nuv> api;
-    std::uint32_t best = 0;
-};
-Node* node = nullptr;
+using bench::benchNode;
 
 // The scan's requests as plain round trips: BlockHash(i) at the latest state,
 // then Events at that hash, for i from S down to S - 120.
@@ -56,7 +42,7 @@ QCoro::Task<std::size_t> bareRoundTrips(std::shared_ptr<rpc::RpcClient> client, 
 void BM_ActivityScan121Blocks(benchmark::State& state) {
     test::FakeClock clock;
     for (auto _ : state) {
-        wallet::TransferHistoryService scan(node->api, clock);
+        wallet::TransferHistoryService scan(benchNode->api, clock);
         benchmark::DoNotOptimize(test::runTask(scan.fetchRecentAccountTransfers(kDevAddress), 120s));
     }
 }
@@ -64,7 +50,7 @@ BENCHMARK(BM_ActivityScan121Blocks)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void BM_BareRoundTrips242(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(test::runTask(bareRoundTrips(node->client, node->best), 120s));
+        benchmark::DoNotOptimize(test::runTask(bareRoundTrips(benchNode->client, benchNode->best), 120s));
     }
 }
 BENCHMARK(BM_BareRoundTrips242)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
@@ -83,7 +69,7 @@ QCoro::Task<std::size_t> readersOnly(std::shared_ptr<const Nuv> api, std::uint32
 
 void BM_ReadersOnly(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(test::runTask(readersOnly(node->api, node->best), 120s));
+        benchmark::DoNotOptimize(test::runTask(readersOnly(benchNode->api, benchNode->best), 120s));
     }
 }
 BENCHMARK(BM_ReadersOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
@@ -102,24 +88,8 @@ BENCHMARK(BM_PinCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    try {
-        Node started;
-        started.devnode = std::make_unique<test::Devnode>();
-        started.client = started.devnode->connect();
-        started.api = std::make_shared<const Nuv>(*started.client);
-        // A chain long enough for the whole window, with transfers in it.
-        test::Devnode::control(*started.client, "dev_produceBlocks", {{"count", 130}});
-        started.best = test::runTask(started.api->queries.system.number(), 30s);
-        node = &started;
-        benchmark::RunSpecifiedBenchmarks();
-        node = nullptr;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_wallet: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
+    // A chain long enough for the whole window, with transfers in it.
+    return nuv::bench::runWithDevnode(argc, argv, "bench_wallet", [](nuv::bench::BenchNode& node) {
+        nuv::test::Devnode::control(*node.client, "dev_produceBlocks", {{"count", 130}});
+    });
 }

@@ -8,18 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 bench="$build/bench/bench_scale"
 
-if [ ! -x "$bench" ]; then
-  echo "bench_scale not found at $bench: build the tree first (scripts/build)." >&2
-  exit 1
-fi
-if [ ! -d "$root/tools/devnode/node_modules/@polkadot/types" ]; then
-  echo "@polkadot/types is missing from tools/devnode/node_modules: run npm ci there first." >&2
-  exit 1
-fi
-if ! command -v node >/dev/null; then
-  echo "node is not installed." >&2
-  exit 1
-fi
+. "$root/bench/compare_common.sh"
+compare_require "$bench" "$root/tools/devnode/node_modules" @polkadot/types
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

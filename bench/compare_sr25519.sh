@@ -9,18 +9,8 @@ build=${1:-$root/build}
 modules=${NUV_POLKADOT_NODE_MODULES:-$root/tools/devnode/node_modules}
 bench="$build/bench/bench_crypto"
 
-if [ ! -x "$bench" ]; then
-  echo "bench_crypto not found at $bench: build the tree first (scripts/build)." >&2
-  exit 1
-fi
-if [ ! -d "$modules/@polkadot/util-crypto" ]; then
-  echo "@polkadot/util-crypto is missing from $modules: install tools/devnode's packages first." >&2
-  exit 1
-fi
-if ! command -v node >/dev/null; then
-  echo "node is not installed." >&2
-  exit 1
-fi
+. "$root/bench/compare_common.sh"
+compare_require "$bench" "$modules" @polkadot/util-crypto
 
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT

@@ -35,7 +35,7 @@ std::vector<std::string> decodeQrCodes(const QImage& image) {
 }
 
 QrCameraScanner::QrCameraScanner(QObject* parent)
-    : QObject(parent), session_(std::make_unique<QMediaCaptureSession>()) {}
+    : QrCodeScanner(parent), session_(std::make_unique<QMediaCaptureSession>()) {}
 
 QrCameraScanner::~QrCameraScanner() {
     stop();

@@ -23,10 +23,34 @@ namespace nuv::platform {
 // an image without a readable code gives an empty list.
 std::vector<std::string> decodeQrCodes(const QImage& image);
 
-// The camera QR-code scanner: the back camera (else the system's default
-// one) previewed into a QML VideoOutput, whose frames are decoded a few times
-// a second. Every frame with at least one code reports the codes' raw texts.
-class QrCameraScanner : public QObject {
+// A camera QR-code scanner: previews into the view it is given and reports,
+// for every frame with at least one code, the codes' raw texts. The program
+// uses QrCameraScanner; screen tests use a fake.
+class QrCodeScanner : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Opens the camera; false when there is none.
+    virtual bool start() = 0;
+    virtual void stop() = 0;
+    virtual bool isActive() const = 0;
+
+    // Where the preview goes: a QML VideoOutput item or a QVideoSink. Its
+    // frames are the ones decoded.
+    virtual void setVideoOutput(QObject* output) = 0;
+
+    // The camera's last error, empty when none.
+    virtual QString errorText() const = 0;
+
+signals:
+    void detected(QStringList rawValues);
+    void errorChanged();
+};
+
+// The device's camera: the back camera (else the system's default one),
+// whose frames are decoded a few times a second.
+class QrCameraScanner : public QrCodeScanner {
     Q_OBJECT
 public:
     explicit QrCameraScanner(QObject* parent = nullptr);
@@ -35,21 +59,11 @@ public:
     // Whether the device has any camera.
     static bool hasCamera();
 
-    // Opens the camera; false when there is none.
-    bool start();
-    void stop();
-    bool isActive() const { return camera_ != nullptr; }
-
-    // Where the preview goes: a QML VideoOutput item or a QVideoSink. Its
-    // frames are the ones decoded.
-    void setVideoOutput(QObject* output);
-
-    // The camera's last error, empty when none.
-    const QString& errorText() const { return error_; }
-
-signals:
-    void detected(QStringList rawValues);
-    void errorChanged();
+    bool start() override;
+    void stop() override;
+    bool isActive() const override { return camera_ != nullptr; }
+    void setVideoOutput(QObject* output) override;
+    QString errorText() const override { return error_; }
 
 private:
     void onFrame(const QVideoFrame& frame);

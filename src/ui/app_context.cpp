@@ -1,5 +1,6 @@
 #include "ui/app_context.h"
 
+#include "platform/qr_scanner.h"
 #include "wallet/node_connection.h"
 
 namespace nuv::ui {
@@ -16,6 +17,7 @@ AppContext::AppContext(platform::SecureStore& store, platform::Clock& clock, pla
       keyStore(keyStore),
       accounts(accounts),
       history(history),
+      qrScanners([] { return std::make_unique<platform::QrCameraScanner>(); }),
       connectionFactory_(std::move(connectionFactory)) {}
 
 AppContext::~AppContext() = default;

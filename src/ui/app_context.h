@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace nuv::platform {
+class QrCodeScanner;
+}
+
 namespace nuv::wallet {
 class KeyStore;
 class AccountManager;
@@ -85,6 +89,7 @@ struct ScreenFactories {
 class AppContext {
 public:
     using ConnectionFactory = std::function<std::unique_ptr<wallet::NuvWalletProvider>()>;
+    using QrScannerFactory = std::function<std::unique_ptr<platform::QrCodeScanner>()>;
 
     AppContext(platform::SecureStore& store, platform::Clock& clock, platform::Clipboard& clipboard,
                platform::LinkOpener& links, platform::DeviceAuthService& deviceAuth, wallet::KeyStore& keyStore,
@@ -106,6 +111,10 @@ public:
     // The one node connection, made on first use (disconnected).
     wallet::NuvWalletProvider& connection();
     bool hasConnection() const { return connection_ != nullptr; }
+
+    // A QR-code scanner for a scanner screen that opens: the device's camera
+    // unless replaced (tests give a fake).
+    QrScannerFactory qrScanners;
 
     // Set once by the wiring, before the first screen.
     AuthFlow* auth = nullptr;

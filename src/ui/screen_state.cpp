@@ -6,6 +6,8 @@
 #include "ui/messenger.h"
 #include "ui/navigator.h"
 
+#include <QPointer>
+
 #include <utility>
 
 namespace nuv::ui {
@@ -57,8 +59,9 @@ QCoro::Task<std::optional<bool>> ScreenState::confirm(ConfirmOptions options) {
 void ScreenState::afterNextFrame(std::function<void()> callback) {
     FrameScheduler* scheduler = frames();
     if (!scheduler || !isShown()) return;
-    scheduler->afterNextFrame(this, [alive = guard(), callback = std::move(callback)] {
-        if (alive) callback();
+    // No guard: a pending frame is no running flow of the screen.
+    scheduler->afterNextFrame(this, [screen = QPointer<ScreenState>(this), callback = std::move(callback)] {
+        if (screen && screen->isShown()) callback();
     });
 }
 

@@ -43,6 +43,9 @@ public:
     // A guard for a coroutine of this object; take it before the first
     // co_await.
     StateGuard guard();
+    // How many guards are held: the coroutines of this object that have not
+    // ended yet (tests wait for none).
+    int activeGuards() const { return holds_; }
 
     // Called by the view that shows this state: the item is kept track of so
     // the state outlives it.

@@ -18,6 +18,8 @@ const char* kUnreadableList =
 
 }  // namespace
 
+bool isValidRecoveryPhrase(std::string_view phrase) { return crypto::validateMnemonic(phrase); }
+
 ordered_json WalletAccount::toJson() const {
     ordered_json j = ordered_json::object();
     j["id"] = id;

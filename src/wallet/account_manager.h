@@ -28,6 +28,10 @@ struct WalletAccount {
     bool operator==(const WalletAccount&) const = default;
 };
 
+// Whether the text (already trimmed) is a valid BIP-39 recovery phrase, as an
+// imported phrase must be.
+bool isValidRecoveryPhrase(std::string_view phrase);
+
 // Forms secure-store key names.
 struct StorageKeys {
     static constexpr const char* kAccountsList = "accounts_list";

@@ -81,11 +81,13 @@ TransferHistoryService::TransferHistoryService(std::shared_ptr<const Nuv> api, p
     : api_(std::move(api)), clock_(clock) {}
 
 QCoro::Task<std::vector<TransferHistoryEntry>> TransferHistoryService::fetchRecentAccountTransfers(
-    std::string address) {
+    std::string address, std::function<bool()> stillWanted) {
     const auto api = api_;
     const crypto::Ss58Address decoded = crypto::ss58Decode(address);
     const Bytes accountId(decoded.accountId.begin(), decoded.accountId.end());
+    const auto wanted = [&stillWanted] { return !stillWanted || stillWanted(); };
     const std::uint32_t best = co_await api->queries.system.number();
+    if (!wanted()) co_return std::vector<TransferHistoryEntry>();
     const std::uint32_t start = best == 0 ? 0 : best - 1;
     const std::uint32_t lowest = start > kLookBack ? start - kLookBack : 0;
 
@@ -97,10 +99,12 @@ QCoro::Task<std::vector<TransferHistoryEntry>> TransferHistoryService::fetchRece
             const Bytes hash = co_await api->queries.system.blockHash(block);
             records = co_await api->queries.system.events(hash);
         } catch (const std::exception& e) {
+            if (!wanted()) break;
             platform::debugLog("HISTORY: failed to read block " + std::to_string(block) + " events: " +
                                printedText(e));
             continue;
         }
+        if (!wanted()) break;
         for (std::size_t j = 0; j < records.size() && found.size() < kMaxEntries; ++j) {
             const EventRecord& record = records[j];
             Position at{block, j, std::nullopt, clock_.now() - std::chrono::seconds(start - block)};

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "wallet/transfer_history.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +26,11 @@ public:
 
     // Newest block first, within a block in event order. Fails only when the
     // address does not decode or the best block number cannot be read; a block
-    // whose hash or events cannot be read is logged and skipped.
-    QCoro::Task<std::vector<TransferHistoryEntry>> fetchRecentAccountTransfers(std::string address);
+    // whose hash or events cannot be read is logged and skipped. When
+    // `stillWanted` says no after a read (its screen has gone), the scan stops
+    // there and gives what it found.
+    QCoro::Task<std::vector<TransferHistoryEntry>> fetchRecentAccountTransfers(
+        std::string address, std::function<bool()> stillWanted = {});
 
 private:
     std::shared_ptr<const Nuv> api_;

@@ -8,6 +8,19 @@
 
 namespace nuv::wallet {
 
+namespace {
+
+// The API root refers to its client: an action that keeps the root keeps the
+// client too, so a root dropped by the provider mid-action never reads
+// through a client that is gone (its requests fail instead).
+struct OwnedRoot {
+    explicit OwnedRoot(std::shared_ptr<rpc::RpcClient> c) : client(std::move(c)), api(*client) {}
+    std::shared_ptr<rpc::RpcClient> client;
+    const Nuv api;
+};
+
+}  // namespace
+
 std::string toText(WalletConnectionState state) {
     static constexpr const char* kNames[] = {"disconnected", "connecting", "connected", "error"};
     return std::string("WalletConnectionState.") + kNames[int(state)];
@@ -90,7 +103,8 @@ QCoro::Task<> NuvWalletProvider::connectionStep() {
     }
     if (!failure) {
         std::shared_ptr<rpc::RpcClient> shared = std::move(client);
-        api_ = std::make_shared<const Nuv>(*shared);
+        const auto root = std::make_shared<const OwnedRoot>(shared);
+        api_ = std::shared_ptr<const Nuv>(root, &root->api);
         client_ = std::move(shared);
         lastError_.reset();
         setState(WalletConnectionState::connected);

@@ -42,7 +42,8 @@ public:
     ~NuvWalletProvider() override;
 
     // Shared, so that an action in flight keeps the objects it works on
-    // alive when the provider drops them (its requests then fail).
+    // alive when the provider drops them (its requests then fail); the API
+    // root also keeps its client.
     std::shared_ptr<rpc::RpcClient> provider() const { return client_; }
     std::shared_ptr<const Nuv> api() const { return api_; }
     WalletConnectionState state() const { return state_; }

@@ -3,13 +3,12 @@
 #include "base/errors.h"
 #include "nuv/nuv.h"
 #include "platform/crypto/hex.h"
-#include "platform/crypto/keyring.h"
+#include "platform/crypto/sr25519.h"
 #include "platform/crypto/ss58.h"
 #include "platform/debug_log.h"
 #include "rpc/rpc_big_integer.h"
 #include "rpc/rpc_json.h"
 #include "wallet/signing.h"
-#include "wallet/text.h"
 
 #include <typeinfo>
 
@@ -30,10 +29,8 @@ Bytes transferCall(const Nuv& api, const std::string& recipient, const Amount& a
 TxService::TxService(std::shared_ptr<rpc::RpcClient> provider, std::shared_ptr<const Nuv> api)
     : provider_(std::move(provider)), api_(std::move(api)) {}
 
-QCoro::Task<std::string> TxService::sendTransfer(Amount amount, crypto::SecretString phrase, std::string recipient) {
-    const crypto::Sr25519KeyPair signer = crypto::keyPairFromPhrase(trimWhitespace(phrase.view()));
-    phrase = crypto::SecretString();
-    const std::string signerAddress = crypto::addressOf(signer);
+QCoro::Task<std::string> TxService::sendTransfer(Amount amount, SigningKey signer, std::string recipient) {
+    const std::string signerAddress = signer.address();
     platform::debugLog("TxService.sendTransfer -> signer: " + signerAddress);
     platform::debugLog("TxService.sendTransfer -> dest:   " + recipient);
     platform::debugLog("TxService.sendTransfer -> amount: " + amount.str());
@@ -41,17 +38,14 @@ QCoro::Task<std::string> TxService::sendTransfer(Amount amount, crypto::SecretSt
     auto api = api_;
     chain::SigningParams params = co_await prepareSigning(api, Bytes{}, signerAddress);
     params.call = transferCall(*api, recipient, amount);
-    const Bytes extrinsic = chain::ExtrinsicBuilder(api->registry).sign(params, signer);
+    const Bytes extrinsic = chain::ExtrinsicBuilder(api->registry).sign(params, signer.keyPair());
     std::string hash = co_await submitExtrinsic(provider_, extrinsic);
     co_return hash;
 }
 
-QCoro::Task<std::optional<Amount>> TxService::estimateFee(Amount amount, crypto::SecretString phrase,
-                                                          std::string recipient) {
+QCoro::Task<std::optional<Amount>> TxService::estimateFee(Amount amount, SigningKey signer, std::string recipient) {
     try {
-        const crypto::Sr25519KeyPair signer = crypto::keyPairFromPhrase(trimWhitespace(phrase.view()));
-        phrase = crypto::SecretString();
-        const std::string signerAddress = crypto::addressOf(signer);
+        const std::string signerAddress = signer.address();
         platform::debugLog("FEE: estimating for signer: " + signerAddress);
         platform::debugLog("FEE: dest: " + recipient + ", amount: " + amount.str());
 
@@ -59,7 +53,7 @@ QCoro::Task<std::optional<Amount>> TxService::estimateFee(Amount amount, crypto:
         chain::SigningParams params = co_await prepareSigning(api, Bytes{}, signerAddress);
         params.call = transferCall(*api, recipient, amount);
         const Bytes extrinsic = chain::ExtrinsicBuilder(api->registry)
-                                    .buildForFeeEstimate(params, ByteView(signer.publicKey()));
+                                    .buildForFeeEstimate(params, ByteView(signer.keyPair().publicKey()));
         const std::string method = "payment_queryInfo";
         rpc::Json queryParams = rpc::Json::array({crypto::toHex(extrinsic)});
         const rpc::RpcResponse answer =

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/crypto/secure_buffer.h"
 #include "rpc/rpc_client.h"
+#include "wallet/account_signer.h"
 #include "wallet/amounts.h"
 
 #include <memory>
@@ -14,9 +14,10 @@ class Nuv;
 
 namespace nuv::wallet {
 
-// Moves NUVT from the account of a recovery phrase to a recipient: a signed
-// Balances.transfer_allow_death, or the node's price for it. One service per
-// action, over the connection's current client and API root.
+// Moves NUVT from an account (its signing key, from AccountSigner) to a
+// recipient: a signed Balances.transfer_allow_death, or the node's price for
+// it. One service per action, over the connection's current client and API
+// root.
 class TxService {
 public:
     TxService(std::shared_ptr<rpc::RpcClient> provider, std::shared_ptr<const Nuv> api);
@@ -24,12 +25,12 @@ public:
     // Signs and submits; the extrinsic hash as "0x" and lower-case hex.
     // Every failure throws (nothing was sent unless the submission itself
     // went unanswered, which says so).
-    QCoro::Task<std::string> sendTransfer(Amount amount, crypto::SecretString phrase, std::string recipient);
+    QCoro::Task<std::string> sendTransfer(Amount amount, SigningKey signer, std::string recipient);
 
     // The node's partial fee for the same extrinsic, or nothing. It asks with
     // a dummy signature of the right size, never with a valid transaction that
     // a node could broadcast before the user confirmed. Never throws.
-    QCoro::Task<std::optional<Amount>> estimateFee(Amount amount, crypto::SecretString phrase, std::string recipient);
+    QCoro::Task<std::optional<Amount>> estimateFee(Amount amount, SigningKey signer, std::string recipient);
 
     // Reads "partialFee" of a "payment_queryInfo" result: a decimal or
     // "0x"-hex string, or a JSON integer; anything else gives nothing.

@@ -11,7 +11,7 @@
 #include "support/wallet_context.h"
 #include "ui/screens/send_flow.h"
 #include "ui/screens/staking_screen.h"
-#include "unit/ui/screen_test_support.h"
+#include "support/wallet_test_support.h"
 #include "wallet/activity_scan.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "support/run_task.h"
 #include "support/wallet_context.h"
 #include "ui/screens/wallet_home_screen.h"
+#include "wallet/account_signer.h"
 #include "wallet/tx_service.h"
 
 #include <gtest/gtest.h>
@@ -83,8 +84,10 @@ TEST_F(WalletHomeE2eTest, ShowsTheNodesBalanceAndTheTransferFromTheChain) {
     // A transfer, then one more block so that the scan (below the best block) sees it.
     auto& provider = wallet.context.connection();
     nuv::wallet::TxService tx(provider.provider(), provider.api());
-    const std::string hash =
-        runTask(tx.sendTransfer(nuv::wallet::kNuvUnit(), *runTask(wallet.accounts.loadMnemonicForAccount(account.id)), kUser2));
+    nuv::wallet::AccountSigner signer(wallet.accounts, wallet.store);
+    auto signing = runTask(signer.signingKeyFor(account));
+    ASSERT_TRUE(signing.key);
+    const std::string hash = runTask(tx.sendTransfer(nuv::wallet::kNuvUnit(), std::move(*signing.key), kUser2));
     ASSERT_EQ(hash.substr(0, 2), "0x");
     nuv::test::Devnode::control(*provider.provider(), "dev_produceBlocks", {{"count", 1}});
     const std::uint32_t best = runTask(provider.api()->queries.system.number());

@@ -3,6 +3,7 @@
 // own sr25519 and codec accept, records it, and the on-chain scan finds it.
 
 #include "nuv/nuv.h"
+#include "platform/crypto/keyring.h"
 #include "platform/crypto/ss58.h"
 #include "platform/secure_store.h"
 #include "rpc/rpc_errors.h"
@@ -10,6 +11,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "wallet/account_manager.h"
+#include "wallet/account_signer.h"
 #include "wallet/activity_scan.h"
 #include "wallet/node_connection.h"
 #include "wallet/transfer_history.h"
@@ -24,6 +26,10 @@ using nuv::wallet::Amount;
 
 const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
 const std::string kUser2 = "5Cd88VtrvDL3992zocvnDxPmG4hztMt5k1hqzRKmyQsHVvfW";
+
+nuv::wallet::SigningKey keyOf(const std::string& phrase) {
+    return nuv::wallet::SigningKey(nuv::crypto::keyPairFromPhrase(phrase));
+}
 
 class WalletServicesE2eTest : public ::testing::Test {
 protected:
@@ -61,11 +67,13 @@ TEST_F(WalletServicesE2eTest, ImportSendRecordAndFindTheTransferOnChain) {
 
     const Amount one = nuv::wallet::kNuvUnit();
     nuv::wallet::TxService service(provider->provider(), provider->api());
-    const auto fee = runTask(service.estimateFee(one, *runTask(accounts.loadMnemonicForAccount(account.id)), kUser2));
+    nuv::wallet::AccountSigner signer(accounts, store);
+    const auto key = [&] { return std::move(*runTask(signer.signingKeyFor(account)).key); };
+    const auto fee = runTask(service.estimateFee(one, key(), kUser2));
     ASSERT_TRUE(fee.has_value());
     EXPECT_GT(*fee, 0);
 
-    const std::string hash = runTask(service.sendTransfer(one, *runTask(accounts.loadMnemonicForAccount(account.id)), kUser2));
+    const std::string hash = runTask(service.sendTransfer(one, key(), kUser2));
     EXPECT_EQ(hash.size(), 66u);
     EXPECT_EQ(hash.substr(0, 2), "0x");
 
@@ -99,23 +107,22 @@ TEST_F(WalletServicesE2eTest, ImportSendRecordAndFindTheTransferOnChain) {
     EXPECT_EQ(entries[0].id.substr(0, 6), "chain:");
 
     // A second transfer gets the next nonce.
-    runTask(service.sendTransfer(one, *runTask(accounts.loadMnemonicForAccount(account.id)), kUser2));
+    runTask(service.sendTransfer(one, key(), kUser2));
     EXPECT_EQ(nuv::test::Devnode::control(*provider->provider(), "dev_submitted").back()["nonce"], 1);
 }
 
 TEST_F(WalletServicesE2eTest, RefusalsAndSilenceAreReportedNotHidden) {
     nuv::wallet::TxService service(provider->provider(), provider->api());
-    nuv::crypto::SecretString phrase(kDevPhrase);
     // A recipient with a broken checksum: the send fails, the estimate is none.
     std::string bad = kUser2;
     bad.back() = bad.back() == 'W' ? 'X' : 'W';
-    EXPECT_THROW(runTask(service.sendTransfer(1, phrase.clone(), bad)), nuv::FormatError);
-    EXPECT_FALSE(runTask(service.estimateFee(1, phrase.clone(), bad)));
+    EXPECT_THROW(runTask(service.sendTransfer(1, keyOf(kDevPhrase), bad)), nuv::FormatError);
+    EXPECT_FALSE(runTask(service.estimateFee(1, keyOf(kDevPhrase), bad)));
 
     // An account that cannot pay the fee: the node refuses; the error carries its text.
     try {
-        nuv::crypto::SecretString empty("shop phrase cook liquid eight december game category asset tribe armor fragile");
-        runTask(service.sendTransfer(1, std::move(empty), kUser2));
+        runTask(service.sendTransfer(
+            1, keyOf("shop phrase cook liquid eight december game category asset tribe armor fragile"), kUser2));
         ADD_FAILURE() << "expected a refusal";
     } catch (const nuv::rpc::RpcError& e) {
         EXPECT_EQ(e.code(), 1010);
@@ -126,7 +133,7 @@ TEST_F(WalletServicesE2eTest, RefusalsAndSilenceAreReportedNotHidden) {
     nuv::test::Devnode::control(*provider->provider(), "dev_setMethodBehaviour",
                                 {{"method", "author_submitExtrinsic"}, {"never", true}});
     try {
-        runTask(service.sendTransfer(1, phrase.clone(), kUser2), std::chrono::seconds(40));
+        runTask(service.sendTransfer(1, keyOf(kDevPhrase), kUser2), std::chrono::seconds(40));
         ADD_FAILURE() << "expected a time-out";
     } catch (const nuv::StateError& e) {
         EXPECT_NE(std::string(e.what()).find("may have been submitted"), std::string::npos) << e.what();
@@ -135,17 +142,16 @@ TEST_F(WalletServicesE2eTest, RefusalsAndSilenceAreReportedNotHidden) {
 
 TEST_F(WalletServicesE2eTest, PartialFeeIsReadInEveryFormTheNodeUses) {
     nuv::wallet::TxService service(provider->provider(), provider->api());
-    nuv::crypto::SecretString phrase(kDevPhrase);
     std::optional<Amount> first;
     for (const char* format : {"decimal", "hex", "number"}) {
         nuv::test::Devnode::control(*provider->provider(), "dev_setFeeFormat", {{"format", format}});
-        const auto fee = runTask(service.estimateFee(nuv::wallet::kNuvUnit(), phrase.clone(), kUser2));
+        const auto fee = runTask(service.estimateFee(nuv::wallet::kNuvUnit(), keyOf(kDevPhrase), kUser2));
         ASSERT_TRUE(fee) << format;
         if (!first) first = fee;
         EXPECT_EQ(*fee, *first) << format;
     }
     nuv::test::Devnode::control(*provider->provider(), "dev_setFeeFormat", {{"format", "absent"}});
-    EXPECT_FALSE(runTask(service.estimateFee(nuv::wallet::kNuvUnit(), phrase.clone(), kUser2)));
+    EXPECT_FALSE(runTask(service.estimateFee(nuv::wallet::kNuvUnit(), keyOf(kDevPhrase), kUser2)));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "ui/screens/send_flow.h"
 #include "ui/screens/staking_screen.h"
 #include "ui/shell.h"
-#include "unit/ui/fake_chain.h"
-#include "unit/ui/screen_test_support.h"
+#include "support/fake_chain.h"
+#include "support/wallet_test_support.h"
 
 #include <QCoreApplication>
 

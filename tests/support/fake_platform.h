@@ -1,13 +1,14 @@
 #pragma once
 // Fakes of the platform services (clipboard, link opener, device
-// authentication, lifecycle events), for tests of the screens and flows that
-// use them.
+// authentication, lifecycle events, the camera QR scanner), for tests of the
+// screens and flows that use them.
 
 #include "base/errors.h"
 #include "platform/app_lifecycle.h"
 #include "platform/clipboard.h"
 #include "platform/device_auth.h"
 #include "platform/link_opener.h"
+#include "platform/qr_scanner.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -82,6 +83,31 @@ public:
 private:
     void check() const {
         if (fail) throw StateError("Device authentication failed.");
+    }
+};
+
+// A QR scanner with or without a camera; the test shows it codes.
+class FakeQrScanner : public platform::QrCodeScanner {
+public:
+    bool camera = true;
+    bool active = false;
+    QObject* output = nullptr;
+    QString error;
+
+    bool start() override {
+        active = camera;
+        return camera;
+    }
+    void stop() override { active = false; }
+    bool isActive() const override { return active; }
+    void setVideoOutput(QObject* view) override { output = view; }
+    QString errorText() const override { return error; }
+
+    // One frame with these codes' raw values.
+    void show(const QStringList& rawValues) { emit detected(rawValues); }
+    void fail(const QString& text) {
+        error = text;
+        emit errorChanged();
     }
 };
 

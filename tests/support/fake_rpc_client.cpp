@@ -70,6 +70,12 @@ std::vector<FakeRpcClient::Call> FakeRpcClient::callsOf(const std::string& metho
     return out;
 }
 
+std::vector<FakeRpcClient::Call> FakeRpcClient::pendingCalls() const {
+    std::vector<Call> out;
+    for (const auto& [key, entry] : pending_) out.push_back(entry.call);
+    return out;
+}
+
 std::vector<std::string> FakeRpcClient::methods() const {
     std::vector<std::string> out;
     for (const auto& call : calls_) out.push_back(call.method);
@@ -130,6 +136,7 @@ std::shared_ptr<rpc::detail::Completion<FakeRpcClient::Answer>> FakeRpcClient::s
     FakeReply reply = takeReply(method, params);
     const std::uint64_t key = nextKey_++;
     Pending& pending = pending_[key];
+    pending.call = calls_.back();
     pending.method = method;
     pending.completion = std::make_shared<rpc::detail::Completion<Answer>>();
     auto completion = pending.completion;

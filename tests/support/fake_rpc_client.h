@@ -80,6 +80,8 @@ public:
     std::vector<std::string> methods() const;
     // Calls still waiting for their reply.
     std::size_t pendingCount() const { return pending_.size(); }
+    // Those calls themselves, oldest first.
+    std::vector<Call> pendingCalls() const;
 
     // A subscription this fake made, by id; null when none.
     std::shared_ptr<rpc::Subscription> subscription(const rpc::Json& id) const;
@@ -106,6 +108,7 @@ private:
         std::shared_ptr<rpc::Subscription> subscription;
     };
     struct Pending {
+        Call call;
         std::string method;
         std::shared_ptr<rpc::detail::Completion<Answer>> completion;
         std::unique_ptr<QTimer> replyTimer;

@@ -5,12 +5,14 @@
 // state, so a task that outlives a time-out never writes into a dead frame.
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -71,6 +73,19 @@ inline void spinFor(std::chrono::milliseconds duration) {
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Spins the event loop until the condition holds; false when it still does
+// not after `limit`. The limit is generous: a busy machine is slow, not wrong.
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limit.count()) return false;
+        spinFor(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 }  // namespace nuv::test

@@ -9,6 +9,7 @@
 //
 // The node connection is made on first use by `connectionFactory`, which tests
 // set (e.g. to a NuvWalletProvider over a FakeRpcClient or over a Devnode).
+// QR scanners are fakes, without a camera unless `camera` is set.
 
 #include "platform/secure_store.h"
 #include "support/fake_auth_flow.h"
@@ -19,6 +20,10 @@
 #include "wallet/key_store.h"
 #include "wallet/node_connection.h"
 #include "wallet/transfer_history.h"
+
+#include <QPointer>
+
+#include <vector>
 
 namespace nuv::test {
 
@@ -37,7 +42,19 @@ struct WalletContext {
                            accounts, history, [this] { return connectionFactory ? connectionFactory()
                                                                                  : std::make_unique<wallet::NuvWalletProvider>(); }};
 
-    WalletContext() { context.auth = &auth; }
+    // The QR scanners the screens made, newest last; whether they have a camera.
+    bool camera = false;
+    std::vector<QPointer<FakeQrScanner>> scanners;
+
+    WalletContext() {
+        context.auth = &auth;
+        context.qrScanners = [this] {
+            auto scanner = std::make_unique<FakeQrScanner>();
+            scanner->camera = camera;
+            scanners.emplace_back(scanner.get());
+            return std::unique_ptr<platform::QrCodeScanner>(std::move(scanner));
+        };
+    }
 };
 
 }  // namespace nuv::test

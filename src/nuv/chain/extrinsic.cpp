@@ -32,20 +32,41 @@ const Bytes& checkedHash(const Bytes& hash, const char* what) {
     return hash;
 }
 
+void checkPeriod(std::uint64_t period) {
+    if (period < 4 || period > 65536 || !std::has_single_bit(period)) {
+        throw ArgumentError("A mortal era's period must be a power of two from 4 to 65536.");
+    }
+}
+
+// The era bytes name the birth block only to the period's precision: a
+// payload over the hash of any other block would be refused on chain.
+void checkBirthBlock(const SigningParams& params) {
+    const std::uint32_t birth = mortalEraBirth(params.birthBlock, params.eraPeriod);
+    if (birth != params.birthBlock) {
+        throw ArgumentError("A mortal era of period " + std::to_string(params.eraPeriod) + " cannot be born at block " +
+                            std::to_string(params.birthBlock) + "; its birth block is " + std::to_string(birth) +
+                            ". Nothing was signed.");
+    }
+}
+
 [[noreturn]] void unsupportedExtension(const std::string& name) {
     throw ArgumentError("Unsupported signed extension \"" + name + "\".");
 }
 
 }  // namespace
 
+std::uint32_t mortalEraBirth(std::uint32_t block, std::uint64_t period) {
+    checkPeriod(period);
+    const std::uint64_t quantizeFactor = std::max<std::uint64_t>(period >> 12, 1);
+    return block - std::uint32_t((block % period) % quantizeFactor);
+}
+
 std::uint32_t eraBirthBlock(std::uint32_t bestBlock) {
     return bestBlock == 0 ? 0 : bestBlock - 1;
 }
 
 Bytes encodeMortalEra(std::uint64_t birthBlock, std::uint64_t period) {
-    if (period < 4 || period > 65536 || !std::has_single_bit(period)) {
-        throw ArgumentError("A mortal era's period must be a power of two from 4 to 65536.");
-    }
+    checkPeriod(period);
     const std::uint64_t quantizeFactor = std::max<std::uint64_t>(period >> 12, 1);
     const std::uint64_t phase = birthBlock % period;
     const std::uint64_t low = std::clamp<std::uint64_t>(std::countr_zero(period) - 1, 1, 15);
@@ -57,6 +78,7 @@ Bytes ExtrinsicBuilder::extensionData(const SigningParams& params) const {
     Bytes out;
     for (const std::string& name : registry_.getSignedExtensionTypes()) {
         if (name == "CheckMortality") {
+            checkBirthBlock(params);
             append(out, encodeMortalEra(params.birthBlock, params.eraPeriod));
         } else if (name == "CheckNonce") {
             appendCompact(out, params.nonce);
@@ -79,6 +101,7 @@ Bytes ExtrinsicBuilder::additionalSigned(const SigningParams& params) const {
         } else if (name == "CheckGenesis") {
             append(out, checkedHash(params.genesisHash, "The genesis hash"));
         } else if (name == "CheckMortality") {
+            checkBirthBlock(params);
             append(out, checkedHash(params.birthBlockHash, "The era's birth block hash"));
         } else {
             unsupportedExtension(name);

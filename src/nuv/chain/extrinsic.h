@@ -42,13 +42,20 @@ std::uint32_t eraBirthBlock(std::uint32_t bestBlock);
 // period must be a power of two from 4 to 65536 (ArgumentError otherwise).
 Bytes encodeMortalEra(std::uint64_t birthBlock, std::uint64_t period = kMortalEraPeriod);
 
+// The birth block that the era bytes of encodeMortalEra(block, period) name.
+// A period above 4096 keeps its phase only to a multiple of period / 4096, so
+// the runtime reads the birth as the block at or below `block` with that
+// rounded phase; for periods up to 4096 it is `block` itself. The signing
+// payload must carry this block's hash, or the runtime refuses the signature.
+std::uint32_t mortalEraBirth(std::uint32_t block, std::uint64_t period = kMortalEraPeriod);
+
 // Everything a signed extrinsic is made of besides the signer.
 struct SigningParams {
     Bytes call;  // the encoded RuntimeCall
     std::uint32_t specVersion = 0;
     std::uint32_t transactionVersion = 0;
     Bytes genesisHash;           // 32 bytes: System BlockHash(0)
-    std::uint32_t birthBlock = 0;  // the era's birth block
+    std::uint32_t birthBlock = 0;  // the era's birth block: mortalEraBirth of itself
     Bytes birthBlockHash;        // 32 bytes: the hash of birthBlock
     std::uint32_t eraPeriod = kMortalEraPeriod;
     std::uint32_t nonce = 0;

@@ -6,6 +6,7 @@
 #include "platform/qr_code.h"
 #include "ui/app_context.h"
 #include "ui/screen_state.h"
+#include "ui/screens/screen_text.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -39,18 +40,8 @@ AccountQrDialogState::AccountQrDialogState(ScreenState& owner, platform::Clipboa
     }
 }
 
-void AccountQrDialogState::copyAddress() { copyFlow(); }
-
-QCoro::Task<> AccountQrDialogState::copyFlow() {
-    auto alive = guard();
-    const QPointer<ScreenState> owner = owner_;
-    try {
-        co_await clipboard_.setText(address_);
-    } catch (const std::exception& e) {
-        if (owner) owner->showMessage(QString::fromStdString(printedText(e)));
-        co_return;
-    }
-    if (owner) owner->showMessage(QStringLiteral("Address copied: ") + name_);
+void AccountQrDialogState::copyAddress() {
+    detail::copyAddressFlow(owner_, clipboard_, address_, QStringLiteral("Address copied: ") + name_);
 }
 
 QCoro::Task<> showAccountQrDialog(ScreenState& owner, AppContext& context, QString name, QString address) {

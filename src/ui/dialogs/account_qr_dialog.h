@@ -51,8 +51,6 @@ public:
     Q_INVOKABLE void done() { close(); }
 
 private:
-    QCoro::Task<> copyFlow();
-
     QPointer<ScreenState> owner_;
     platform::Clipboard& clipboard_;
     QString name_;

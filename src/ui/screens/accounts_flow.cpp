@@ -2,7 +2,6 @@
 
 #include "base/errors.h"
 #include "platform/clipboard.h"
-#include "platform/crypto/bip39.h"
 #include "platform/crypto/secure_buffer.h"
 #include "ui/dialogs.h"
 #include "ui/dialogs/account_qr_dialog.h"
@@ -88,18 +87,10 @@ QCoro::Task<> AccountsScreen::selectFlow(QString id, bool thenGoBack) {
 }
 
 void AccountsScreen::copyAddress(const QString& id) {
-    if (const auto account = find(id)) copyAddressFlow(qs(account->name), qs(account->address));
-}
-
-QCoro::Task<> AccountsScreen::copyAddressFlow(QString name, QString address) {
-    auto alive = guard();
-    try {
-        co_await context_.clipboard.setText(address);
-    } catch (const std::exception& e) {
-        if (alive) showMessage(detail::errorText(e));
-        co_return;
+    if (const auto account = find(id)) {
+        detail::copyAddressFlow(this, context_.clipboard, qs(account->address),
+                                QStringLiteral("Address copied: ") + qs(account->name));
     }
-    if (alive) showMessage(QStringLiteral("Address copied: ") + name);
 }
 
 void AccountsScreen::showAddressQr(const QString& id) {
@@ -263,7 +254,7 @@ QCoro::Task<> AddAccountScreen::createFlow(QString name) {
         QString refusal;
         if (text.empty()) {
             refusal = QStringLiteral("Please paste a mnemonic to import.");
-        } else if (!crypto::validateMnemonic(text)) {
+        } else if (!wallet::isValidRecoveryPhrase(text)) {
             refusal = QStringLiteral("Imported mnemonic is not a valid BIP39 phrase.");
         }
         if (!refusal.isEmpty()) {

@@ -60,7 +60,6 @@ protected:
 private:
     std::optional<wallet::WalletAccount> find(const QString& id) const;
     QCoro::Task<> selectFlow(QString id, bool thenGoBack);
-    QCoro::Task<> copyAddressFlow(QString name, QString address);
     QCoro::Task<> revealFlow(QString id);
     QCoro::Task<> copySeedPhraseFlow(QString id);
     QCoro::Task<> deleteFlow(QString id);

@@ -4,10 +4,20 @@
 #include "base/errors.h"
 #include "wallet/text.h"
 
+#include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <exception>
 #include <string>
+
+namespace nuv::platform {
+class Clipboard;
+}
+
+namespace nuv::ui {
+class ScreenState;
+}
 
 namespace nuv::ui::detail {
 
@@ -23,12 +33,16 @@ inline std::string trimmedUtf8(const QString& text) { return std::string(wallet:
 // The error's text as screens show it ("Bad state: ...").
 inline QString errorText(const std::exception& e) { return QString::fromStdString(printedText(e)); }
 
-// What a message adds when the chain took a transaction but the local
-// activity history could not record it: the user must not send again.
-inline QString historyWarning(const std::exception& e) {
-    return QStringLiteral("\nWarning: it could not be saved in the local activity history (") + errorText(e) +
-           QStringLiteral(").");
-}
+// Awaits the history write of a transaction that the chain already has. A
+// failed write must not read as a failed transaction, or the user would pay
+// twice: it is logged under `logArea` ("SEND: ") and comes back as the
+// warning that the submission's message adds. Empty when it was recorded.
+QCoro::Task<QString> recordSubmitted(QCoro::Task<> record, const char* logArea);
+
+// Puts an address on the clipboard (an address is no secret: it is not
+// wiped later), then shows `done` on the screen, or the failure's text.
+QCoro::Task<> copyAddressFlow(QPointer<ScreenState> screen, platform::Clipboard& clipboard, QString address,
+                              QString done);
 
 // Messages of both signing screens (send and staking).
 inline const QString kNoAccountMessage = QStringLiteral("No active account selected");

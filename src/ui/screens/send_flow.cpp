@@ -1,20 +1,15 @@
 #include "ui/screens/send_flow.h"
 
 #include "base/errors.h"
-#include "nuv/nuv.h"
-#include "platform/crypto/base64.h"
-#include "platform/crypto/bip39.h"
-#include "platform/crypto/keyring.h"
+#include "platform/crypto/secure_buffer.h"
 #include "platform/debug_log.h"
 #include "platform/qr_scanner.h"
-#include "platform/secure_store.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
 #include "ui/screens/screen_text.h"
 #include "wallet/account_manager.h"
-#include "wallet/key_store.h"
+#include "wallet/account_signer.h"
 #include "wallet/node_connection.h"
-#include "wallet/pin_crypto.h"
 #include "wallet/transfer_history.h"
 #include "wallet/tx_service.h"
 
@@ -56,42 +51,6 @@ QString normalizeScannedAddress(const QString& text) {
     return trimmed.left(end);
 }
 
-QCoro::Task<std::optional<crypto::SecretString>> tryLoadLegacyMnemonicForAccount(platform::SecureStore& store,
-                                                                                  std::string address,
-                                                                                  std::optional<std::string> pin) {
-    std::optional<crypto::SecretString> found;
-    if (!pin || pin->empty()) co_return std::optional<crypto::SecretString>();
-    try {
-        const std::optional<std::string> salt = co_await store.read(wallet::KeyStore::kSaltKey);
-        const std::optional<std::string> blob = co_await store.read("mnemonic_blob");
-        const std::optional<std::string> nonce = co_await store.read("mnemonic_nonce");
-        if (!salt || !blob || !nonce) {
-            debugLog("SEND: no legacy mnemonic blob/nonce found.");
-        } else {
-            const crypto::SecretBytes key = wallet::PinCrypto::deriveKeyFromPin(*pin, crypto::base64Decode(*salt));
-            const crypto::SecretString decrypted = wallet::PinCrypto::decryptLegacyMnemonic(*blob, *nonce, key);
-            crypto::SecretString phrase(wallet::trimWhitespace(decrypted.view()));
-            if (!crypto::validateMnemonic(phrase.view())) {
-                debugLog("SEND: legacy mnemonic failed BIP39 validation.");
-            } else {
-                const std::string legacyAddress = crypto::addressOf(crypto::keyPairFromPhrase(phrase.view()));
-                debugLog("SEND: legacy mnemonic address: " + legacyAddress);
-                if (legacyAddress == address) {
-                    debugLog("SEND: legacy mnemonic MATCHES active account, migrating.");
-                    found.emplace(std::move(phrase));
-                } else {
-                    debugLog("SEND: legacy mnemonic address does not match active account.");
-                }
-            }
-        }
-    } catch (const std::exception& e) {
-        debugLog(std::string("SEND: legacy mnemonic decrypt/match failed: ") + printedText(e));
-        found.reset();
-    }
-    crypto::wipe(*pin);
-    co_return std::optional<crypto::SecretString>(std::move(found));
-}
-
 }  // namespace detail
 
 namespace {
@@ -104,9 +63,17 @@ const QString kNoMnemonicSend = QStringLiteral(
     "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
     "phrase) to enable sending.");
 
-void wipePin(std::optional<std::string>& pin) {
-    if (pin) crypto::wipe(*pin);
-    pin.reset();
+// The local entries of a submitted transfer: sent, and received when the
+// recipient is another account of this wallet.
+QCoro::Task<> recordTransfer(wallet::TransferHistoryStore& history, wallet::AccountManager& accounts,
+                             wallet::Amount amount, std::string sender, std::string recipient, std::string hash) {
+    co_await history.recordSubmittedSend(amount, sender, recipient, hash);
+    for (const wallet::WalletAccount& other : accounts.accounts()) {
+        if (other.address == recipient && other.address != sender) {
+            co_await history.recordSubmittedReceive(other.address, amount, sender, hash);
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -115,7 +82,7 @@ void wipePin(std::optional<std::string>& pin) {
 struct SendScreen::Prepared {
     wallet::WalletAccount account;
     wallet::Amount amount;
-    crypto::SecretString phrase;
+    wallet::SigningKey key;
     std::shared_ptr<rpc::RpcClient> provider;
     std::shared_ptr<const Nuv> api;
 };
@@ -199,50 +166,33 @@ QCoro::Task<std::optional<SendScreen::Prepared>> SendScreen::prepare(Action acti
                                   : QStringLiteral("Authenticate to estimate fee for this transfer");
     AuthResult auth = co_await context_.auth->authenticateWalletForSensitiveAction(*this, reason);
     if (!alive || !auth.ok) {
-        wipePin(auth.pin);
+        if (auth.pin) crypto::wipe(*auth.pin);
         if (alive && isSend) debugLog("SEND: auth failed/cancelled");
         co_return Result();
     }
 
-    std::optional<crypto::SecretString> phrase;
-    try {
-        phrase = co_await context_.accounts.loadMnemonicForAccount(account->id);
-        if (alive && !phrase) {
-            debugLog(isSend ? "SEND: no per-account mnemonic, trying legacy migration..."
-                            : "FEE: no per-account mnemonic, trying legacy migration...");
-            phrase = co_await detail::tryLoadLegacyMnemonicForAccount(context_.store, account->address, auth.pin);
-            if (alive && phrase) {
-                co_await context_.accounts.storeMnemonicForAccount(account->id, std::string(phrase->view()), false);
-            }
-        }
-    } catch (...) {
-        wipePin(auth.pin);
-        throw;
-    }
-    wipePin(auth.pin);
+    wallet::AccountSigner signer(context_.accounts, context_.store);
+    wallet::LegacyPhraseMigration legacy{std::move(auth.pin), isSend ? "SEND: " : "FEE: "};
+    wallet::AccountSigner::Outcome got = co_await signer.signingKeyFor(*account, std::move(legacy));
     if (!alive) co_return Result();
-    if (!phrase) {
+    if (got.refusal == wallet::SignerRefusal::noPhrase) {
         showMessage(isSend ? kNoMnemonicSend : kNoMnemonicFee);
         co_return Result();
     }
-
-    crypto::SecretString trimmed(wallet::trimWhitespace(phrase->view()));
-    phrase.reset();
-    if (!crypto::validateMnemonic(trimmed.view())) {
+    if (got.refusal == wallet::SignerRefusal::invalidPhrase) {
         if (isSend) debugLog("SEND: invalid BIP39 mnemonic for active account, aborting send.");
         showMessage(detail::kInvalidMnemonicMessage);
         co_return Result();
     }
-    const std::string signer = crypto::addressOf(crypto::keyPairFromPhrase(trimmed.view()));
     if (isSend) {
         debugLog("SEND: UI active address: " + account->address);
-        debugLog("SEND: signer address:    " + signer);
+        debugLog("SEND: signer address:    " + got.derivedAddress.value_or(""));
     }
-    if (signer != account->address) {
+    if (!got.key) {
         showMessage(detail::kMnemonicMismatchMessage);
         co_return Result();
     }
-    co_return Result(Prepared{*account, *amount, std::move(trimmed), std::move(provider), std::move(api)});
+    co_return Result(Prepared{*account, *amount, std::move(*got.key), std::move(provider), std::move(api)});
 }
 
 QCoro::Task<> SendScreen::runEstimateFee() {
@@ -255,7 +205,7 @@ QCoro::Task<> SendScreen::runEstimateFee() {
         flagged = true;
         wallet::TxService service(prepared->provider, prepared->api);
         const std::optional<wallet::Amount> fee =
-            co_await service.estimateFee(prepared->amount, std::move(prepared->phrase), trimmedUtf8(recipient_));
+            co_await service.estimateFee(prepared->amount, std::move(prepared->key), trimmedUtf8(recipient_));
         if (!alive) co_return;
         estimatedFee_ = fee;
         emit changed();
@@ -286,7 +236,7 @@ QCoro::Task<> SendScreen::runSend() {
         try {
             debugLog("SEND: building and submitting extrinsic...");
             wallet::TxService service(prepared->provider, prepared->api);
-            hash = co_await service.sendTransfer(amount, std::move(prepared->phrase), recipient);
+            hash = co_await service.sendTransfer(amount, std::move(prepared->key), recipient);
             submitted = true;
         } catch (const std::exception& e) {
             debugLog(std::string("SEND: sendTransfer threw: ") + printedText(e));
@@ -299,21 +249,8 @@ QCoro::Task<> SendScreen::runSend() {
             co_return;
         }
 
-        // The chain has the transfer now: a failed history write must not
-        // read as a failed send, or the user would pay twice.
-        QString warning;
-        try {
-            co_await context_.history.recordSubmittedSend(amount, sender, recipient, hash);
-            for (const wallet::WalletAccount& other : context_.accounts.accounts()) {
-                if (other.address == recipient && other.address != sender) {
-                    co_await context_.history.recordSubmittedReceive(other.address, amount, sender, hash);
-                    break;
-                }
-            }
-        } catch (const std::exception& e) {
-            debugLog(std::string("SEND: history write failed: ") + printedText(e));
-            warning = detail::historyWarning(e);
-        }
+        QCoro::Task<> record = recordTransfer(context_.history, context_.accounts, amount, sender, recipient, hash);
+        const QString warning = co_await detail::recordSubmitted(std::move(record), "SEND: ");
         if (!alive) co_return;
         const QString message = QStringLiteral("Transaction submitted: ") + QString::fromStdString(hash);
         debugLog("SEND: " + message.toStdString());
@@ -386,12 +323,11 @@ QCoro::Task<> SendScreen::runCopyRecipientAddress() {
 const QString RecipientQrScannerScreen::kNoCameraMessage =
     QStringLiteral("No camera found on this device. Go back to type or paste the recipient address.");
 
-RecipientQrScannerScreen::RecipientQrScannerScreen([[maybe_unused]] AppContext& context, QObject* parent)
-    : ScreenState(QStringLiteral("qml/screens/RecipientQrScannerPage.qml"), parent),
-      scanner_(std::make_unique<platform::QrCameraScanner>()) {
-    connect(scanner_.get(), &platform::QrCameraScanner::detected, this,
+RecipientQrScannerScreen::RecipientQrScannerScreen(AppContext& context, QObject* parent)
+    : ScreenState(QStringLiteral("qml/screens/RecipientQrScannerPage.qml"), parent), scanner_(context.qrScanners()) {
+    connect(scanner_.get(), &platform::QrCodeScanner::detected, this,
             [this](const QStringList& values) { handleDetection(values); });
-    connect(scanner_.get(), &platform::QrCameraScanner::errorChanged, this, [this] {
+    connect(scanner_.get(), &platform::QrCodeScanner::errorChanged, this, [this] {
         cameraMessage_ = QStringLiteral("Camera error: ") + scanner_->errorText();
         emit changed();
     });

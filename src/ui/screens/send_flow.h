@@ -2,7 +2,6 @@
 // Sending NUVT: the send screen and the camera screen that reads the
 // recipient from a QR code.
 
-#include "platform/crypto/secure_buffer.h"
 #include "ui/screen_state.h"
 #include "wallet/amounts.h"
 
@@ -15,8 +14,7 @@
 #include <string>
 
 namespace nuv::platform {
-class SecureStore;
-class QrCameraScanner;
+class QrCodeScanner;
 }  // namespace nuv::platform
 
 namespace nuv::ui {
@@ -30,15 +28,6 @@ namespace detail {
 // a URI with a scheme, else the text before its first white space. Not
 // checked to be an address; empty when nothing is left.
 QString normalizeScannedAddress(const QString& text);
-
-// The phrase that earlier versions kept encrypted with the PIN
-// ("mnemonic_blob", "mnemonic_nonce", keyed by "pin_salt"), when the PIN
-// opens it and its key pair has `address`; nothing otherwise (no PIN, keys
-// missing, wrong PIN, damaged data, another account's phrase). Never fails
-// and never writes to the store.
-QCoro::Task<std::optional<crypto::SecretString>> tryLoadLegacyMnemonicForAccount(platform::SecureStore& store,
-                                                                                  std::string address,
-                                                                                  std::optional<std::string> pin);
 
 }  // namespace detail
 
@@ -151,7 +140,7 @@ protected:
     void onRemoved() override;
 
 private:
-    std::unique_ptr<platform::QrCameraScanner> scanner_;
+    std::unique_ptr<platform::QrCodeScanner> scanner_;
     QString cameraMessage_;
     bool handled_ = false;
 };

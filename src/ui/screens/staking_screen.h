@@ -12,12 +12,6 @@
 
 #include <chrono>
 #include <optional>
-#include <string>
-#include <vector>
-
-namespace nuv::platform {
-class SecureStore;
-}
 
 namespace nuv::ui {
 
@@ -25,15 +19,6 @@ class AppContext;
 
 namespace detail {
 
-// The secure-store key of an account's cached nomination targets.
-std::string nominationCacheKey(const std::string& address);
-// The cached targets: an empty list when the value is absent, empty, not
-// JSON or not a JSON array; each item as its text (numbers in decimal).
-QCoro::Task<std::vector<std::string>> loadCachedNominationTargets(platform::SecureStore& store, std::string address);
-// Writes the non-blank targets (as given, not trimmed) in first-seen order
-// without duplicates. Store failures propagate.
-QCoro::Task<> saveCachedNominationTargets(platform::SecureStore& store, std::string address,
-                                          std::vector<std::string> targets);
 // An address of up to 18 characters as it is, a longer one as its first 8
 // characters, "..." and its last 8.
 QString shortStakingAddress(const QString& address);

@@ -1,23 +1,24 @@
 #include "ui/screens/wallet_home_screen.h"
 
 #include "base/errors.h"
-#include "nuv/nuv.h"
 #include "platform/clipboard.h"
 #include "platform/crypto/secure_buffer.h"
-#include "platform/crypto/ss58.h"
 #include "platform/debug_log.h"
 #include "ui/dialogs/account_qr_dialog.h"
 #include "ui/navigator.h"
 #include "ui/screens/screen_text.h"
 #include "wallet/account_manager.h"
 #include "wallet/activity_scan.h"
+#include "wallet/chain_reads.h"
 #include "wallet/node_connection.h"
 #include "wallet/prediction_refs.h"
 #include "wallet/transfer_history.h"
 
 #include <QMetaType>
+#include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -255,16 +256,11 @@ QCoro::Task<> WalletHomeScreen::initFlow() {
     if (!alive) co_return;
     platform::debugLog("Nuv WS endpoint at runtime: " + provider_.endpoint());
 
-    if (const std::shared_ptr<rpc::RpcClient> client = provider_.provider()) {
+    if (provider_.provider()) {
         try {
-            const rpc::RpcResponse response =
-                co_await client->call("system_chain", rpc::Json::array(), chain::kNodeRequestTimeout);
+            const std::string chainName = co_await wallet::readChainDisplayName(provider_);
             if (!alive) co_return;
-            std::string chainName = "NUV";
-            if (!response.hasError() && !response.result.is_null()) {
-                chainName = response.result.is_string() ? response.result.get<std::string>() : response.result.dump();
-            }
-            platform::debugLog("Connected to chain: " + wallet::nuvWalletChainDisplayName(chainName));
+            platform::debugLog("Connected to chain: " + chainName);
         } catch (const std::exception& e) {
             if (!alive) co_return;
             platform::debugLog("RPC health check failed: " + printedText(e));
@@ -306,8 +302,7 @@ QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
     auto alive = guard();
     const bool connected = co_await provider_.ensureConnected();
     if (!alive) co_return;
-    const std::shared_ptr<const Nuv> api = provider_.api();
-    if (!connected || !api) {
+    if (!connected || !provider_.api()) {
         showMessage(detail::kNotConnectedMessage);
         co_return;
     }
@@ -321,13 +316,11 @@ QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
     balanceLoadingAccountId_ = id;
     emit changed();
     try {
-        const crypto::Ss58Address decoded = crypto::ss58Decode(active->address);
-        const auto info =
-            co_await api->queries.system.account(Bytes(decoded.accountId.begin(), decoded.accountId.end()));
+        const wallet::Amount free = co_await wallet::readFreeBalance(provider_, active->address);
         if (!alive) co_return;
         // A read for an account that is no longer active is dropped.
         if (idOf(context_.accounts.activeAccount()) == id) {
-            balance_ = info.data.free;
+            balance_ = free;
             balanceAccountId_ = id;
         }
     } catch (const std::exception& e) {
@@ -362,7 +355,12 @@ QCoro::Task<> WalletHomeScreen::refreshHistoryFlow() {
         const std::shared_ptr<const Nuv> api = provider_.api();
         if (connected && api) {
             wallet::TransferHistoryService service(api, context_.clock);
-            std::vector<wallet::TransferHistoryEntry> entries = co_await service.fetchRecentAccountTransfers(address);
+            // The scan is up to 243 requests: it stops once this screen is gone.
+            std::function<bool()> shown = [screen = QPointer<WalletHomeScreen>(this)] {
+                return screen && screen->isShown();
+            };
+            std::vector<wallet::TransferHistoryEntry> entries =
+                co_await service.fetchRecentAccountTransfers(address, std::move(shown));
             if (!alive) co_return;
             co_await context_.history.mergeOnChainEntries(std::move(entries));
             if (!alive) co_return;
@@ -383,18 +381,10 @@ QCoro::Task<> WalletHomeScreen::refreshHistoryFlow() {
 // Account card, switch and PIN
 
 void WalletHomeScreen::copyAddress() {
-    if (const auto active = context_.accounts.activeAccount()) copyAddressFlow(QString::fromStdString(active->address));
-}
-
-QCoro::Task<> WalletHomeScreen::copyAddressFlow(QString address) {
-    auto alive = guard();
-    try {
-        co_await context_.clipboard.setText(address);
-    } catch (const std::exception& e) {
-        if (alive) showMessage(detail::errorText(e));
-        co_return;
+    if (const auto active = context_.accounts.activeAccount()) {
+        detail::copyAddressFlow(this, context_.clipboard, QString::fromStdString(active->address),
+                                QStringLiteral("Address copied to clipboard"));
     }
-    if (alive) showMessage(QStringLiteral("Address copied to clipboard"));
 }
 
 void WalletHomeScreen::showAddressQr() {

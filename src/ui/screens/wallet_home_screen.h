@@ -127,7 +127,6 @@ protected:
 private:
     void rebuild();
     QCoro::Task<> initFlow();
-    QCoro::Task<> copyAddressFlow(QString address);
     QCoro::Task<> toggleBiometricFlow(bool enabled);
     QCoro::Task<> changePinFlow();
     QCoro::Task<> openSendFlow();

@@ -47,14 +47,6 @@ inline scale::BigInt nuvUnits(unsigned nuvt) {
     return unit * nuvt;
 }
 
-template <class F>
-std::string failureText(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+using scale::test::failureText;
 
 }  // namespace nuv::test::ai

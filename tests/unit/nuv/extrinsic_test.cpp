@@ -70,6 +70,25 @@ TEST(MortalEra, EncodesPhaseAndPeriod) {
     }
 }
 
+// Above 4096 blocks the era keeps its phase only to a multiple of
+// period / 4096; the runtime then checks the signature against the hash of the
+// rounded birth block, so that is the block a payload must name.
+TEST(MortalEra, ALongPeriodIsSignedOverTheBirthBlockItsBytesName) {
+    EXPECT_EQ(chain::mortalEraBirth(999, 64), 999u);
+    EXPECT_EQ(chain::mortalEraBirth(4097, 4096), 4097u);
+    EXPECT_EQ(chain::mortalEraBirth(10001, 8192), 10000u);
+    EXPECT_EQ(chain::mortalEraBirth(70015, 65536), 70000u);
+    EXPECT_EQ(chain::encodeMortalEra(10001, 8192), chain::encodeMortalEra(10000, 8192));
+
+    SigningParams p = transferParams();
+    p.eraPeriod = 8192;
+    p.birthBlock = 10001;
+    EXPECT_THROW(ExtrinsicBuilder().sign(p, devKey()), ArgumentError) << "no signature over the wrong hash";
+    EXPECT_THROW(ExtrinsicBuilder().signingPayload(p), ArgumentError);
+    p.birthBlock = chain::mortalEraBirth(10001, 8192);
+    EXPECT_NO_THROW(ExtrinsicBuilder().sign(p, devKey()));
+}
+
 TEST(MortalEra, BirthBlockIsTheBlockBelowTheBestNeverBelowZero) {
     EXPECT_EQ(chain::eraBirthBlock(1000), 999u);
     EXPECT_EQ(chain::eraBirthBlock(64), 63u);

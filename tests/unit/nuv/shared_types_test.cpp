@@ -26,15 +26,7 @@ using nuv::scale::test::fromHex;
 using nuv::scale::test::sequence;
 using nuv::scale::test::toHex;
 
-template <class F>
-std::string failureText(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+using nuv::scale::test::failureText;
 
 TEST(MultiAddress, EveryVariantRoundTripsByteForByte) {
     const Bytes a32 = sequence(32, 1);
@@ -47,8 +39,9 @@ TEST(MultiAddress, EveryVariantRoundTripsByteForByte) {
     const Case cases[] = {
         {MultiAddress::Id{a32}, "0x00" + toHex(a32).substr(2), JsonValue::single("Id", JsonValue::bytes(a32))},
         {MultiAddress::Index{1}, "0x0104", JsonValue::single("Index", BigInt(1))},
-        {MultiAddress::Index{BigInt(1) << 64}, "0x0117000000000000000001",
-         JsonValue::single("Index", BigInt(1) << 64)},
+        // The runtime's account index is a u32: Compact<u32>, never a wider compact.
+        {MultiAddress::Index{(BigInt(1) << 32) - 1}, "0x0103ffffffff",
+         JsonValue::single("Index", (BigInt(1) << 32) - 1)},
         {MultiAddress::Raw{toBytes("abc")}, "0x020c616263", JsonValue::single("Raw", JsonValue::list({97, 98, 99}))},
         {MultiAddress::Raw{{}}, "0x0200", JsonValue::single("Raw", JsonValue::List{})},
         {MultiAddress::Address32{a32}, "0x03" + toHex(a32).substr(2),
@@ -86,6 +79,9 @@ TEST(MultiAddress, IdOfWrongLengthWritesNothing) {
     EXPECT_EQ(out.bytes(), Bytes{0x99});
     EXPECT_THROW(shortId.encode(), ArgumentError);
     EXPECT_THROW(MultiAddress(MultiAddress::Index{-1}).encode(), ArgumentError);
+    EXPECT_THROW(MultiAddress(MultiAddress::Index{BigInt(1) << 32}).encode(), ArgumentError);
+    EXPECT_THROW(scale::decode<MultiAddressCodec>(fromHex("0x0117000000000000000001")), FormatError)
+        << "an index above u32 does not decode";
 }
 
 TEST(MultiAddress, EqualBytesAreEqualWhateverListHoldsThem) {

@@ -124,15 +124,7 @@ using nuv::scale::test::fromHex;
 using nuv::scale::test::toHex;
 namespace sp_runtime = nuv::types::sp_runtime;
 
-template <class F>
-std::string failureText(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+using nuv::scale::test::failureText;
 
 TEST(DataEnum, VariantsWithAndWithoutData) {
     const Stage apply = scale::decode<StageCodec>(fromHex("0x0002000000"));

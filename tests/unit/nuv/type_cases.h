@@ -23,15 +23,7 @@ namespace nuv::types::test {
 using scale::BigInt;
 using scale::JsonValue;
 
-template <class F>
-std::string failureText(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+using scale::test::failureText;
 
 // Hex of bytes without the 0x prefix, for building expected encodings.
 inline std::string hex(ByteView bytes) {

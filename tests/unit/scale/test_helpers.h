@@ -3,11 +3,23 @@
 #include "base/bytes.h"
 
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace nuv::scale::test {
+
+// The what() of the failure the call throws, or "(no failure)".
+template <class F>
+std::string failureText(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no failure)";
+}
 
 inline Bytes fromHex(std::string_view hex) {
     if (hex.starts_with("0x")) hex.remove_prefix(2);

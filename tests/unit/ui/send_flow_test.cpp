@@ -2,18 +2,16 @@
 // preparation, the legacy phrase migration, the fee estimate, the send with
 // its history records, the recipient actions and the scanner's rules.
 
-#include "platform/crypto/aes_gcm.h"
-#include "platform/crypto/base64.h"
 #include "platform/qr_scanner.h"
+#include "support/fake_platform.h"
 #include "support/fake_ui.h"
 #include "support/failing_store.h"
 #include "support/run_task.h"
 #include "support/wallet_context.h"
 #include "ui/app_context.h"
 #include "ui/screens/send_flow.h"
-#include "unit/ui/fake_chain.h"
-#include "unit/ui/screen_test_support.h"
-#include "wallet/pin_crypto.h"
+#include "support/fake_chain.h"
+#include "support/wallet_test_support.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -67,41 +65,6 @@ TEST(NormalizeScannedAddressTest, TakesTheAddressFromEveryFormItComesIn) {
         {" \t ", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(normalizeScannedAddress(c.text), c.expected) << c.text.toStdString();
-}
-
-// The older encrypted phrase as earlier versions stored it.
-void seedLegacyPhrase(nuv::platform::MemorySecureStore& store, const std::string& pin, const std::string& phrase) {
-    const nuv::Bytes salt(16, 0x5a);
-    const nuv::Bytes nonce(12, 0x33);
-    const auto key = nuv::wallet::PinCrypto::deriveKeyFromPin(pin, salt);
-    const nuv::Bytes sealed = nuv::crypto::aesGcmEncrypt(
-        key.view(), nonce, nuv::ByteView(reinterpret_cast<const std::uint8_t*>(phrase.data()), phrase.size()));
-    store.seed("pin_salt", nuv::crypto::base64Encode(salt));
-    store.seed("mnemonic_blob", nuv::crypto::base64Encode(sealed));
-    store.seed("mnemonic_nonce", nuv::crypto::base64Encode(nonce));
-}
-
-TEST(LegacyMnemonicTest, OnlyTheTypedPinAndTheMatchingAccountOpenIt) {
-    nuv::platform::MemorySecureStore store;
-    seedLegacyPhrase(store, "123456", "  " + kDevPhrase + "\n");
-    const auto before = store.values();
-    const auto load = [&](const std::string& address, std::optional<std::string> pin) {
-        auto phrase = runTask(nuv::ui::detail::tryLoadLegacyMnemonicForAccount(store, address, std::move(pin)));
-        return phrase ? std::optional<std::string>(std::string(phrase->view())) : std::nullopt;
-    };
-    EXPECT_EQ(load(kDevAddress, "123456"), kDevPhrase) << "trimmed";
-    EXPECT_EQ(load(kDevAddress, std::nullopt), std::nullopt) << "device authentication";
-    EXPECT_EQ(load(kDevAddress, ""), std::nullopt);
-    EXPECT_EQ(load(kDevAddress, "654321"), std::nullopt) << "wrong PIN";
-    EXPECT_EQ(load(kUser2Address, "123456"), std::nullopt) << "another account's phrase";
-    EXPECT_EQ(store.values(), before) << "never written or deleted";
-
-    store.seed("mnemonic_blob", "AAAA");  // shorter than its tag
-    EXPECT_EQ(load(kDevAddress, "123456"), std::nullopt);
-    seedLegacyPhrase(store, "123456", "not a recovery phrase");
-    EXPECT_EQ(load(kDevAddress, "123456"), std::nullopt);
-    nuv::platform::MemorySecureStore empty;
-    EXPECT_EQ(runTask(nuv::ui::detail::tryLoadLegacyMnemonicForAccount(empty, kDevAddress, "123456")), std::nullopt);
 }
 
 class SendScreenTest : public ::testing::Test {
@@ -223,7 +186,7 @@ TEST_F(SendScreenTest, StoredPhraseProblemsAreNamedForEachAction) {
 }
 
 TEST_F(SendScreenTest, LegacyPhraseMigratesOnlyWithTheTypedPinAndOnlyForItsAccount) {
-    seedLegacyPhrase(wallet.store, "123456", kDevPhrase);
+    nuv::test::seedLegacyPhrase(wallet.store, "123456", kDevPhrase);
     // Two accounts without phrases; user-2 active first.
     nuv::test::seedAccounts(wallet.store, wallet.accounts,
                             {{WalletAccount{"2", "User 2", kUser2Address}, std::nullopt},
@@ -302,8 +265,7 @@ TEST_F(SendScreenTest, SendToAnotherLocalAccountRecordsBothSidesAndCloses) {
     ASSERT_EQ(chain.submitted.size(), 1u);
     const std::string hash = FakeChain::submissionHash(1);
     EXPECT_EQ(ui.messenger.messages, QStringList{QString::fromStdString("Transaction submitted: " + hash)});
-    settle();
-    ASSERT_TRUE(result->done);
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return result->done; }));
     EXPECT_EQ(result->value, QVariant(true));
 
     const nuv::wallet::Amount amount = nuv::wallet::Amount("1000000000000000001");
@@ -392,7 +354,7 @@ TEST_F(SendScreenTest, AFailedHistoryWriteIsAWarningBesideTheSubmission) {
               QString::fromStdString("Transaction submitted: " + FakeChain::submissionHash(1)) +
                   "\nWarning: it could not be saved in the local activity history (Bad state: Secure store write "
                   "failed.).");
-    settle();
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return result->done; }));
     EXPECT_EQ(result->value, QVariant(true)) << "closed as sent: the home screen refreshes from the chain";
     ui.navigator.resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
     settle();
@@ -401,7 +363,7 @@ TEST_F(SendScreenTest, AFailedHistoryWriteIsAWarningBesideTheSubmission) {
 TEST_F(SendScreenTest, AFailureOutsideTheTransferIsReportedAsUnexpected) {
     // The migrated phrase cannot be stored: both actions end with their own prefix.
     nuv::test::FailingStore failing;
-    seedLegacyPhrase(failing, "123456", kDevPhrase);
+    nuv::test::seedLegacyPhrase(failing, "123456", kDevPhrase);
     nuv::wallet::AccountManager accounts(failing, wallet.clock);
     nuv::test::seedAccounts(failing, accounts, {{WalletAccount{"1", "Dev", kDevAddress}, std::nullopt}});
     nuv::ui::AppContext context(failing, wallet.clock, wallet.clipboard, wallet.links, wallet.deviceAuth,
@@ -432,12 +394,11 @@ TEST_F(SendScreenTest, LeavingWhileTheTransferRunsRecordsAndShowsNothing) {
         co_await std::move(task);
         done = true;
     }(s->runSend(), finished);
-    for (int i = 0; i < 200 && chain.submitted.empty(); ++i) settle();
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return !chain.submitted.empty(); }));
     ASSERT_EQ(chain.submitted.size(), 1u);
     EXPECT_TRUE(s->sending());
     ui.navigator.pop();
-    for (int i = 0; i < 100 && !finished; ++i) settle();
-    ASSERT_TRUE(finished);
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return finished; }));
     EXPECT_TRUE(ui.messenger.messages.isEmpty());
     EXPECT_TRUE(wallet.history.forAccount(kDevAddress).empty());
 }
@@ -490,8 +451,7 @@ TEST_F(SendScreenTest, ScanTakesTheScannersTextAndLeavingItChangesNothing) {
         }(s->runScanRecipientAddress(), finished);
         ASSERT_EQ(ui.navigator.top(), scanner);
         answer();
-        for (int i = 0; i < 100 && !finished; ++i) settle();
-        ASSERT_TRUE(finished);
+        ASSERT_TRUE(nuv::test::waitUntil([&] { return finished; }));
     };
     scan([&] { ui.navigator.pop(); });  // back
     EXPECT_EQ(s->recipient(), "typed");
@@ -506,23 +466,27 @@ TEST_F(SendScreenTest, ScanTakesTheScannersTextAndLeavingItChangesNothing) {
 }
 
 TEST_F(SendScreenTest, ScannerTakesTheFirstNonEmptyValueOnce) {
+    wallet.camera = true;
     ui.show(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
     auto owned = std::make_unique<RecipientQrScannerScreen>(wallet.context);
     RecipientQrScannerScreen* scanner = owned.get();
     nuv::test::captureResult(ui.navigator.push(std::move(owned)), result);
-    scanner->handleDetection({"", "  \t"});
+    ASSERT_EQ(wallet.scanners.size(), 1u);
+    nuv::test::FakeQrScanner* camera = wallet.scanners.back();
+    EXPECT_TRUE(scanner->cameraActive());
+    EXPECT_TRUE(scanner->cameraMessage().isEmpty());
+    camera->show({"", "  \t"});
     settle();
     EXPECT_FALSE(result->done) << "only empty values: keeps scanning";
-    scanner->handleDetection({"", " \n" + kDev + " ", kUser2});
+    camera->show({"", " \n" + kDev + " ", kUser2});
     EXPECT_TRUE(scanner->handled());
-    scanner->handleDetection({kUser2});  // ignored
-    settle();
-    ASSERT_TRUE(result->done);
+    camera->show({kUser2});  // ignored
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return result->done; }));
     EXPECT_EQ(result->value, QVariant(kDev));
+    EXPECT_FALSE(camera->active) << "the camera stops with its screen";
 }
 
 TEST_F(SendScreenTest, ScannerWithoutACameraSaysSoAndBackChangesNothing) {
-    if (nuv::platform::QrCameraScanner::hasCamera()) GTEST_SKIP() << "this machine has a camera";
     wallet.context.screens.recipientScanner = [&] { return std::make_unique<RecipientQrScannerScreen>(wallet.context); };
     SendScreen* s = ready("typed", "1");
     s->scanRecipientAddress();
@@ -534,6 +498,16 @@ TEST_F(SendScreenTest, ScannerWithoutACameraSaysSoAndBackChangesNothing) {
     settle();
     EXPECT_EQ(s->recipient(), "typed");
     EXPECT_TRUE(ui.messenger.messages.isEmpty());
+
+    // A camera that fails says why.
+    wallet.camera = true;
+    s->scanRecipientAddress();
+    scanner = qobject_cast<RecipientQrScannerScreen*>(ui.navigator.top());
+    ASSERT_NE(scanner, nullptr);
+    wallet.scanners.back()->fail("The camera is in use.");
+    EXPECT_EQ(scanner->cameraMessage(), "Camera error: The camera is in use.");
+    ui.navigator.pop();
+    settle();
 }
 
 // A QR code as a camera frame might show it: dark modules on white, a quiet
@@ -560,6 +534,7 @@ QImage qrImage(const QString& text, int scale = 5) {
 }
 
 TEST_F(SendScreenTest, QrImageOfAnAddressDecodesToTheSameRecipient) {
+    wallet.camera = true;
     EXPECT_TRUE(nuv::platform::decodeQrCodes(QImage(120, 120, QImage::Format_RGB32)).empty());
 
     wallet.context.screens.recipientScanner = [&] { return std::make_unique<RecipientQrScannerScreen>(wallet.context); };
@@ -573,13 +548,12 @@ TEST_F(SendScreenTest, QrImageOfAnAddressDecodesToTheSameRecipient) {
         EXPECT_EQ(QString::fromStdString(decoded[0]), text);
 
         s->scanRecipientAddress();
-        auto* scanner = qobject_cast<RecipientQrScannerScreen*>(ui.navigator.top());
-        ASSERT_NE(scanner, nullptr);
+        ASSERT_NE(qobject_cast<RecipientQrScannerScreen*>(ui.navigator.top()), nullptr);
         QStringList values;
         for (const std::string& value : decoded) values.append(QString::fromStdString(value));
-        scanner->handleDetection(values);
-        settle();
-        EXPECT_EQ(s->recipient(), text == kUser2 ? kUser2 : kDev);
+        wallet.scanners.back()->show(values);
+        const QString expected = text == kUser2 ? kUser2 : kDev;
+        ASSERT_TRUE(nuv::test::waitUntil([&] { return s->recipient() == expected; }));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "support/fake_rpc_client.h"
 #include "support/fake_ui.h"
 #include "support/run_task.h"
+#include "support/wallet_test_support.h"
 #include "support/wallet_context.h"
 #include "ui/auth_flow.h"
 #include "ui/lifecycle_lock.h"
@@ -245,7 +246,7 @@ TEST_F(UnlockTest, RightPinUnlocksReconnectsAndOpensHome) {
 
 TEST_F(UnlockTest, OutsideTheGateTheUnlockScreenReplacesItselfEvenWhenTheNodeIsDown) {
     nodeDown = true;
-    nuv::test::DebugLines log;
+    nuv::test::LogCapture log;
     auto* unlock = ui.show(wallet.context.screens.pinUnlock(nuv::ui::homeScreenBuilder(wallet.context)));
     auto* screen = qobject_cast<nuv::ui::PinUnlockScreen*>(unlock);
     ASSERT_NE(screen, nullptr);

@@ -9,8 +9,10 @@
 #include "support/wallet_context.h"
 #include "ui/app_context.h"
 #include "ui/screens/staking_screen.h"
-#include "unit/ui/fake_chain.h"
-#include "unit/ui/screen_test_support.h"
+#include "support/fake_chain.h"
+#include "support/wallet_test_support.h"
+
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -48,37 +50,12 @@ QStringList q(std::initializer_list<std::string> items) {
     return list;
 }
 
-TEST(StakingHelpersTest, ShortAddressesAndTheTargetCache) {
+TEST(StakingHelpersTest, ShortAddresses) {
     using nuv::ui::detail::shortStakingAddress;
     EXPECT_EQ(shortStakingAddress(""), "");
     EXPECT_EQ(shortStakingAddress("123456789012345678"), "123456789012345678");
     EXPECT_EQ(shortStakingAddress("1234567890123456789"), "12345678...23456789");
     EXPECT_EQ(shortStakingAddress(QString::fromStdString(kValidator1)), "5EfSMa2C...E5jRhmcq");
-
-    nuv::platform::MemorySecureStore store;
-    const std::string key = "staking_nomination_targets_v1:" + kDevAddress;
-    EXPECT_EQ(nuv::ui::detail::nominationCacheKey(kDevAddress), key);
-    const auto load = [&] { return runTask(nuv::ui::detail::loadCachedNominationTargets(store, kDevAddress)); };
-    EXPECT_TRUE(load().empty());
-    const struct {
-        std::string stored;
-        std::vector<std::string> expected;
-    } cases[] = {
-        {"", {}},
-        {"not json", {}},
-        {R"({"targets": ["a"]})", {}},
-        {R"("a")", {}},
-        {R"(["a", 12, "b"])", {"a", "12", "b"}},
-    };
-    nuv::test::LogCapture log;
-    for (const auto& c : cases) {
-        store.seed(key, c.stored);
-        EXPECT_EQ(load(), c.expected) << c.stored;
-    }
-    EXPECT_TRUE(log.mentions("STAKING: cached nomination targets decode failed: "));
-
-    runTask(nuv::ui::detail::saveCachedNominationTargets(store, kDevAddress, {"a", " ", "", "a", " b ", "c"}));
-    EXPECT_EQ(store.values().at(key), R"(["a"," b ","c"])") << "blanks and later duplicates dropped, items untrimmed";
 }
 
 class StakingScreenTest : public ::testing::Test {
@@ -110,12 +87,13 @@ protected:
     // Lets the scheduled reloads run to their end.
     void advancePastReload() {
         wallet.clock.advance(6s);
-        // Replies resume their readers on a later turn: quiet for a while means done.
-        int quiet = 0;
-        for (int i = 0; i < 400 && quiet < 4; ++i) {
-            nuv::test::spinFor(5ms);
-            quiet = chain.pendingCalls() == 0 ? quiet + 1 : 0;
-        }
+        idle();
+    }
+
+    // Until every flow of the shown screen has ended.
+    void idle() {
+        const QPointer<StakingScreen> shown = screen;
+        EXPECT_TRUE(nuv::test::waitUntil([&] { return !shown || shown->activeGuards() == 0; }));
         EXPECT_EQ(chain.pendingCalls(), 0u);
     }
 
@@ -139,9 +117,7 @@ TEST_F(StakingScreenTest, StatusOfAStashCollectsItsControllerLedgerAndEveryTarge
     StakingScreen* s = open();
     EXPECT_EQ(s->bondedText(), "0 NUVT bonded") << "nothing read yet";
     ui.frames.frame();  // the first frame starts both reads
-    for (int i = 0; i < 100 && (s->nominations().isEmpty() || s->validators().isEmpty()); ++i) {
-        nuv::test::spinFor(5ms);
-    }
+    idle();
     EXPECT_EQ(s->bondedActive(), 5 * kUnit);
     EXPECT_EQ(s->bondedText(), "5 NUVT bonded");
     EXPECT_EQ(s->nominations(), q({kValidator1, kValidator2, kValidator3}));
@@ -506,8 +482,7 @@ TEST_F(StakingScreenTest, OneActionAtATimeAndNoReloadOnceTheScreenIsGone) {
     }(s->runBondAndNominate(), finished);
     EXPECT_TRUE(s->submitting());
     runTask(s->runUnbond());
-    for (int i = 0; i < 100 && !finished; ++i) nuv::test::spinFor(5ms);
-    ASSERT_TRUE(finished);
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return finished; }));
     EXPECT_EQ(wallet.auth.reasons, QStringList{"Authenticate to bond and nominate"}) << "the second action did nothing";
     EXPECT_EQ(chain.submitted.size(), 2u);
 

@@ -9,11 +9,13 @@
 #include "support/fake_ui.h"
 #include "support/run_task.h"
 #include "support/wallet_context.h"
+#include "support/wallet_test_support.h"
 #include "ui/dialogs/account_qr_dialog.h"
 #include "ui/screens/wallet_home_screen.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QVariantMap>
 
 #include <chrono>
@@ -35,10 +37,12 @@ using nuv::wallet::TransferHistoryEntry;
 using nuv::wallet::TransferHistoryKind;
 namespace types = nuv::types;
 
-const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
-const std::string kDevAddress = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
-const std::string kUser2Phrase = "great issue force blade army liquid life alert cloud burger radar main";
-const std::string kUser2Address = "5Cd88VtrvDL3992zocvnDxPmG4hztMt5k1hqzRKmyQsHVvfW";
+using nuv::test::kDevAddress;
+using nuv::test::kDevPhrase;
+using nuv::test::kUser2Address;
+using nuv::test::kUser2Phrase;
+using nuv::test::LogCapture;
+using nuv::test::waitUntil;
 
 Amount nuvt(int whole) { return Amount(whole) * nuv::wallet::kNuvUnit(); }
 
@@ -64,6 +68,25 @@ struct FakeNode {
     std::optional<FakeReply> chainReply;
     std::chrono::milliseconds healthDelay{0};
     QStringList reads;
+    std::vector<QPointer<FakeRpcClient>> clients;
+
+    // Requests still waiting for their answer, over every client.
+    std::size_t pendingCalls() const {
+        std::size_t n = 0;
+        for (const auto& c : clients) n += c ? c->pendingCount() : 0;
+        return n;
+    }
+    // Whether a balance read of the account still waits for its answer.
+    bool balancePending(const std::string& address) const {
+        const std::string key = nuv::crypto::toHex(nuv::pallets::system::items().account.key(idOf(address)));
+        for (const auto& c : clients) {
+            if (!c) continue;
+            for (const auto& call : c->pendingCalls()) {
+                if (call.method == "state_getStorage" && call.params[0] == key) return true;
+            }
+        }
+        return false;
+    }
 
     static Bytes hashOf(std::uint32_t block) {
         Bytes hash(32, 0x5a);
@@ -77,6 +100,7 @@ struct FakeNode {
                 if (down) throw nuv::StateError("The node is down.");
                 auto rpc = std::make_unique<FakeRpcClient>();
                 install(*rpc);
+                clients.emplace_back(rpc.get());
                 return std::unique_ptr<nuv::rpc::RpcClient>(std::move(rpc));
             });
         };
@@ -137,35 +161,6 @@ types::frame_system::EventRecord transferEvent(const std::string& from, const st
             {}};
 }
 
-// Every Qt message while it lives (the debug log).
-class LogCapture {
-public:
-    LogCapture() {
-        current() = this;
-        previous_ = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() {
-        qInstallMessageHandler(previous_);
-        current() = nullptr;
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    bool mentions(const QString& text) const {
-        return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(text); });
-    }
-    QStringList lines;
-
-private:
-    static LogCapture*& current() {
-        static LogCapture* instance = nullptr;
-        return instance;
-    }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        if (current()) current()->lines.append(message);
-    }
-    QtMessageHandler previous_ = nullptr;
-};
-
 class WalletHomeTest : public ::testing::Test {
 protected:
     WalletHomeTest() {
@@ -193,12 +188,33 @@ protected:
         return account;
     }
 
+    // A home screen on its own, not yet drawn.
+    WalletHomeScreen* show() {
+        auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+        homes_.emplace_back(home);
+        return home;
+    }
+
     // The home screen, its first frame drawn and its start finished.
     WalletHomeScreen* start() {
-        auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+        auto* home = show();
         ui.frames.frame();
-        spinFor(20ms);
+        idle(home);
         return home;
+    }
+
+    // Until every flow of the screen has ended.
+    static void idle(WalletHomeScreen* home) {
+        EXPECT_TRUE(waitUntil([&] { return home->activeGuards() == 0; })) << "a flow of the screen is still running";
+    }
+
+    // No flow of a screen may outlive its test: the fake node goes with it.
+    void TearDown() override {
+        ui.navigator.resetTo(std::make_unique<ScreenState>(QStringLiteral("test/Blank.qml")));
+        EXPECT_TRUE(waitUntil([&] {
+            return node.pendingCalls() == 0 &&
+                   std::all_of(homes_.begin(), homes_.end(), [](const auto& home) { return home.isNull(); });
+        })) << "a home screen's flow outlived its test";
     }
 
     nuv::test::UiHarness ui;
@@ -206,15 +222,16 @@ protected:
     nuv::test::WalletContext wallet;
     nuv::ui::ScreenBuilder onAddAccount_;
     nuv::ui::ScreenBuilder onAdded_;
+    std::vector<QPointer<WalletHomeScreen>> homes_;
 };
 
 TEST_F(WalletHomeTest, WithoutAnAccountItShowsPlaceholdersAndRefreshesNothing) {
-    auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+    auto* home = show();
     EXPECT_EQ(home->connectionText(), "Disconnected.");
     EXPECT_EQ(home->connectionTone(), "muted");
     EXPECT_FALSE(home->biometricSwitchEnabled()) << "still reading the device";
     ui.frames.frame();
-    spinFor(20ms);
+    idle(home);
     EXPECT_EQ(home->connectionText(), "Connected to Nuv node.");
     EXPECT_EQ(home->connectionTone(), "success");
     EXPECT_FALSE(home->hasAccount());
@@ -317,7 +334,7 @@ TEST_F(WalletHomeTest, BalanceRefreshFailuresAreReported) {
                           "[" + nuv::wallet::WalletAccount{"1", "Dev", c.address}.toJson().dump() + "]");
         runTask(wallet.accounts.loadAccounts());
         ui.messenger.messages.clear();
-        auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+        auto* home = show();
         runTask(home->refreshBalanceFlow());
         ASSERT_EQ(ui.messenger.messages.size(), 1);
         EXPECT_TRUE(ui.messenger.messages[0].startsWith(c.message)) << ui.messenger.messages[0].toStdString();
@@ -331,20 +348,22 @@ TEST_F(WalletHomeTest, ALateBalanceOfThePreviousAccountIsDropped) {
     const auto second = add(kUser2Phrase, "Second");
     runTask(wallet.accounts.setActive(dev.id));
     node.balanceDelay[idOf(kDevAddress)] = 40ms;
-    node.balanceDelay[idOf(kUser2Address)] = 120ms;
-    auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+    node.balanceDelay[idOf(kUser2Address)] = 1500ms;
+    auto* home = show();
     runTask(wallet.context.connection().ensureConnected());
 
     home->refreshBalance();
-    spinFor(5ms);
+    ASSERT_TRUE(waitUntil([&] { return node.reads.contains("account " + QString::fromStdString(kDevAddress)); }));
     EXPECT_TRUE(home->balanceLoading());
     runTask(wallet.accounts.setActive(second.id));
     EXPECT_EQ(home->balanceAccountId(), second.id) << "stored at once on the change";
     ui.frames.frame();  // clears the balance, refreshes for the new account
-    spinFor(70ms);
+    // Dev's answer (40 ms) comes while the second account's (1.5 s) is still out.
+    ASSERT_TRUE(waitUntil([&] { return !node.balancePending(kDevAddress) && node.balancePending(kUser2Address); }));
+    QCoreApplication::processEvents();  // the answer resumes its reader on a later turn
     EXPECT_EQ(home->balanceText(), "Balance: 0 NUVT") << "Dev's late 1000000 is dropped";
     EXPECT_TRUE(home->balanceLoading()) << "the new account's read keeps its flag";
-    spinFor(100ms);
+    idle(home);
     EXPECT_EQ(home->balanceText(), "Balance: 7 NUVT");
     EXPECT_FALSE(home->balanceLoading());
 }
@@ -355,7 +374,7 @@ TEST_F(WalletHomeTest, DeletingTheLastAccountClearsTheBalance) {
     ASSERT_EQ(home->balanceText(), "Balance: 1000000 NUVT");
     runTask(wallet.accounts.deleteAccount(dev.id));
     ui.frames.frame();
-    spinFor(20ms);
+    idle(home);
     EXPECT_EQ(home->balanceText(), "Balance: 0 NUVT");
     EXPECT_EQ(ui.messenger.messages, QStringList{"No active account to refresh balance for"});
     EXPECT_EQ(home->accountName(), "No active account");
@@ -365,7 +384,7 @@ TEST_F(WalletHomeTest, HistoryRefreshMergesTheScanOrSaysWhyNot) {
     add(kDevPhrase, "Dev");
     node.best = 3;  // the scan starts at block 2
     node.events[2] = {transferEvent(kDevAddress, kUser2Address, nuvt(1))};
-    auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+    auto* home = show();
     runTask(home->refreshHistoryFlow());
     EXPECT_EQ(home->historyError(), "");
     EXPECT_FALSE(home->historyLoading());
@@ -398,7 +417,7 @@ TEST_F(WalletHomeTest, ShowsTheEightNewestEntries) {
         wallet.clock.advance(1s);
         runTask(wallet.history.recordSubmittedSend(nuvt(i), kDevAddress, kUser2Address, "0x0" + std::to_string(i)));
     }
-    auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+    auto* home = show();
     const QVariantList rows = home->historyRows();
     ASSERT_EQ(rows.size(), WalletHomeScreen::kHistoryRows);
     EXPECT_EQ(rows.front().toMap().value("amount"), "-9 NUVT");
@@ -473,7 +492,7 @@ TEST_F(WalletHomeTest, ReturningFromSendWithTrueRefreshesBalanceThenHistory) {
         home->chooseAction(QStringLiteral("send"));
         ASSERT_EQ(ui.view.pages.last(), "test/Send.qml");
         ui.navigator.top()->close(result);
-        spinFor(20ms);
+        idle(home);
         const bool refreshed = result.metaType() == QMetaType::fromType<bool>() && result.toBool();
         if (!refreshed) {
             EXPECT_TRUE(node.reads.isEmpty()) << node.reads.join(", ").toStdString();
@@ -501,7 +520,7 @@ TEST_F(WalletHomeTest, MenuAndCardActions) {
     spinFor(5ms);
 
     home->copyAddress();
-    spinFor(5ms);
+    ASSERT_TRUE(waitUntil([&] { return !ui.messenger.messages.isEmpty(); }));
     EXPECT_EQ(wallet.clipboard.contents, QString::fromStdString(kDevAddress));
     EXPECT_EQ(ui.messenger.messages, QStringList{"Address copied to clipboard"});
     wallet.clock.advance(120s);
@@ -513,7 +532,7 @@ TEST_F(WalletHomeTest, MenuAndCardActions) {
     ASSERT_NE(qr, nullptr);
     EXPECT_EQ(qr->name(), "Dev");
     qr->copyAddress();
-    spinFor(5ms);
+    ASSERT_TRUE(waitUntil([&] { return ui.messenger.messages.size() == 2; }));
     EXPECT_EQ(ui.messenger.messages.last(), "Address copied: Dev");
 }
 
@@ -534,22 +553,22 @@ TEST_F(WalletHomeTest, DeviceLoginSwitchAndPinChange) {
     auto* second = start();
     ASSERT_TRUE(second->biometricSwitchEnabled());
     second->setBiometricLogin(true);
-    spinFor(5ms);
+    idle(second);
     EXPECT_EQ(wallet.auth.biometricWrites, std::vector<bool>{true});
     EXPECT_TRUE(second->biometricEnabled());
 
     ui.messenger.messages.clear();
     wallet.auth.changePinResults = {false, true};
     second->changePin();
-    spinFor(5ms);
+    idle(second);
     EXPECT_TRUE(ui.messenger.messages.isEmpty());
     second->changePin();
-    spinFor(5ms);
+    idle(second);
     EXPECT_EQ(ui.messenger.messages, QStringList{"PIN changed successfully."});
 }
 
 TEST_F(WalletHomeTest, TheConnectionLineFollowsTheProvider) {
-    auto* home = ui.show(std::make_unique<WalletHomeScreen>(wallet.context));
+    auto* home = show();
     QStringList seen{home->connectionText() + " " + home->connectionTone()};
     QObject::connect(home, &WalletHomeScreen::changed, [&] {
         const QString line = home->connectionText() + " " + home->connectionTone();

@@ -1,5 +1,6 @@
 #include "base/errors.h"
 #include "nuv/nuv.h"
+#include "rpc/rpc_errors.h"
 #include "support/fake_rpc_client.h"
 #include "support/run_task.h"
 #include "wallet/node_connection.h"
@@ -115,6 +116,22 @@ TEST(NuvWalletProviderTest, RefusesEndpointsThatAreNotSecureWebSockets) {
             << endpoint;
         EXPECT_TRUE(h.clients.empty()) << "nothing is opened for a refused endpoint";
     }
+}
+
+// A read in flight when the provider lets its connection go (a reconnect from
+// another screen, a disconnect) keeps the client it reads through: it fails,
+// it never reaches a freed client.
+TEST(NuvWalletProviderTest, TheApiRootKeepsItsClientAfterTheProviderDropsIt) {
+    Harness h;
+    ASSERT_TRUE(runTask(h.provider->ensureConnected()));
+    std::shared_ptr<const nuv::Nuv> api = h.provider->api();
+    const std::weak_ptr<nuv::rpc::RpcClient> client = h.provider->provider();
+    runTask(h.provider->disconnect());
+    EXPECT_FALSE(h.provider->api());
+    ASSERT_FALSE(client.expired());
+    EXPECT_THROW(runTask(api->queries.system.number()), nuv::rpc::RpcConnectionError);
+    api.reset();
+    EXPECT_TRUE(client.expired());
 }
 
 TEST(NuvWalletProviderTest, DisconnectNotifiesEvenWhenNeverConnected) {

@@ -7,6 +7,7 @@ import { Store, keys } from './store.mjs';
 import { makeCode, DEFAULT_RUNTIME, runtimeMeta, sha256Hex } from './runtimes.mjs';
 import { accountId, hexToU8a, u8aToHex, isHexText, toSs58, u8aConcat } from './util.mjs';
 import { amount } from './fixture.mjs';
+import { marketControls, shapeChanges } from './market-controls.mjs';
 
 const INVALID_PARAMS = (detail) => new RpcError(-32602, 'Invalid params', detail);
 
@@ -285,7 +286,8 @@ const METHODS = {
     if (!Array.isArray(list)) throw INVALID_PARAMS('keys: expected a list');
     const hash = hashParam(at) ?? this.chain.best.hash;
     const state = this.chain.stateAt(hash);
-    return [{ block: hash, changes: list.map((k) => [bytesParam(k, 'key'), state.get(k.toLowerCase()) ?? null]) }];
+    const changes = list.map((k) => [bytesParam(k, 'key'), state.get(k.toLowerCase()) ?? null]);
+    return [{ block: hash, changes: shapeChanges(this, changes) }];
   },
   state_subscribeStorage ([list], conn) {
     const ks = (list || []).map((k) => bytesParam(k, 'key'));
@@ -463,5 +465,7 @@ const METHODS = {
     };
   }
 };
+
+Object.assign(METHODS, marketControls);
 
 function blake2 (u8a) { return blake2AsU8a(u8a, 256); }

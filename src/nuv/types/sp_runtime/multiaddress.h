@@ -11,9 +11,10 @@ struct MultiAddress {
         sp_core::AccountId32 value;
         NUV_VARIANT(Id, 0, NUV_VALUE(sp_core::AccountId32Codec));
     };
+    // An account index: Compact<AccountIndex>, a u32 in this runtime.
     struct Index {
         scale::BigInt value;
-        NUV_VARIANT(Index, 1, NUV_VALUE(scale::CompactU128Codec));
+        NUV_VARIANT(Index, 1, NUV_VALUE(scale::CompactU32Codec));
     };
     struct Raw {
         Bytes value;

@@ -1,11 +1,14 @@
 #pragma once
-// Shared pieces of the send and staking screen tests: the development
+// Shared pieces of the wallet and screen tests: the development
 // accounts, seeding accounts without phrases, capturing the debug log and
 // awaiting a pushed screen's result.
 
+#include "platform/crypto/aes_gcm.h"
+#include "platform/crypto/base64.h"
 #include "platform/secure_store.h"
 #include "support/run_task.h"
 #include "wallet/account_manager.h"
+#include "wallet/pin_crypto.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,6 +50,18 @@ inline void seedAccounts(platform::MemorySecureStore& store, wallet::AccountMana
     store.seed(wallet::StorageKeys::kAccountsList, list.dump());
     store.seed(wallet::StorageKeys::kActiveAccountId, entries.front().first.id);
     runTask(accounts.loadAccounts());
+}
+
+// The older encrypted phrase as earlier versions stored it.
+inline void seedLegacyPhrase(platform::MemorySecureStore& store, const std::string& pin, const std::string& phrase) {
+    const Bytes salt(16, 0x5a);
+    const Bytes nonce(12, 0x33);
+    const auto key = wallet::PinCrypto::deriveKeyFromPin(pin, salt);
+    const Bytes sealed = crypto::aesGcmEncrypt(
+        key.view(), nonce, ByteView(reinterpret_cast<const std::uint8_t*>(phrase.data()), phrase.size()));
+    store.seed("pin_salt", crypto::base64Encode(salt));
+    store.seed("mnemonic_blob", crypto::base64Encode(sealed));
+    store.seed("mnemonic_nonce", crypto::base64Encode(nonce));
 }
 
 // Every Qt message while it lives.

@@ -1,0 +1,31 @@
+#include "ui/screens/screen_text.h"
+
+#include "platform/clipboard.h"
+#include "platform/debug_log.h"
+#include "ui/screen_state.h"
+
+namespace nuv::ui::detail {
+
+QCoro::Task<QString> recordSubmitted(QCoro::Task<> record, const char* logArea) {
+    try {
+        co_await std::move(record);
+    } catch (const std::exception& e) {
+        platform::debugLog(std::string(logArea) + "history write failed: " + printedText(e));
+        co_return QStringLiteral("\nWarning: it could not be saved in the local activity history (") + errorText(e) +
+            QStringLiteral(").");
+    }
+    co_return QString();
+}
+
+QCoro::Task<> copyAddressFlow(QPointer<ScreenState> screen, platform::Clipboard& clipboard, QString address,
+                              QString done) {
+    try {
+        co_await clipboard.setText(address);
+    } catch (const std::exception& e) {
+        if (screen) screen->showMessage(errorText(e));
+        co_return;
+    }
+    if (screen) screen->showMessage(done);
+}
+
+}  // namespace nuv::ui::detail

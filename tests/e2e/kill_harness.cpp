@@ -16,16 +16,17 @@
 //   nuv_kill_harness [--kills N] [--seed S]
 //   nuv_kill_harness --worker STORE KEYFILE ENDPOINT CAFILE SEED   (internal)
 
-#include "nuv/nuv.h"
 #include "platform/clock.h"
 #include "platform/crypto/keyring.h"
-#include "platform/crypto/ss58.h"
 #include "platform/encrypted_file_store.h"
 #include "support/devnode_fixture.h"
+#include "support/file_key_provider.h"
 #include "support/run_task.h"
 #include "wallet/account_manager.h"
+#include "wallet/account_signer.h"
 #include "wallet/node_connection.h"
 #include "wallet/signing.h"
+#include "wallet/staking_service.h"
 #include "wallet/text.h"
 #include "wallet/transfer_history.h"
 #include "wallet/tx_service.h"
@@ -52,6 +53,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using nuv::test::FileKeyProvider;
 using nuv::wallet::Amount;
 using nuv::wallet::TransferHistoryKind;
 
@@ -68,30 +70,6 @@ const std::vector<std::pair<std::string, std::string>> kAccounts = {
 // Transfers go outside the wallet, so each one makes one history entry.
 const std::string kRecipient = "5H5pRv9RQGqagsvf1XYTfqvGzuApVoLWjyRuhPGUDPCdg5ee";
 
-// The store's key in a file beside it: what the system keyring is to the program.
-class FileKeyProvider : public nuv::platform::StoreKeyProvider {
-public:
-    explicit FileKeyProvider(QString path) : path_(std::move(path)) {}
-    QCoro::Task<std::optional<nuv::crypto::SecretBytes>> readKey() override {
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
-        const QByteArray bytes = file.readAll();
-        co_return std::optional<nuv::crypto::SecretBytes>(nuv::crypto::SecretBytes(
-            nuv::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()))));
-    }
-    QCoro::Task<> writeKey(nuv::crypto::SecretBytes key) override {
-        QFile file(path_);
-        if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-            file.write(reinterpret_cast<const char*>(key.data()), qint64(key.size())) != qint64(key.size())) {
-            throw nuv::StateError("The test key file cannot be written.");
-        }
-        co_return;
-    }
-
-private:
-    QString path_;
-};
-
 void say(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
@@ -107,30 +85,20 @@ struct WorkerArgs {
     std::uint64_t seed = 0;
 };
 
-QCoro::Task<> stakeOnce(const std::shared_ptr<const nuv::Nuv>& api, const std::shared_ptr<nuv::rpc::RpcClient>& rpc,
-                        nuv::wallet::TransferHistoryStore& history, const std::string& address,
-                        nuv::crypto::SecretString phrase, bool unbond) {
-    const nuv::crypto::Sr25519KeyPair keyPair =
-        nuv::crypto::keyPairFromPhrase(nuv::wallet::trimWhitespace(phrase.view()));
-    phrase = nuv::crypto::SecretString();
-    const auto decoded = nuv::crypto::ss58Decode(address);
-    const nuv::Bytes accountId(decoded.accountId.begin(), decoded.accountId.end());
-    const std::optional<nuv::Bytes> controller = co_await api->queries.staking.bonded(accountId);
-    const nuv::Bytes ledgerKey = controller ? *controller : accountId;
-    const auto ledger = co_await api->queries.staking.ledger(ledgerKey);
+QCoro::Task<> stakeOnce(nuv::wallet::StakingService& staking, nuv::wallet::TransferHistoryStore& history,
+                        const nuv::wallet::SigningKey& key, bool unbond) {
+    const std::string address = key.address();
     const Amount amount = nuv::wallet::kNuvUnit();
-    const bool bonded = ledger && ledger->active > amount;
+    const std::optional<Amount> bonded = co_await staking.bondedAmount(address);
     TransferHistoryKind kind = TransferHistoryKind::stakingBonded;
-    nuv::Bytes call;
-    if (!ledger) {
-        call = api->extrinsics.staking.bond(amount).encode();
-    } else if (unbond && bonded) {
-        call = api->extrinsics.staking.unbond(amount).encode();
+    std::string hash;
+    if (unbond && bonded && *bonded > amount) {
         kind = TransferHistoryKind::stakingUnbonded;
+        hash = co_await staking.unbond(key, amount);
     } else {
-        call = api->extrinsics.staking.bondExtra(amount).encode();
+        const std::uint32_t nonce = co_await staking.nextNonce(address);
+        hash = co_await staking.bond(key, amount, bonded, nonce);
     }
-    const std::string hash = co_await nuv::wallet::signAndSubmit(api, rpc, keyPair, address, std::move(call));
     say("SENT " + hash);
     co_await history.recordSubmittedStaking(address, amount, kind, hash);
     say(std::string("ACK ") + hash + " " + nuv::wallet::toName(kind) + " " + address);
@@ -163,22 +131,23 @@ QCoro::Task<int> runWorker(WorkerArgs args) {
     for (std::uint64_t i = 0;; ++i) {
         const nuv::wallet::WalletAccount account = list[random() % list.size()];
         const int pick = int(random() % 10);
-        std::optional<nuv::crypto::SecretString> phrase = co_await accounts.loadMnemonicForAccount(account.id);
-        if (!phrase) {
-            say("FAIL no phrase for " + account.address);
+        nuv::wallet::AccountSigner signer(accounts, store);
+        nuv::wallet::AccountSigner::Outcome got = co_await signer.signingKeyFor(account);
+        if (!got.key) {
+            say("FAIL no signing key for " + account.address);
             co_return 2;
         }
         try {
             if (pick < 7) {
                 const Amount amount = nuv::wallet::kNuvUnit() + Amount(random() % 1'000'000);
                 nuv::wallet::TxService service(connection.provider(), connection.api());
-                const std::string hash = co_await service.sendTransfer(amount, std::move(*phrase), kRecipient);
+                const std::string hash = co_await service.sendTransfer(amount, std::move(*got.key), kRecipient);
                 say("SENT " + hash);
                 co_await history.recordSubmittedSend(amount, account.address, kRecipient, hash);
                 say("ACK " + hash + " transfer " + account.address);
             } else {
-                co_await stakeOnce(connection.api(), connection.provider(), history, account.address,
-                                   std::move(*phrase), pick == 9);
+                nuv::wallet::StakingService staking(connection.provider(), connection.api(), store);
+                co_await stakeOnce(staking, history, *got.key, pick == 9);
             }
         } catch (const std::exception& e) {
             say(std::string("ERROR ") + nuv::printedText(e));

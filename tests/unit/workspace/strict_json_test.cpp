@@ -1,5 +1,6 @@
 #include "session_test_util.h"
 #include "support/session_fixtures.h"
+#include "predictions/views.h"
 #include "workspace/market_evidence.h"
 #include "workspace/strict_json.h"
 
@@ -129,6 +130,52 @@ TEST(PersistedEvidenceTest, RoundTripsTheViewsJsonKeyForKey) {
     Json reordered = Json::object();
     for (auto it = position.rbegin(); it != position.rend(); ++it) reordered[it.key()] = it.value();
     EXPECT_EQ(Phase6bPersistedPositionEvidence::fromJson(reordered).account(), fixtures::kAccountA);
+}
+
+// The engine's views as the checkpoint reads them: the test node's settled
+// market 2 and dev's claimed position in it, as the fixtures write them.
+TEST(PersistedEvidenceTest, EngineViewsReadBack) {
+    const BigInt nuvt("1000000000000000000");
+    nuv::predictions::Phase6bMarket market;
+    market.tokenId = 2;
+    market.predictionId = 2;
+    market.owner = fixtures::kMarketOwner;
+    market.metadataReference = "ipfs://bafy-nuv-token-2";
+    market.createdAt = 1;
+    market.locked = true;
+    market.yesTotal = 150 * nuvt;
+    market.noTotal = 50 * nuvt;
+    market.settlementStatus = "Finalized";
+    market.proposedOutcome = "Correct";
+    market.finalOutcome = "Correct";
+    market.disputeUntil = 1;
+    market.totalStakeAtFinalization = 200 * nuvt;
+    market.feesCollected = BigInt("416666666666666666");
+    market.totalPaid = BigInt("66250000000000000000");
+    EXPECT_EQ(market.toJson().dump(), fixtures::market2SettledJson().dump());
+    EXPECT_EQ(Phase6bPersistedMarketEvidence::fromJson(market.toJson()).toJson().dump(), market.toJson().dump());
+
+    nuv::predictions::Phase6bPosition position;
+    position.tokenId = 2;
+    position.predictionId = 2;
+    position.account = fixtures::kAccountA;
+    position.side = "Yes";
+    position.amount = 100 * nuvt;
+    position.stakedAt = 1;
+    position.claimed = true;
+    position.stakeReturned = 100 * nuvt;
+    position.rewardPaid = BigInt("32500000000000000000");
+    EXPECT_EQ(position.toJson().dump(), fixtures::claimPositionJson().dump());
+    EXPECT_EQ(Phase6bPersistedPositionEvidence::fromJson(position.toJson()).toJson().dump(), position.toJson().dump());
+
+    // Kept as the views have them, and refused: a position known only from its
+    // payout claim, and a market without a metadata reference.
+    position.side = "Unknown";
+    EXPECT_EQ(failure([&] { Phase6bPersistedPositionEvidence::fromJson(position.toJson()); }),
+              refusal("Persisted position side is invalid."));
+    market.metadataReference = "";
+    EXPECT_EQ(failure([&] { Phase6bPersistedMarketEvidence::fromJson(market.toJson()); }),
+              refusal(R"(metadataReference is invalid: Invalid argument (metadataReference): Must not be empty: "")"));
 }
 
 TEST(PersistedEvidenceTest, RefusalsInReadingOrder) {

@@ -7,6 +7,7 @@ import { Store, keys } from './store.mjs';
 import { makeCode, DEFAULT_RUNTIME, runtimeMeta, sha256Hex } from './runtimes.mjs';
 import { accountId, hexToU8a, u8aToHex, isHexText, toSs58, u8aConcat } from './util.mjs';
 import { amount } from './fixture.mjs';
+import { MethodBehaviours, RequestLog } from './behaviours.mjs';
 import { marketControls, shapeChanges } from './market-controls.mjs';
 import { WatchLog } from './watches.mjs';
 import { fork } from './fork.mjs';
@@ -51,7 +52,8 @@ export class NodeRpc {
     this.info = info; // { chainName, accounts }
     this.production = production; // { mode: 'submission'|'timer', schedule() }
     this.log = log;
-    this.behaviours = new Map();
+    this.behaviours = new MethodBehaviours();
+    this.requestLog = new RequestLog();
     this.feeFormat = 'decimal';
     this.watchScript = null;
     this.subs = new Map(); // id -> { conn, kind, ... }
@@ -122,9 +124,9 @@ export class NodeRpc {
     }
     const params = req.params === undefined ? [] : req.params;
     const method = req.method;
-    const b = method.startsWith('dev_') ? null : this.behaviours.get(method);
+    if (!method.startsWith('dev_')) this.requestLog.add(method, params, conn ? 'wss' : 'http');
+    const b = method.startsWith('dev_') ? undefined : this.behaviours.take(method, params);
     if (b) {
-      if (b.times !== undefined && --b.times <= 0) this.behaviours.delete(method);
       if (b.delayMs) await new Promise((r) => setTimeout(r, b.delayMs));
       if (b.never) return null;
       if (b.error) return { jsonrpc: '2.0', id, error: b.error };
@@ -400,8 +402,16 @@ const METHODS = {
   },
   dev_setMethodBehaviour ([opts = {}]) {
     if (typeof opts.method !== 'string') throw INVALID_PARAMS('method: expected a method name');
-    if (opts.clear) { this.behaviours.delete(opts.method); return true; }
+    if (opts.clear) { this.behaviours.clear(opts.method); return true; }
     const b = {};
+    if (opts.params !== undefined) {
+      if (!Array.isArray(opts.params)) throw INVALID_PARAMS('params: expected a list of leading parameters');
+      b.params = opts.params;
+    }
+    if (opts.nth !== undefined) {
+      if (!Number.isInteger(opts.nth) || opts.nth < 1) throw INVALID_PARAMS('nth: expected a positive integer');
+      b.nth = opts.nth;
+    }
     if (opts.delayMs) b.delayMs = opts.delayMs;
     if (opts.never) b.never = true;
     if (opts.error) b.error = opts.error;
@@ -410,7 +420,12 @@ const METHODS = {
     this.behaviours.set(opts.method, b);
     return true;
   },
-  dev_clearMethodBehaviours () { this.behaviours.clear(); return true; },
+  dev_clearMethodBehaviours () { this.behaviours.clearAll(); return true; },
+  dev_requestLog ([opts = {}]) {
+    const entries = this.requestLog.since(opts.since ?? 0);
+    if (opts.clear) this.requestLog.clear();
+    return entries;
+  },
   dev_setFeeFormat ([opts = {}]) {
     if (!['decimal', 'hex', 'number', 'absent'].includes(opts.format)) throw INVALID_PARAMS('format: decimal, hex, number or absent');
     this.feeFormat = opts.format;

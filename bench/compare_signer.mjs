@@ -9,6 +9,7 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { time } from './timing.mjs';
 
 const [modulesDir, benchJson, devnodeDir] = process.argv.slice(2);
 // The ES module builds throughout, as the test node loads them (mixing in the
@@ -21,20 +22,6 @@ const { runtimeMeta } = await import(pathToFileURL(path.join(devnodeDir, 'lib', 
 const phrase = 'bottom drive obey lake curtain smoke basket hold race lonely fit walk';
 const genesisHash = '0x7e1b162fd9b7d5d4daf334e6a0271848ba603fba7e798999e521d5979ac64ce4';
 const blockHash = '0x' + '11'.repeat(32);
-
-function time (fn, minMs = 2000) {
-  for (let i = 0; i < 20; i++) fn();
-  let calls = 0;
-  const start = process.hrtime.bigint();
-  let elapsed = 0n;
-  const limit = BigInt(minMs) * 1000000n;
-  while (elapsed < limit) {
-    for (let i = 0; i < 10; i++) fn();
-    calls += 10;
-    elapsed = process.hrtime.bigint() - start;
-  }
-  return Number(elapsed) / 1000 / calls;
-}
 
 await util.cryptoWaitReady();
 const { registry } = runtimeMeta('spec9');

@@ -3,10 +3,10 @@
 #include "base/errors.h"
 #include "nuv/chain/extrinsic.h"
 #include "nuv/nuv.h"
-#include "nuv/storage/storage_key.h"
 #include "platform/crypto/hash.h"
 #include "platform/crypto/hex.h"
 #include "predictions/compatibility.h"
+#include "predictions/probe.h"
 #include "rpc/rpc_big_integer.h"
 #include "wallet/text.h"
 
@@ -21,11 +21,6 @@ using rpc::RpcResponse;
 
 constexpr std::int64_t kMaxRpcInt = 2147483647;
 constexpr const char* kCodeKey = "0x3a636f6465";
-
-const std::string& storageVersionKey() {
-    static const std::string key = crypto::toHex(storage::itemPrefix("AiPredictions", ":__STORAGE_VERSION__:"));
-    return key;
-}
 
 StateError refusal(std::string_view sentence) {
     return StateError(std::string(sentence));
@@ -87,7 +82,7 @@ QCoro::Task<Prepared> prepare(std::shared_ptr<rpc::RpcClient> provider, std::sha
     const std::string storageMethod = "state_getStorage";
     const Json codeParams = Json::array({kCodeKey, headHash});
     const RpcResponse code = co_await client.call(storageMethod, codeParams, timeout);
-    const Json versionParams = Json::array({storageVersionKey(), headHash});
+    const Json versionParams = Json::array({aiStorageVersionKey(), headHash});
     const RpcResponse storedVersion = co_await client.call(storageMethod, versionParams, timeout);
 
     if (version.error || !version.result.is_object()) throw refusal(NuvExtrinsicSigner::kRuntimeVersionUnreadable);

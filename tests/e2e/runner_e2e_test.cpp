@@ -13,6 +13,7 @@
 #include "platform/crypto/ss58.h"
 #include "platform/secure_store.h"
 #include "support/devnode_fixture.h"
+#include "support/devnode_wallet.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "wallet/account_manager.h"
@@ -33,133 +34,18 @@ using nuv::test::Devnode;
 using RpcJson = nuv::rpc::Json;
 using S = TransactionLifecycleState;
 using Side = types::pallet_ai_predictions::PredictionOutcomeSide;
+using Wallet = nuv::test::DevnodeWallet;
+using nuv::test::kDev;
+using nuv::test::kNuvt;
 
-const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
 const std::string kUser2Phrase = "great issue force blade army liquid life alert cloud burger radar main";
-const std::string kDev = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
-const BigInt kNuvt("1000000000000000000");
 
-template <typename T>
-T run(QCoro::Task<T> task) {
-    return nuv::test::runTask(std::move(task), 60s);
-}
+using nuv::test::run;
 
 Bytes idOf(const std::string& address) {
     const auto decoded = crypto::ss58Decode(address);
     return Bytes(decoded.accountId.begin(), decoded.accountId.end());
 }
-
-// One wallet on one node: the connection, the accounts, the engine state.
-class Wallet {
-public:
-    explicit Wallet(QStringList args = {}) : node(Devnode::Options{std::move(args)}) {
-        connect();
-        const wallet::WalletAccount added = run(accounts.addAccount(kDevPhrase, "Dev"));
-        dev = added;
-    }
-
-    void connect() {
-        client = std::shared_ptr<rpc::JsonRpcClient>(node.connect());
-        api = std::make_shared<const Nuv>(*client);
-    }
-    RpcJson control(const std::string& method, RpcJson params = nullptr) {
-        return Devnode::control(*client, method, std::move(params));
-    }
-    // The requests the node received since `mark` (dev_ controls excluded).
-    std::vector<std::string> requestsSince(std::int64_t mark) {
-        std::vector<std::string> methods;
-        for (const auto& entry : control("dev_requestLog", {{"since", mark}})) methods.push_back(entry.at("method"));
-        return methods;
-    }
-    std::int64_t requestMark() {
-        const RpcJson log = control("dev_requestLog");
-        return log.empty() ? 0 : log.back().at("index").get<std::int64_t>() + 1;
-    }
-    RpcJson watchOf(const std::string& hash) {
-        const RpcJson all = control("dev_watches").at("watches");
-        for (auto it = all.rbegin(); it != all.rend(); ++it) {
-            if (it->at("hash") == hash) return *it;
-        }
-        return nullptr;
-    }
-    RpcJson submissionsOf(const std::string& hash) {
-        RpcJson out = RpcJson::array();
-        for (const auto& s : control("dev_submitted")) {
-            if (s.at("hash") == hash) out.push_back(s);
-        }
-        return out;
-    }
-
-    NuvSigningContext context() {
-        const RpcJson id = control("dev_identity");
-        return NuvSigningContext{id.at("genesisHash"), id.at("specVersion"), id.at("transactionVersion"),
-                                 id.at("metadataSha256"), id.at("runtimeCodeSha256"), id.at("aiStorageVersion")};
-    }
-    NuvSigningAccount signingAccount() { return NuvSigningAccount{wallet::AccountSigner(accounts, store), dev, std::nullopt}; }
-
-    Phase6bTransactionRunner runner(platform::Clock& clock = platform::SystemClock::instance()) {
-        return Phase6bTransactionRunner(client, api, Phase6bTransactionJournal(store, engine), engine, clock);
-    }
-
-    // Steps that sign for real; the verifier confirms whatever it is asked.
-    Phase6bSubmission steps(const Phase6bCallIntent& call, bool requiresPostState = false) {
-        Phase6bSubmission s(TransactionIntent("AiPredictions", call.callName(), call.publicArguments(), kDev));
-        s.requiresPostStateVerification = requiresPostState;
-        s.authenticate = []() -> QCoro::Task<bool> { co_return true; };
-        s.prepareSigningContext = [this]() -> QCoro::Task<NuvSigningContext> { co_return context(); };
-        auto signer = std::make_shared<NuvExtrinsicSigner>(client, api);
-        s.sign = [this, signer, runtimeCall = call.call()](NuvSigningContext ctx) -> QCoro::Task<SignedNuvExtrinsic> {
-            co_return co_await signer->sign(runtimeCall, std::move(ctx), kDev, signingAccount());
-        };
-        s.verifyPostState = [this](const TransactionLifecycleRecord&) -> QCoro::Task<PostStateVerification> {
-            ++verifications;
-            co_return PostStateVerification(PostStateVerificationStatus::confirmed, std::nullopt, RpcJson::object());
-        };
-        s.onRecordChanged = [this](const TransactionLifecycleRecord& r) { states.push_back(r.state()); };
-        return s;
-    }
-
-    TransactionLifecycleRecord submit(const Phase6bCallIntent& call, bool requiresPostState = false) {
-        states.clear();
-        auto r = runner();
-        return run(r.submit(steps(call, requiresPostState)));
-    }
-
-    // A submission under a fake clock: started, the node given time, then
-    // the deadline passed.
-    TransactionLifecycleRecord submitPastTheDeadline(const Phase6bCallIntent& call) {
-        test::FakeClock clock(platform::SystemClock::instance().now());
-        auto r = runner(clock);
-        std::optional<TransactionLifecycleRecord> last;
-        [](QCoro::Task<TransactionLifecycleRecord> t, std::optional<TransactionLifecycleRecord>& out) -> QCoro::Task<> {
-            out = co_await std::move(t);
-        }(r.submit(steps(call)), last);
-        for (int i = 0; i < 200 && states.size() < 4; ++i) test::spinFor(20ms);
-        test::spinFor(300ms);
-        clock.advance(181s);
-        for (int i = 0; i < 200 && !last; ++i) test::spinFor(20ms);
-        if (!last) throw std::runtime_error("the submission did not end at its deadline");
-        return *last;
-    }
-
-    ChainVerificationResult recover(const TransactionLifecycleRecord& record) {
-        auto r = runner();
-        PostStateVerifier verifier = [](const TransactionLifecycleRecord&) -> QCoro::Task<PostStateVerification> {
-            co_return PostStateVerification(PostStateVerificationStatus::confirmed, std::nullopt, RpcJson::object());
-        };
-        return run(r.verifyUnknown(record, verifier));
-    }
-
-    Devnode node;
-    std::shared_ptr<rpc::JsonRpcClient> client;
-    std::shared_ptr<const Nuv> api;
-    platform::MemorySecureStore store;
-    wallet::AccountManager accounts{store, platform::SystemClock::instance()};
-    wallet::WalletAccount dev;
-    EngineState engine;
-    std::vector<S> states;
-    int verifications = 0;
-};
 
 const std::vector<S> kWholeLife = {S::awaitingAuthentication, S::signing, S::submitting, S::submitted,
                                    S::inBlock,                S::finalized, S::succeeded};

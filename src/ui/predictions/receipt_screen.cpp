@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "predictions/lifecycle_codec.h"
+#include "ui/navigator.h"
 
 #include <QVariantMap>
 
@@ -116,6 +117,13 @@ QCoro::Task<> FinalizedTransactionReceiptScreen::copyReceipt() {
         co_return;
     }
     if (alive) showMessage(QString::fromUtf8(kCopied));
+}
+
+QCoro::Task<> openReceipt(Navigator& navigator, platform::Clipboard& clipboard,
+                          predictions::TransactionLifecycleRecord record) {
+    auto screen = std::make_unique<FinalizedTransactionReceiptScreen>(std::move(record), clipboard);
+    auto shown = navigator.push(std::move(screen));
+    co_await std::move(shown);
 }
 
 }  // namespace nuv::ui

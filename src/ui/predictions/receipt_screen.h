@@ -11,6 +11,8 @@
 #include "predictions/lifecycle_record.h"
 #include "ui/screen_state.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -82,5 +84,12 @@ private:
     predictions::TransactionLifecycleRecord record_;
     platform::Clipboard& clipboard_;
 };
+
+class Navigator;
+
+// Shows the record's receipt on top of the navigator's stack and completes
+// when it is closed. Nothing is refreshed afterwards.
+QCoro::Task<> openReceipt(Navigator& navigator, platform::Clipboard& clipboard,
+                          predictions::TransactionLifecycleRecord record);
 
 }  // namespace nuv::ui

@@ -158,4 +158,26 @@ TEST(ReceiptScreen, CopyPutsTheJournalRecordIndentedByTwoThenSaysSo) {
     EXPECT_TRUE(ui.messenger.messages.back().startsWith("Copy failed: "));
 }
 
+TEST(ReceiptScreen, OpenReceiptShowsTheRecordOnTopUntilItIsClosed) {
+    test::UiHarness ui;
+    test::FakeClipboard clipboard;
+    ui.show(std::make_unique<FinalizedTransactionReceiptScreen>(bare(S::preparing), clipboard));
+    const TransactionLifecycleRecord shown = finalizedFailure();
+    bool closed = false;
+    [](ui::Navigator& navigator, platform::Clipboard& c, TransactionLifecycleRecord r, bool& done) -> QCoro::Task<> {
+        auto opening = ui::openReceipt(navigator, c, std::move(r));
+        co_await std::move(opening);
+        done = true;
+    }(ui.navigator, clipboard, shown, closed);
+    ASSERT_EQ(ui.navigator.depth(), 2);
+    const auto* top = qobject_cast<FinalizedTransactionReceiptScreen*>(ui.navigator.top());
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->record().id(), shown.id());
+    EXPECT_EQ(ui.view.pages.back(), "qml/predictions/ReceiptPage.qml");
+    EXPECT_FALSE(closed);
+    ASSERT_TRUE(ui.navigator.pop());
+    EXPECT_TRUE(test::waitUntil([&] { return closed; }));
+    EXPECT_EQ(ui.navigator.depth(), 1);
+}
+
 }  // namespace

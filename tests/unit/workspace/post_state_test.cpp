@@ -389,6 +389,21 @@ TEST_F(PostStateTest, TheFinalityBlockAndItsHash) {
               "Bad state: Not connected to Nuv node");
 }
 
+TEST_F(PostStateTest, TheRunnersCallbackUsesTheIntentsCallAndArguments) {
+    storage.positions[7] = position("Yes", true);
+    // the record says stake; the intent handed to the runner says claim
+    const auto record = finalizedRecord("stake_on_prediction_outcome_side", stakeArgs("8"),
+                                        {ai("PredictionMarketPayoutClaimed", {{"tokenId", "7"}, {"staker", accountJson(kSigner)}})});
+    const Phase6bPostStateVerifier verifier(storage.fixtures(), clock);
+    const PostStateVerifier ofIntent = verifier.forCall("claim_prediction_market_payout", Json{{"token_id", "7"}});
+    const PostStateVerification v = test::runTask(ofIntent(record));
+    EXPECT_EQ(v.status(), PS::confirmed);
+    EXPECT_EQ(v.details().dump(), R"({"call":"AiPredictions.claim_prediction_market_payout"})");
+    const PostStateVerification own = test::runTask(verifier.forRecords()(record));
+    EXPECT_EQ(own.details().dump(), R"({"call":"AiPredictions.stake_on_prediction_outcome_side"})");
+    EXPECT_EQ(storage.reads, (std::vector<std::string>{"position 7", "position 8"}));
+}
+
 TEST(PostStateHelpers, IdsAddressesAndEventValues) {
     const struct {
         Json value;

@@ -2,6 +2,8 @@
 //   receipt-succeeded            a stake that succeeded and was finalized, with its events
 //   receipt-failed               a stake whose dispatch failed with a module error
 //   receipt-needs-verification   a submission whose outcome is unknown (the watch went silent)
+//   receipt-not-found            Verify proved it absent from its whole mortal window: failed, no block
+//   receipt-post-state-open      Verify found it dispatched, but the post-state was not confirmed
 
 #include "gallery_states.h"
 
@@ -98,6 +100,21 @@ void show(Shell& shell, TransactionLifecycleRecord record) {
 
 const nuv::gallery::Registration receiptSucceeded("receipt-succeeded", [](Shell& shell) { show(shell, succeeded()); });
 const nuv::gallery::Registration receiptFailed("receipt-failed", [](Shell& shell) { show(shell, failed()); });
+TransactionLifecycleRecord postStateOpen() {
+    Json details = Json::object();
+    details["call"] = "AiPredictions.stake_on_prediction_outcome_side";
+    TransactionLifecycleRecord::Changes open;
+    open.postStateVerification = PostStateVerification(PostStateVerificationStatus::inconclusive, kCreated + 9s, details);
+    return finalizedWith(TransactionDispatchResult(DispatchResultStatus::success, std::nullopt, std::nullopt),
+                         {event("System", "ExtrinsicSuccess", Json{{"dispatchInfo", Json{{"class", "Normal"}}}})})
+        .transitionTo(S::unknownNeedsVerification, open);
+}
+
+const nuv::gallery::Registration receiptNotFound("receipt-not-found", [](Shell& shell) {
+    show(shell, submitted().transitionTo(S::unknownNeedsVerification).transitionTo(S::failed));
+});
+const nuv::gallery::Registration receiptPostStateOpen("receipt-post-state-open",
+                                                      [](Shell& shell) { show(shell, postStateOpen()); });
 const nuv::gallery::Registration receiptUnknown("receipt-needs-verification", [](Shell& shell) {
     show(shell, submitted().transitionTo(S::unknownNeedsVerification));
 });

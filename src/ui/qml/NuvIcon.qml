@@ -36,7 +36,27 @@ Item {
         "arrowIn": "M17 7 L7 17 M7 9 V17 H15",
         "info": "M12 3 A9 9 0 1 1 11.99 3 M12 11 V17 M12 7.5 V7.51",
         "send": "M4 12 L20 4 L14 20 L11 13 Z M11 13 L20 4",
-        "ballot": "M5 4 H19 V20 H5 Z M8 9 L10 11 L14 7 M8 15.5 H16"
+        "ballot": "M5 4 H19 V20 H5 Z M8 9 L10 11 L14 7 M8 15.5 H16",
+        // The prediction workspace's statuses, lists and empty states.
+        "check_circle": "M12 3 A9 9 0 1 1 11.99 3 M8 12.5 L11 15.5 L16.5 9.5",
+        "pause_circle": "M12 3 A9 9 0 1 1 11.99 3 M10 9 V15 M14 9 V15",
+        "cancel": "M12 3 A9 9 0 1 1 11.99 3 M9 9 L15 15 M15 9 L9 15",
+        "thumb_up": "M7 11 V20 H4 V11 Z M7 11 L11 4 C12.5 4 13.5 5 13 7 L12.5 10 H18.5 C19.6 10 20.3 11 20 12 L18.3 18.8 C18.1 19.5 17.5 20 16.8 20 H7",
+        "thumb_down": "M7 13 V4 H4 V13 Z M7 13 L11 20 C12.5 20 13.5 19 13 17 L12.5 14 H18.5 C19.6 14 20.3 13 20 12 L18.3 5.2 C18.1 4.5 17.5 4 16.8 4 H7",
+        "schedule": "M12 3 A9 9 0 1 1 11.99 3 M12 7 V12 L15.5 14",
+        "memory": "M7 7 H17 V17 H7 Z M10 10 H14 V14 H10 Z M9 3 V7 M15 3 V7 M9 17 V21 M15 17 V21 M3 9 H7 M3 15 H7 M17 9 H21 M17 15 H21",
+        "candlestick_chart": "M6 4 V20 M4 8 H8 V15 H4 Z M12 3 V21 M10 6 H14 V11 H10 Z M18 5 V19 M16 10 H20 V16 H16 Z",
+        "account_balance_wallet": "M4 6 H18 V18 H4 Z M4 6 L15 3 V6 M14 10 H20 V14 H14 Z M16.5 12 V12.01",
+        "redeem": "M4 11 H20 V20 H4 Z M3 7.5 H21 V11 H3 Z M12 7.5 V20 M12 7.5 C10.5 3.5 6.5 4 8 7.5 M12 7.5 C13.5 3.5 17.5 4 16 7.5",
+        "done_all": "M2 12.5 L6.5 17 L15 7.5 M11 16 L12 17 L21 7.5",
+        "receipt": "M6 3 H18 V21 L15.5 19.5 L13 21 L10.5 19.5 L8 21 L6 19.5 Z M9 8 H15 M9 12 H15 M9 16 H13",
+        "sync": "M20 12 A8 8 0 0 0 6.3 6.3 L4 8.5 M4 4 V8.5 H8.5 M4 12 A8 8 0 0 0 17.7 17.7 L20 15.5 M20 20 V15.5 H15.5",
+        "search": "M10.5 4 A6.5 6.5 0 1 1 10.49 4 M15.5 15.5 L20 20",
+        "manage_search": "M3 6 H9 M3 11 H8 M3 16 H9 M15.5 7 A4.5 4.5 0 1 1 15.49 7 M18.7 14.7 L21.5 17.5",
+        "chevron_left": "M15 5 L8 12 L15 19",
+        "chevron_right": "M9 5 L16 12 L9 19",
+        "chevron_down": "M5 9 L12 16 L19 9",
+        "warning": "M12 3 L22 20 H2 Z M12 10 V14 M12 17 V17.01"
     })
 
     implicitWidth: size

@@ -1,6 +1,6 @@
 #include "support/session_fixtures.h"
 #include "unit/predictions/records_fixture.h"
-#include "workspace_fixture.h"
+#include "support/workspace_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -377,7 +377,7 @@ TEST(WorkspaceStateTest, PersistsRunInCallOrderAndCountTheWritesInFlight) {
     std::vector<std::string> log;
     store.seed(std::string(kTestSessionCheckpointKey), nuv::workspace::fixtures::checkpointAtStakeYes().encode());
     nuv::workspace::Phase6bWorkspaceScreenState state(
-        {store, base.clock, base.engine, base.provider, base.accounts,
+        {store, base.clock, base.engine, *base.provider, base.accounts,
          [&](auto, auto) { return std::make_shared<ScriptedReads>(ReadsScript{}, log); }},
         host);
     runTask(state.restoreTestSessionCheckpoint());

@@ -2,7 +2,7 @@
 // A workspace state over scripted chain reads, a real journal and checkpoint
 // in an in-memory store, a connection provider over a fake node that answers
 // its health checks, and an account manager: for the workspace's own tests
-// and the screen's.
+// and the screen's (which hand `factory()` to the screen).
 //
 //   WorkspaceRig rig;
 //   rig.scripts.push_back(ReadsScript::gated(gate));      // the next refresh's reads
@@ -68,6 +68,12 @@ struct ReadsScript {
     std::exception_ptr probeError, configurationError, modelsError, predictionsError, marketsError, positionsError,
         reconcileError;
     std::int64_t total = 60;  // every page's counter
+    // Pages and configuration to answer as they are (whatever the offset).
+    std::optional<Phase6bChainConfiguration> configuration;
+    std::optional<Phase6bPage<Phase6bModel>> models;
+    std::optional<Phase6bPage<Phase6bPrediction>> predictions;
+    std::optional<Phase6bPage<Phase6bMarket>> markets;
+    std::optional<Phase6bPage<Phase6bPosition>> positions;
 
     static ReadsScript named(std::string chain) {
         ReadsScript s;
@@ -94,6 +100,7 @@ public:
     QCoro::Task<Phase6bChainConfiguration> loadConfiguration(std::optional<std::string> account) override {
         log_.push_back("configuration " + account.value_or("none"));
         if (s_.configurationError) std::rethrow_exception(s_.configurationError);
+        if (s_.configuration) co_return *s_.configuration;
         Phase6bChainConfiguration c;
         c.stakingEnabled = true;
         c.validatorAccount = account;
@@ -102,6 +109,7 @@ public:
     QCoro::Task<Phase6bPage<Phase6bModel>> loadModels(std::int64_t offset) override {
         log_.push_back("models " + std::to_string(offset));
         if (s_.modelsError) std::rethrow_exception(s_.modelsError);
+        if (s_.models) co_return *s_.models;
         Phase6bModel m;
         m.id = offset;
         co_return pageOf<Phase6bModel>({m}, offset, s_.total);
@@ -109,16 +117,19 @@ public:
     QCoro::Task<Phase6bPage<Phase6bPrediction>> loadPredictions(std::int64_t offset) override {
         log_.push_back("predictions " + std::to_string(offset));
         if (s_.predictionsError) std::rethrow_exception(s_.predictionsError);
+        if (s_.predictions) co_return *s_.predictions;
         co_return pageOf<Phase6bPrediction>({}, offset, s_.total);
     }
     QCoro::Task<Phase6bPage<Phase6bMarket>> loadMarkets(std::int64_t offset) override {
         log_.push_back("markets " + std::to_string(offset));
         if (s_.marketsError) std::rethrow_exception(s_.marketsError);
+        if (s_.markets) co_return *s_.markets;
         co_return pageOf<Phase6bMarket>({}, offset, s_.total);
     }
     QCoro::Task<Phase6bPage<Phase6bPosition>> loadPositions(std::string account, std::int64_t offset) override {
         log_.push_back("positions " + account + " " + std::to_string(offset));
         if (s_.positionsError) std::rethrow_exception(s_.positionsError);
+        if (s_.positions) co_return *s_.positions;
         auto page = pageOf<Phase6bPosition>({}, offset, s_.total);
         page.scanned = 25;
         co_return page;
@@ -146,7 +157,38 @@ struct FakeHost : nuv::workspace::Phase6bWorkspaceHost {
     void showMessage(const std::string& text) override { messages.push_back(text); }
 };
 
-struct WorkspaceRig {
+// A node connection to a fake node that answers its health checks; while
+// `failure` is set, connecting fails with it.
+inline std::unique_ptr<wallet::NuvWalletProvider> healthyProvider(const std::optional<std::string>* failure = nullptr) {
+    return std::make_unique<wallet::NuvWalletProvider>(
+        "wss://127.0.0.1:9944/", [failure](const QUrl&) -> std::unique_ptr<rpc::RpcClient> {
+            if (failure && *failure) throw StateError(**failure);
+            auto client = std::make_unique<FakeRpcClient>();
+            client->scriptAlways("system_health",
+                                 [](const rpc::Json&) { return FakeReply::result(rpc::Json{{"peers", 1}}); });
+            return client;
+        });
+}
+
+// The reads of each refresh, taken from `scripts` in order (afterwards
+// ReadsScript{}), every call logged.
+struct ScriptedChain {
+    std::deque<ReadsScript> scripts;
+    std::vector<std::string> log;
+
+    nuv::workspace::Phase6bWorkspaceChainFactory factory() {
+        return [this](std::shared_ptr<rpc::RpcClient>, std::shared_ptr<const Nuv>) {
+            ReadsScript script;
+            if (!scripts.empty()) {
+                script = std::move(scripts.front());
+                scripts.pop_front();
+            }
+            return std::make_shared<ScriptedReads>(std::move(script), log);
+        };
+    }
+};
+
+struct WorkspaceRig : ScriptedChain {
     FailingStore store;
     // 2025-03-02, after the session fixtures' stages.
     FakeClock clock{platform::WallTime(std::chrono::seconds(1'740'900'000))};
@@ -154,32 +196,13 @@ struct WorkspaceRig {
     wallet::AccountManager accounts{store, clock};
     // Connection attempts fail with this text while it is set.
     std::optional<std::string> connectFailure;
-    wallet::NuvWalletProvider provider{"wss://127.0.0.1:9944/", [this](const QUrl&) -> std::unique_ptr<rpc::RpcClient> {
-                                           if (connectFailure) throw StateError(*connectFailure);
-                                           auto client = std::make_unique<FakeRpcClient>();
-                                           client->scriptAlways("system_health", [](const rpc::Json&) {
-                                               return FakeReply::result(rpc::Json{{"peers", 1}});
-                                           });
-                                           return client;
-                                       }};
-    // The reads of the next refreshes, in order; afterwards ReadsScript{}.
-    std::deque<ReadsScript> scripts;
-    std::vector<std::string> log;
+    std::unique_ptr<wallet::NuvWalletProvider> provider = healthyProvider(&connectFailure);
     FakeHost host;
     std::unique_ptr<nuv::workspace::Phase6bWorkspaceScreenState> state_;
 
     nuv::workspace::Phase6bWorkspaceScreenState& state() {
         if (!state_) {
-            nuv::workspace::Phase6bWorkspaceServices services{
-                store, clock, engine, provider, accounts,
-                [this](std::shared_ptr<rpc::RpcClient>, std::shared_ptr<const Nuv>) {
-                    ReadsScript script;
-                    if (!scripts.empty()) {
-                        script = std::move(scripts.front());
-                        scripts.pop_front();
-                    }
-                    return std::make_shared<ScriptedReads>(std::move(script), log);
-                }};
+            nuv::workspace::Phase6bWorkspaceServices services{store, clock, engine, *provider, accounts, factory()};
             state_ = std::make_unique<nuv::workspace::Phase6bWorkspaceScreenState>(std::move(services), host);
         }
         return *state_;

@@ -84,6 +84,7 @@ struct ScreenFactories {
     ScreenBuilder recipientScanner;
     ScreenBuilder staking;
     ScreenBuilder aiPredictions;
+    ScreenBuilder productionInformation;
 };
 
 // Everything the screens share for the whole run: the shared wallet objects,

@@ -1,14 +1,10 @@
 #include "workspace/workspace_chain.h"
 
-#include "base/errors.h"
 #include "nuv/nuv.h"
 #include "predictions/repository.h"
 #include "rpc/rpc_client.h"
 
-#if __has_include("predictions/probe.h")
 #include "predictions/probe.h"
-#define NUV_WORKSPACE_HAS_PROBE 1
-#endif
 
 #include <utility>
 
@@ -27,15 +23,9 @@ public:
         : client_(std::move(client)), api_(std::move(api)), endpoint_(std::move(endpoint)), repository_(*api_) {}
 
     QCoro::Task<Phase6bRuntimeDiagnostics> probe(std::optional<std::string> activeAddress) override {
-#ifdef NUV_WORKSPACE_HAS_PROBE
         const Phase6bRuntimeProbe probe(client_, api_, endpoint_, Phase6bBuildFlags{});
         auto refreshing = probe.refresh(std::move(activeAddress));
         co_return co_await std::move(refreshing);
-#else
-        (void)activeAddress;
-        throw StateError("The runtime probe is not part of this build.");
-        co_return Phase6bRuntimeDiagnostics{};
-#endif
     }
     QCoro::Task<Phase6bChainConfiguration> loadConfiguration(std::optional<std::string> account) override {
         auto loading = repository_.loadConfiguration(std::move(account), std::nullopt);

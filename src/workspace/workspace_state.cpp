@@ -456,6 +456,34 @@ void Phase6bWorkspaceScreenState::installRecord(const TransactionLifecycleRecord
     emit changed();
 }
 
+std::vector<Phase6bVerifyTile> Phase6bWorkspaceScreenState::verifyTiles() const {
+    using predictions::TransactionLifecycleState;
+    const bool held = actionInProgress_ || checkpointWritesInFlight_ > 0;
+    std::vector<Phase6bVerifyTile> tiles;
+    for (const TransactionLifecycleRecord& record : journalRecords_) {
+        const TransactionLifecycleState s = record.state();
+        const bool open = s == TransactionLifecycleState::submitted || s == TransactionLifecycleState::inBlock ||
+                          s == TransactionLifecycleState::finalized ||
+                          s == TransactionLifecycleState::unknownNeedsVerification;
+        const bool evidence = session_.pendingCallEvidence.contains(record.id());
+        if (!open && !evidence) continue;
+        tiles.push_back({record, evidence, !held && !(evidence && sessionBlockReason_)});
+    }
+    return tiles;
+}
+
+bool Phase6bWorkspaceScreenState::verifyJournalRecord(const std::string& recordId) {
+    if (!host_.hold()) return false;
+    for (Phase6bVerifyTile& tile : verifyTiles()) {
+        if (tile.record.id() != recordId) continue;
+        if (!tile.enabled) return false;
+        emit verifyRequested(QString::fromStdString(recordId));
+        if (verifyAction_) verifyAction_(*this, std::move(tile.record));
+        return true;
+    }
+    return false;
+}
+
 void Phase6bWorkspaceScreenState::sessionChanged() { emit changed(); }
 
 void Phase6bWorkspaceScreenState::setSessionBlockReason(std::optional<std::string> reason) {

@@ -30,6 +30,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -105,6 +106,24 @@ struct Phase6bWorkspaceSession {
 
 // The lists that page through chain state.
 enum class Phase6bPagedList { models, predictions, markets, positions };
+
+// One Verify tile of the Diagnostics tab: a journal record whose chain
+// outcome is still open, or that carries pending session evidence.
+struct Phase6bVerifyTile {
+    predictions::TransactionLifecycleRecord record;
+    bool hasPendingEvidence = false;
+    // Not while a review, submission or verification runs, nor while a
+    // checkpoint write is in flight; a record with pending evidence also not
+    // while the session is blocked.
+    bool enabled = false;
+};
+
+class Phase6bWorkspaceScreenState;
+
+// The journal-record verification a Verify tile runs (set by the code that
+// verifies; none in a build without it).
+using Phase6bVerifyAction =
+    std::function<QCoro::Task<>(Phase6bWorkspaceScreenState& state, predictions::TransactionLifecycleRecord record)>;
 
 class Phase6bWorkspaceScreenState : public QObject {
     Q_OBJECT
@@ -192,6 +211,16 @@ public:
     std::shared_ptr<const Nuv> walletApi() const;
     std::optional<wallet::WalletAccount> activeAccount() const;
 
+    // --- Verify ----------------------------------------------------------------
+
+    // The tiles, in journal order.
+    std::vector<Phase6bVerifyTile> verifyTiles() const;
+    void setVerifyAction(Phase6bVerifyAction action) { verifyAction_ = std::move(action); }
+    // A press on the record's tile: when the tile is there and enabled, says
+    // verifyRequested and starts the verify action (if one is set). False
+    // when the press was refused.
+    bool verifyJournalRecord(const std::string& recordId);
+
     // --- for the action path, verification and session evidence -------------
 
     // Admits one review, submission or verification at a time.
@@ -213,6 +242,8 @@ signals:
     void modelSearchCleared();
     // The keyboard focus should leave whatever holds it.
     void focusDropRequested();
+    // A Verify tile was pressed while enabled.
+    void verifyRequested(const QString& recordId);
 
 private:
     struct Loaded;
@@ -257,6 +288,7 @@ private:
     // install) and those not yet ended.
     std::uint64_t refreshesStarted_ = 0;
     int refreshesRunning_ = 0;
+    Phase6bVerifyAction verifyAction_;
 };
 
 }  // namespace nuv::workspace

@@ -169,7 +169,9 @@ void Phase6bWorkspaceScreen::stake(const QString&, const QString&) {}
 void Phase6bWorkspaceScreen::unstake(const QString&) {}
 void Phase6bWorkspaceScreen::claim(const QString&) {}
 void Phase6bWorkspaceScreen::adminFinalize(const QString&) {}
-void Phase6bWorkspaceScreen::verify(const QString&) {}
+void Phase6bWorkspaceScreen::verify(const QString& recordId) {
+    if (isShown()) state_->verifyJournalRecord(recordId.toStdString());
+}
 void Phase6bWorkspaceScreen::openLatestReceipt() {}
 
 QCoro::Task<> Phase6bWorkspaceScreen::showModel(predictions::Phase6bModel model) {

@@ -415,22 +415,15 @@ QVariantMap diagnosticsTab(const workspace::Phase6bWorkspaceScreenState& state) 
     for (const std::string& entry : d.discoveredStorage()) storage.set(QString::number(++n), q(entry));
 
     QVariantList tiles;
-    const auto& pending = state.session().pendingCallEvidence;
-    const bool blocked = state.actionInProgress() || state.checkpointWritesInFlight() > 0;
-    for (const auto& record : state.journalRecords()) {
-        const TransactionLifecycleState s = record.state();
-        const bool hasEvidence = pending.contains(record.id());
-        const bool open = s == TransactionLifecycleState::submitted || s == TransactionLifecycleState::inBlock ||
-                          s == TransactionLifecycleState::finalized ||
-                          s == TransactionLifecycleState::unknownNeedsVerification;
-        if (!open && !hasEvidence) continue;
+    for (const workspace::Phase6bVerifyTile& tile : state.verifyTiles()) {
+        const auto& record = tile.record;
         tiles.append(QVariantMap{
             {QStringLiteral("recordId"), q(record.id())},
             {QStringLiteral("title"), q(record.pallet()) + QStringLiteral(".") + q(record.call())},
-            {QStringLiteral("subtitle"), q(std::string(predictions::enumName(s))) + QStringLiteral(" - ") +
-                                             orText(record.txHash(), "hash unavailable") +
+            {QStringLiteral("subtitle"), q(std::string(predictions::enumName(record.state()))) +
+                                             QStringLiteral(" - ") + orText(record.txHash(), "hash unavailable") +
                                              QStringLiteral("\nNo retry is permitted until this check is conclusive.")},
-            {QStringLiteral("verifyEnabled"), !blocked && !(hasEvidence && state.sessionBlockReason())}});
+            {QStringLiteral("verifyEnabled"), tile.enabled}});
     }
 
     QVariantMap out{{QStringLiteral("json"), json},

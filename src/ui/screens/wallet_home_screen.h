@@ -43,9 +43,9 @@ QString aiPredictionActivityLabel(const std::string& counterparty, const QString
 
 // "Nuv Wallet": the connection state, the active account with its address
 // and NUVT balance, its newest activity, the device-login switch and the PIN
-// change; its menu opens the accounts, send and staking screens. It connects
-// after its first frame and refreshes on an account change, on the user's
-// buttons and after a send.
+// change; its menu opens the accounts, send, staking and network and release
+// screens. It connects after its first frame and refreshes on an account
+// change, on the user's buttons and after a send.
 class WalletHomeScreen final : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -113,6 +113,10 @@ public:
     Q_INVOKABLE void openAccounts();
     Q_INVOKABLE void openSend();
     Q_INVOKABLE void openStaking();
+    // The prediction workspace; when it closes, whatever happened inside, the
+    // balance and then the history are refreshed.
+    Q_INVOKABLE void openAiPredictions();
+    Q_INVOKABLE void openProductionInformation();
 
     // The flows behind the buttons, for callers that await them.
     QCoro::Task<> refreshBalanceFlow();
@@ -130,6 +134,7 @@ private:
     QCoro::Task<> toggleBiometricFlow(bool enabled);
     QCoro::Task<> changePinFlow();
     QCoro::Task<> openSendFlow();
+    QCoro::Task<> openAiPredictionsFlow();
     bool phraseAwaitsReveal() const;
 
     AppContext& context_;

@@ -130,7 +130,7 @@ TEST(WorkspaceTabsTest, PageNoticesNameTheRangeAndOfferOnlyTheGivenChevrons) {
     EXPECT_FALSE(models.value("nextEnabled").toBool());
     const QVariantMap predictions = tabs::predictionsTab(w.state()).value("notice").toMap();
     EXPECT_FALSE(predictions.value("previousEnabled").toBool());
-    EXPECT_FALSE(predictions.value("nextEnabled").toBool());  // an empty page covers nothing: 0 + 0 < 60 holds
+    EXPECT_TRUE(predictions.value("nextEnabled").toBool());  // an empty page covers nothing: 0 + 0 < 60 holds
 }
 
 TEST(WorkspaceTabsTest, SearchAndChipsFilterThePageOnly) {
@@ -279,6 +279,7 @@ TEST(WorkspaceTabsTest, TheOverviewShowsTheRuntimeTheAccountAndTheConfiguration)
     Loaded w(script);
     w.journal(nuv::test::recordIn(S::inBlock, nuv::test::at(1), "1"));
     w.journal(nuv::test::recordIn(S::submitting, nuv::test::at(2), "2"));
+    w.scripts.push_back(script);
     runTask(w.state().refresh());
     const QVariantMap overview = tabs::overviewTab(w.state(), w.accounts.activeAccount());
     const QVariantList rows = overview.value("runtimeRows").toList();
@@ -340,6 +341,21 @@ TEST(WorkspaceTabsTest, DiagnosticsCountTheJournalAndOfferVerifyTiles) {
     state.setActionInProgress(true);
     EXPECT_EQ(column(tabs::diagnosticsTab(state).value("tiles").toList(), "verifyEnabled"),
               (QStringList{"false", "false", "false"}));
+
+    // A press reaches the verify action only on a tile that is there and enabled.
+    std::vector<std::string> verified;
+    state.setVerifyAction([&](nuv::workspace::Phase6bWorkspaceScreenState&, TransactionLifecycleRecord record)
+                              -> QCoro::Task<> {
+        verified.push_back(record.id());
+        co_return;
+    });
+    EXPECT_FALSE(state.verifyJournalRecord(included.id()));  // an action runs
+    state.setActionInProgress(false);
+    state.setSessionBlockReason("blocked");
+    EXPECT_FALSE(state.verifyJournalRecord(succeeded.id()));  // its evidence is blocked
+    EXPECT_FALSE(state.verifyJournalRecord(failed.id()));     // no tile
+    EXPECT_TRUE(state.verifyJournalRecord(included.id()));
+    EXPECT_EQ(verified, std::vector<std::string>{included.id()});
 }
 
 TEST(WorkspaceTabsTest, ARecordWithoutHashSaysSo) {

@@ -27,6 +27,8 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -56,13 +58,25 @@ struct Walk : QObject {
 
     Shell& shell;
     std::unique_ptr<nuv::test::Devnode> node;
+    // The node's CA, copied: it outlives the stopped node, so that the
+    // failure shown is the node's absence.
+    QTemporaryDir caCopy;
     nuv::test::WalletContext wallet;
     QString out;
     int failures = 0;
 
     QQuickWindow* window() const { return shell.window(); }
+    // A visible item of that object name, searched through the item tree.
     QObject* find(const char* name) const {
-        return window() ? window()->contentItem()->findChild<QObject*>(QString::fromLatin1(name)) : nullptr;
+        return window() ? findIn(window()->contentItem(), QString::fromLatin1(name)) : nullptr;
+    }
+    static QObject* findIn(QQuickItem* item, const QString& name) {
+        if (!item || !item->isVisible()) return nullptr;
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QObject* found = findIn(child, name)) return found;
+        }
+        return nullptr;
     }
     Phase6bWorkspaceScreen* workspace() const { return qobject_cast<Phase6bWorkspaceScreen*>(shell.navigator().top()); }
 
@@ -93,7 +107,7 @@ struct Walk : QObject {
         co_return co_await std::move(waiting);
     }
 
-    QCoro::Task<> grab(const QString& name, QSize size) {
+    QCoro::Task<> grab(QString name, QSize size) {
         window()->resize(size);
         co_await QCoro::sleepFor(900ms);
         const QImage image = window()->grabWindow();
@@ -102,7 +116,7 @@ struct Walk : QObject {
         check(!image.isNull() && image.save(path, "PNG"), QStringLiteral("saved ") + path);
     }
     // The step wide, then narrow.
-    QCoro::Task<> shot(const QString& name) {
+    QCoro::Task<> shot(QString name) {
         say(QStringLiteral("step ") + name);
         auto wide = grab(name + QStringLiteral("-wide"), QSize(1280, 800));
         co_await std::move(wide);
@@ -114,6 +128,11 @@ struct Walk : QObject {
     void click(const char* name) {
         QObject* item = find(name);
         check(item && QMetaObject::invokeMethod(item, "clicked"), QStringLiteral("clicked ") + QLatin1String(name));
+    }
+    // Scrolls a tab's list so that its content from `y` on shows.
+    void scroll(const char* list, qreal y) {
+        QObject* flick = find(list);
+        check(flick && flick->setProperty("contentY", y), QStringLiteral("scrolled ") + QLatin1String(list));
     }
     void showTab(int index) {
         QObject* tabs = find("workspaceTabs");
@@ -164,6 +183,40 @@ QCoro::Task<> Walk::run() {
         auto s = shot(QString::fromLatin1(tabs[i]));
         co_await std::move(s);
     }
+
+    // The open market's buttons: both stakes and the unstake of dev's position.
+    showTab(3);
+    scroll("marketsTab", 420);
+    auto buttons = shot(QStringLiteral("05b-markets-buttons"));
+    co_await std::move(buttons);
+    scroll("marketsTab", 0);
+
+    // The second pages of markets and positions (two refreshes at once: the
+    // later one installs): the settled markets, and the claims they give.
+    w->nextPage(QStringLiteral("markets"));
+    w->nextPage(QStringLiteral("positions"));
+    auto second = settled();
+    co_await std::move(second);
+    check(w->state().offset(nuv::workspace::Phase6bPagedList::markets) == 25 &&
+              w->state().marketsPage()->offset == 25 && w->state().positionsPage()->offset == 25,
+          QStringLiteral("markets and positions from 26"));
+    showTab(3);
+    click("market30");
+    scroll("marketsTab", 420);
+    auto settledMarkets = shot(QStringLiteral("05c-markets-second-page-claimable"));
+    co_await std::move(settledMarkets);
+    scroll("marketsTab", 0);
+    showTab(4);
+    auto secondPositions = shot(QStringLiteral("06b-positions-second-page"));
+    co_await std::move(secondPositions);
+    showTab(5);
+    check(!w->claims().value(QStringLiteral("claims")).toList().isEmpty(), QStringLiteral("claims listed"));
+    auto claims = shot(QStringLiteral("07b-claims-second-pages"));
+    co_await std::move(claims);
+    w->previousPage(QStringLiteral("markets"));
+    w->previousPage(QStringLiteral("positions"));
+    auto firstAgain = settled();
+    co_await std::move(firstAgain);
 
     // Paging the models forward and back.
     showTab(1);
@@ -292,7 +345,8 @@ const nuv::gallery::Registration walkthrough("workspace-walkthrough", [](Shell& 
     options.extraArgs = {QStringLiteral("--state"),
                          QStringLiteral(NUV_SOURCE_DIR "/tools/devnode/fixtures/market-state.json")};
     w->node = std::make_unique<nuv::test::Devnode>(options);
-    const QString ca = w->node->caFile();
+    const QString ca = w->caCopy.filePath(QStringLiteral("ca.pem"));
+    QFile::copy(w->node->caFile(), ca);
     const std::string url = w->node->url().toString().toStdString();
     w->wallet.connectionFactory = [ca, url] {
         return std::make_unique<nuv::wallet::NuvWalletProvider>(url, [ca](const QUrl& endpoint) {

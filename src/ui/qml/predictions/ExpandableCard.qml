@@ -44,11 +44,15 @@ NuvCard {
                         spacing: 8
                         Layout.fillWidth: true
                         Label {
+                            id: titleLabel
                             text: card.title
                             font.pixelSize: 15
                             font.weight: Font.Medium
                             wrapMode: Text.Wrap
-                            width: Math.min(implicitWidth, parent.width)
+                            // The unwrapped width, measured apart: a wrapping
+                            // text's own implicit width follows its width.
+                            width: Math.min(Math.ceil(titleWidth.advanceWidth) + 1, parent.width)
+                            TextMetrics { id: titleWidth; font: titleLabel.font; text: titleLabel.text }
                         }
                         StatusChip {
                             visible: card.chip !== null

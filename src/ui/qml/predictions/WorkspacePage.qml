@@ -276,11 +276,13 @@ NuvScaffold {
                                             spacing: 8
                                             Layout.fillWidth: true
                                             Label {
+                                                id: modelTitle
                                                 text: modelData.title
                                                 font.pixelSize: 15
                                                 font.weight: Font.Medium
                                                 wrapMode: Text.Wrap
-                                                width: Math.min(implicitWidth, parent.width)
+                                                width: Math.min(Math.ceil(modelTitleWidth.advanceWidth) + 1, parent.width)
+                                                TextMetrics { id: modelTitleWidth; font: modelTitle.font; text: modelTitle.text }
                                             }
                                             StatusChip { chip: modelData.chip }
                                         }

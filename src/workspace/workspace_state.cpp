@@ -310,15 +310,17 @@ QCoro::Task<bool> Phase6bWorkspaceScreenState::persistTestSessionCheckpoint() {
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
-    if (!alive) co_return !failure;
-    if (!failure) {
-        sessionBlockReason_.reset();
-    } else {
-        sessionBlockReason_ =
-            "Controlled-session evidence is not durably saved. Further session actions are blocked: " + *failure;
+    if (alive) {
+        if (!failure) {
+            sessionBlockReason_.reset();
+        } else {
+            sessionBlockReason_ =
+                "Controlled-session evidence is not durably saved. Further session actions are blocked: " + *failure;
+        }
     }
+    // The count covers the whole call however it ends, shown or not.
     --checkpointWritesInFlight_;
-    emit changed();
+    if (alive) emit changed();
     co_return !failure;
 }
 

@@ -543,9 +543,15 @@ NuvScaffold {
                 // --- Diagnostics -------------------------------------------------
                 PullList {
                     objectName: "diagnosticsTab"
-                    Flow {
-                        spacing: 8
+                    // On a card: the outlined button's text needs the card's
+                    // surface behind it to be read.
+                    NuvCard {
+                        padding: 10
                         Layout.fillWidth: true
+                    Flow {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        spacing: 8
                         BusyButton {
                             objectName: "copyDiagnostics"
                             text: "Copy diagnostics"
@@ -558,6 +564,7 @@ NuvScaffold {
                             iconName: "refresh"
                             onClicked: page.refresh()
                         }
+                    }
                     }
                     InfoCard {
                         title: "Runtime fingerprint"

@@ -213,6 +213,10 @@ public:
 
     // --- Verify ----------------------------------------------------------------
 
+    // The shared objects and a hold of the screen, for the verify action.
+    const Phase6bWorkspaceServices& services() const { return services_; }
+    Phase6bHold hold() { return host_.hold(); }
+
     // The tiles, in journal order.
     std::vector<Phase6bVerifyTile> verifyTiles() const;
     void setVerifyAction(Phase6bVerifyAction action) { verifyAction_ = std::move(action); }

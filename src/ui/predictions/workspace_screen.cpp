@@ -4,9 +4,11 @@
 #include "platform/clipboard.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
+#include "ui/predictions/receipt_screen.h"
 #include "ui/predictions/workspace_tabs.h"
 #include "wallet/account_manager.h"
 #include "wallet/node_connection.h"
+#include "workspace/workspace_verification.h"
 
 #include <utility>
 
@@ -50,6 +52,7 @@ Phase6bWorkspaceScreen::Phase6bWorkspaceScreen(AppContext& context, workspace::P
         workspace::Phase6bWorkspaceServices{context.store, context.clock, context.engine, provider, context.accounts,
                                             std::move(chainReads)},
         *host_);
+    state_->setVerifyAction(workspace::journalVerificationAction());
     connect(state_.get(), &workspace::Phase6bWorkspaceScreenState::changed, this, &Phase6bWorkspaceScreen::changed);
     connect(state_.get(), &workspace::Phase6bWorkspaceScreenState::modelSearchCleared, this,
             &Phase6bWorkspaceScreen::modelSearchCleared);
@@ -172,7 +175,10 @@ void Phase6bWorkspaceScreen::adminFinalize(const QString&) {}
 void Phase6bWorkspaceScreen::verify(const QString& recordId) {
     if (isShown()) state_->verifyJournalRecord(recordId.toStdString());
 }
-void Phase6bWorkspaceScreen::openLatestReceipt() {}
+void Phase6bWorkspaceScreen::openLatestReceipt() {
+    if (!isShown() || !navigator() || !state_->latestRecord()) return;
+    openReceipt(*navigator(), context_.clipboard, *state_->latestRecord());
+}
 
 QCoro::Task<> Phase6bWorkspaceScreen::showModel(predictions::Phase6bModel model) {
     auto alive = guard();

@@ -7,10 +7,10 @@
 //
 //   QVariant none = co_await navigator()->push(std::make_unique<Phase6bWorkspaceScreen>(context));
 //
-// The live actions (stake, unstake, claim, admin finalization) and the latest
-// receipt's link are offered as the tabs' rules say, and do nothing yet: their
-// handlers are the hooks below. Verify goes to the state's verify action
-// (state().setVerifyAction), which this build does not set.
+// The live actions (stake, unstake, claim, admin finalization) are offered as
+// the tabs' rules say, and do nothing yet: their handlers are the hooks
+// below. Verify runs the journal-record verification (the state's verify
+// action); the latest receipt's link opens that record's receipt.
 
 #include "predictions/views.h"
 #include "ui/screen_state.h"

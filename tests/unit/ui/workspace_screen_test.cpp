@@ -5,7 +5,9 @@
 #include "support/session_fixtures.h"
 #include "support/wallet_context.h"
 #include "support/workspace_rig.h"
+#include "ui/predictions/receipt_screen.h"
 #include "ui/predictions/workspace_screen.h"
+#include "unit/predictions/records_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,31 @@ TEST_F(WorkspaceScreenTest, PagingNamesItsListsAndTheRefreshButtonWaits) {
     EXPECT_FALSE(ws->loading());
     ws->state().setActionInProgress(true);
     EXPECT_FALSE(ws->canRefresh());
+}
+
+TEST_F(WorkspaceScreenTest, VerifyRunsTheJournalVerificationAndTheLatestReceiptOpens) {
+    using S = nuv::predictions::TransactionLifecycleState;
+    const auto record = nuv::test::recordIn(S::unknownNeedsVerification, nuv::test::at(1), "1");
+    runTask(nuv::predictions::Phase6bTransactionJournal(wallet.store, wallet.context.engine).upsert(record));
+    Phase6bWorkspaceScreen* w = open();
+    ASSERT_EQ(w->state().verifyTiles().size(), 1u);
+    const int refreshes = int(chain.log.size());
+
+    w->verify(QString::fromStdString(record.id()));
+    EXPECT_TRUE(w->state().actionInProgress()) << "busy from its first moment";
+    idle();
+    EXPECT_FALSE(w->state().actionInProgress());
+    // the fake node answers its health check only: the chain identity is unreadable
+    EXPECT_EQ(ui.messenger.messages.back(), "Verification is inconclusive. Do not resubmit.");
+    EXPECT_GT(int(chain.log.size()), refreshes) << "refreshed";
+
+    ASSERT_TRUE(w->state().latestRecord());
+    w->openLatestReceipt();
+    const auto* receipt = qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(ui.navigator.top());
+    ASSERT_NE(receipt, nullptr);
+    EXPECT_EQ(receipt->record().id(), record.id());
+    ui.navigator.pop();
+    EXPECT_TRUE(waitUntil([&] { return ui.navigator.top() == screen_.data(); }));
 }
 
 }  // namespace

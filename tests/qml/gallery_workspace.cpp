@@ -11,13 +11,22 @@
 //                          with one line per step on stdout; then it quits (exit
 //                          code 1 when a step did not reach its state).
 //
+//   workspace-verify       makes two unresolved journal records on a fresh test
+//                          node (a stake whose watch fell silent after its
+//                          inclusion, one held in the pool), opens the
+//                          workspace, verifies each from its Diagnostics tile
+//                          (succeeded, pending) and opens the latest receipt
+//                          and the verified one; the same files and lines.
+//
 //   xvfb-run -a -s "-screen 0 1280x900x24" build/tests/qml/nuv-ui-gallery --state workspace-walkthrough
 
 #include "gallery_states.h"
 
 #include "support/devnode_fixture.h"
+#include "support/devnode_wallet.h"
 #include "support/session_fixtures.h"
 #include "support/wallet_context.h"
+#include "ui/predictions/receipt_screen.h"
 #include "ui/predictions/workspace_screen.h"
 #include "ui/screens/wallet_home_screen.h"
 #include "ui/navigator.h"
@@ -156,6 +165,20 @@ struct Walk : QObject {
     }
 
     QCoro::Task<> run();
+
+    // The verify walk: its own node and records.
+    std::unique_ptr<nuv::test::DevnodeWallet> chain;
+    std::optional<nuv::predictions::TransactionLifecycleRecord> silent;
+    std::optional<nuv::predictions::TransactionLifecycleRecord> pooled;
+    QString snackBar() { return shell.messenger().text(); }
+    // The Diagnostics tab scrolled to its end: the Verify tiles and the technical JSON.
+    void scrollToTiles() {
+        QObject* flick = find("diagnosticsTab");
+        const qreal y = flick ? flick->property("contentHeight").toReal() - flick->property("height").toReal() : 0;
+        check(flick && flick->setProperty("contentY", std::max<qreal>(0, y)), QStringLiteral("scrolled to the tiles"));
+    }
+    QCoro::Task<> verifyTile(nuv::predictions::TransactionLifecycleRecord record, QString sentence, QString name);
+    QCoro::Task<> verifyRun();
 };
 
 QCoro::Task<> Walk::run() {
@@ -332,6 +355,79 @@ QCoro::Task<> Walk::run() {
     co_await std::move(stopped);
 }
 
+QCoro::Task<> Walk::verifyTile(nuv::predictions::TransactionLifecycleRecord record, QString sentence, QString name) {
+    Phase6bWorkspaceScreen* w = workspace();
+    w->verify(QString::fromStdString(record.id()));
+    check(w->state().actionInProgress(), QStringLiteral("busy at once"));
+    auto done = settled();
+    co_await std::move(done);
+    check(!w->state().actionInProgress(), QStringLiteral("the busy flag is cleared"));
+    check(snackBar() == sentence, QStringLiteral("said: ") + snackBar());
+    scrollToTiles();
+    auto s = shot(std::move(name));
+    co_await std::move(s);
+}
+
+QCoro::Task<> Walk::verifyRun() {
+    auto homeReady = until([this] {
+        auto* home = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
+        return home && home->activeGuards() == 0 && find("aiPredictionsTile");
+    });
+    check(co_await std::move(homeReady), QStringLiteral("home ready"));
+    auto opening = openFromTile();
+    co_await std::move(opening);
+    Phase6bWorkspaceScreen* w = workspace();
+    check(w && w->dataLoaded(), QStringLiteral("every tab loaded"));
+    if (!w || !w->dataLoaded()) co_return;
+
+    showTab(6);
+    check(w->state().verifyTiles().size() == 2, QStringLiteral("two Verify tiles"));
+    scrollToTiles();
+    auto tiles = shot(QStringLiteral("v1-verify-tiles"));
+    co_await std::move(tiles);
+    auto first = verifyTile(*silent, QStringLiteral("Chain verification result: succeeded."),
+                            QStringLiteral("v2-verified-succeeded"));
+    co_await std::move(first);
+    check(w->state().verifyTiles().size() == 1, QStringLiteral("one tile left"));
+    auto second = verifyTile(*pooled, QStringLiteral("Chain verification result: pending."),
+                             QStringLiteral("v3-verified-pending"));
+    co_await std::move(second);
+
+    // The Overview's latest receipt (the pooled stake, still unresolved).
+    showTab(0);
+    click("latestReceipt");
+    auto receiptOpen = until([this] {
+        return qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(shell.navigator().top()) != nullptr;
+    });
+    check(co_await std::move(receiptOpen), QStringLiteral("the latest receipt is open"));
+    auto latest = shot(QStringLiteral("v4-latest-receipt"));
+    co_await std::move(latest);
+    shell.navigator().pop();
+
+    // The verified stake's receipt, as the journal now holds it.
+    std::optional<nuv::predictions::TransactionLifecycleRecord> proved;
+    for (const auto& r : w->state().journalRecords()) {
+        if (r.id() == silent->id()) proved = r;
+    }
+    check(proved && proved->state() == nuv::predictions::TransactionLifecycleState::succeeded,
+          QStringLiteral("the journal holds it succeeded"));
+    if (!proved) co_return;
+    nuv::ui::openReceipt(shell.navigator(), wallet.clipboard, *proved);
+    auto verifiedOpen = until([this] {
+        return qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(shell.navigator().top()) != nullptr;
+    });
+    check(co_await std::move(verifiedOpen), QStringLiteral("the verified receipt is open"));
+    auto verified = shot(QStringLiteral("v5-verified-receipt"));
+    co_await std::move(verified);
+}
+
+QCoro::Task<> verifyWalk(Walk* walk) {
+    auto running = walk->verifyRun();
+    co_await std::move(running);
+    walk->say(QStringLiteral("verify walk: %1 failure(s)").arg(walk->failures));
+    QCoreApplication::exit(walk->failures == 0 ? 0 : 1);
+}
+
 QCoro::Task<> walk(Walk* walk) {
     auto running = walk->run();
     co_await std::move(running);
@@ -365,6 +461,39 @@ const nuv::gallery::Registration walkthrough("workspace-walkthrough", [](Shell& 
     shell.navigator().resetTo(std::make_unique<nuv::ui::WalletHomeScreen>(w->wallet.context));
     if (shell.window()) shell.window()->resize(1280, 800);
     walk(w);
+});
+
+const nuv::gallery::Registration verifying("workspace-verify", [](Shell& shell) {
+    using Side = nuv::types::pallet_ai_predictions::PredictionOutcomeSide;
+    auto* w = new Walk(shell);
+    w->chain = std::make_unique<nuv::test::DevnodeWallet>();
+    nuv::test::DevnodeWallet& chain = *w->chain;
+    const nuv::predictions::Phase6bCallFactory factory(*chain.api);
+    chain.control("dev_scriptWatch", {{"statuses", {"ready"}}});
+    w->silent = chain.submitPastTheDeadline(factory.stake(1, Side::yes, nuv::test::kNuvt), /*requiresPostState=*/true);
+    chain.control("dev_produceBlocks", {{"count", 2}});
+    chain.control("dev_finalize");
+    chain.control("dev_holdPool", {{"hold", true}});
+    w->pooled = chain.submitPastTheDeadline(factory.stake(1, Side::yes, nuv::test::kNuvt + 1));
+    // The records as the wallet's own journal.
+    const std::string journalKey(nuv::predictions::kTransactionJournalKey);
+    nuv::test::runTask(w->wallet.store.write(journalKey, chain.store.values().at(journalKey)));
+
+    const QString ca = chain.node.caFile();
+    const std::string url = chain.node.url().toString().toStdString();
+    w->wallet.connectionFactory = [ca, url] {
+        return std::make_unique<nuv::wallet::NuvWalletProvider>(url, [ca](const QUrl& endpoint) {
+            auto client = std::make_unique<nuv::rpc::JsonRpcClient>(endpoint, nuv::rpc::JsonRpcClientOptions{ca});
+            client->open();
+            return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
+        });
+    };
+    const auto dev = w->wallet.accounts.addAccount(kDevPhrase, "Main");
+    (void)dev;
+    w->wallet.accounts.clearAllPendingRevealMnemonics();
+    shell.navigator().resetTo(std::make_unique<nuv::ui::WalletHomeScreen>(w->wallet.context));
+    if (shell.window()) shell.window()->resize(1280, 800);
+    verifyWalk(w);
 });
 
 }  // namespace

@@ -587,38 +587,47 @@ NuvScaffold {
                         rows: page.diagnostics.reconciliationRows !== undefined ? page.diagnostics.reconciliationRows : []
                         Layout.fillWidth: true
                     }
-                    Repeater {
-                        model: page.diagnostics.tiles !== undefined ? page.diagnostics.tiles : []
-                        delegate: NuvCard {
-                            required property var modelData
-                            Layout.fillWidth: true
-                            RowLayout {
-                                anchors.left: parent.left
-                                anchors.right: parent.right
-                                spacing: 12
-                                NuvIcon { name: "manage_search"; size: 24; color: NuvTheme.surfaceTextVariant; Layout.alignment: Qt.AlignTop }
-                                ColumnLayout {
-                                    spacing: 2
-                                    Layout.fillWidth: true
-                                    Label {
-                                        text: modelData.title
-                                        font.pixelSize: 15
-                                        font.weight: Font.Medium
-                                        wrapMode: Text.Wrap
+                    // A positioner, not a layout: the tiles are made anew on every change of the
+                    // workspace (Verify sets and clears its flag), and Qt 6.4's layouts can still
+                    // hold a destroyed delegate while they rearrange.
+                    Column {
+                        Layout.fillWidth: true
+                        visible: verifyTiles.count > 0
+                        spacing: 8
+                        Repeater {
+                            id: verifyTiles
+                            model: page.diagnostics.tiles !== undefined ? page.diagnostics.tiles : []
+                            delegate: NuvCard {
+                                required property var modelData
+                                width: parent ? parent.width : 0
+                                RowLayout {
+                                    anchors.left: parent.left
+                                    anchors.right: parent.right
+                                    spacing: 12
+                                    NuvIcon { name: "manage_search"; size: 24; color: NuvTheme.surfaceTextVariant; Layout.alignment: Qt.AlignTop }
+                                    ColumnLayout {
+                                        spacing: 2
                                         Layout.fillWidth: true
+                                        Label {
+                                            text: modelData.title
+                                            font.pixelSize: 15
+                                            font.weight: Font.Medium
+                                            wrapMode: Text.Wrap
+                                            Layout.fillWidth: true
+                                        }
+                                        Label {
+                                            text: modelData.subtitle
+                                            font.pixelSize: 13
+                                            color: NuvTheme.surfaceTextVariant
+                                            wrapMode: Text.WrapAnywhere
+                                            Layout.fillWidth: true
+                                        }
                                     }
-                                    Label {
-                                        text: modelData.subtitle
-                                        font.pixelSize: 13
-                                        color: NuvTheme.surfaceTextVariant
-                                        wrapMode: Text.WrapAnywhere
-                                        Layout.fillWidth: true
+                                    TonalButton {
+                                        text: "Verify"
+                                        enabled: modelData.verifyEnabled
+                                        onClicked: if (page.ws) page.ws.verify(modelData.recordId)
                                     }
-                                }
-                                TonalButton {
-                                    text: "Verify"
-                                    enabled: modelData.verifyEnabled
-                                    onClicked: if (page.ws) page.ws.verify(modelData.recordId)
                                 }
                             }
                         }

@@ -10,6 +10,7 @@
 #include "nuv/nuv.h"
 #include "platform/crypto/ss58.h"
 #include "platform/secure_store.h"
+#include "predictions/enum_names.h"
 #include "predictions/journal.h"
 #include "predictions/probe.h"
 #include "predictions/repository.h"
@@ -20,7 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,7 +113,10 @@ public:
     std::optional<Phase6bChainConfiguration> configuration() const override { return loadedConfiguration; }
     std::shared_ptr<rpc::RpcClient> client() const override { return connection; }
     std::shared_ptr<const Nuv> api() const override { return root; }
-    void installRecord(const TransactionLifecycleRecord& record) override { states.push_back(record.state()); }
+    void installRecord(const TransactionLifecycleRecord& record) override {
+        states.push_back(record.state());
+        seen.insert_or_assign(record.id(), record.state());
+    }
     QCoro::Task<> refresh() override {
         ++refreshes;
         co_return;
@@ -150,6 +157,7 @@ public:
     std::optional<Phase6bChainConfiguration> loadedConfiguration;
     bool busy = false;
     std::vector<S> states;
+    std::map<std::string, S> seen;  // every record journaled, by id
     int refreshes = 0;
     int verifications = 0;
     std::vector<std::string> messages;
@@ -272,6 +280,129 @@ TEST(ActionPathE2E, WhatStopsEarlyBroadcastsNothing) {
     }
     EXPECT_EQ(w.submissions(), submitted) << "the node received nothing";
     EXPECT_EQ(w.receipts.size(), 1u);
+}
+
+// A user working through the workspace for a while: stakes on both sides,
+// unstakes and claims, with scripted failures in between (a cancelled second
+// authentication, a stake above the balance, a watch that drops and needs
+// Verify, a syncing node). Whatever happens, nothing is broadcast twice, the
+// journal keeps every record it may keep, and every record ends resolved.
+TEST(ActionPathE2E, ALongScriptedRunOfLiveActionsWithFailures) {
+    constexpr int kActions = 150;  // past the journal capacity of 100
+    Workspace w;
+    Phase6bActionPath path = w.path();
+    Phase6bMarket yesMarket;
+    yesMarket.tokenId = 1;
+    Phase6bMarket noMarket;
+    noMarket.tokenId = 0;
+    PostStateVerifier confirm = [](const TransactionLifecycleRecord&) -> QCoro::Task<PostStateVerification> {
+        co_return PostStateVerification(PostStateVerificationStatus::confirmed, std::nullopt, Json::object());
+    };
+
+    std::map<std::string, int> kinds;
+    int broadcastsExpected = 0;
+    int verifyRuns = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < kActions; ++i) {
+        const std::size_t submittedBefore = w.submissions();
+        const std::size_t receiptsBefore = w.receipts.size();
+        w.messages.clear();
+        w.typedAmount = "1";
+        std::string kind;
+        bool broadcasts = true;
+        if (i % 25 == 12) {
+            kind = "claim";
+            run(path.claim(2));
+            broadcasts = i == 12;  // later claims are refused by the fresh preflight
+        } else if (i % 10 == 3) {
+            kind = "second authentication cancelled";
+            w.answers = {true, false};
+            broadcasts = false;
+            run(path.stakeDialog(yesMarket, Side::yes));
+        } else if (i % 10 == 4) {
+            kind = "unstake";
+            const auto position = run(Phase6bChainRepository(*w.root).loadPosition(kDev, std::nullopt, 1));
+            ASSERT_TRUE(position);
+            run(path.unstakeDialog(yesMarket, *position));
+        } else if (i % 10 == 5) {
+            kind = "stake above the balance";
+            w.typedAmount = "5000000";
+            broadcasts = false;
+            run(path.stakeDialog(yesMarket, Side::yes));
+        } else if (i % 10 == 7) {
+            kind = "dropped watch";
+            w.control("dev_scriptWatch", {{"statuses", {"ready", "dropped"}}});
+            run(path.stakeDialog(yesMarket, Side::yes));
+        } else if (i % 10 == 9) {
+            kind = "syncing node";
+            w.control("dev_setMethodBehaviour",
+                      {{"method", "system_health"},
+                       {"result", {{"peers", 3}, {"isSyncing", true}, {"shouldHavePeers", true}}},
+                       {"times", 1}});
+            broadcasts = false;
+            run(path.stakeDialog(yesMarket, Side::yes));
+        } else if (i % 2 == 0) {
+            kind = "stake YES";
+            run(path.stakeDialog(yesMarket, Side::yes));
+        } else {
+            kind = "stake NO";
+            run(path.stakeDialog(noMarket, Side::no));
+        }
+        ++kinds[kind];
+        SCOPED_TRACE(std::to_string(i) + ": " + kind + " " + ::testing::PrintToString(w.messages));
+        ASSERT_FALSE(w.busy);
+        const std::size_t submittedNow = w.submissions();
+        ASSERT_EQ(submittedNow, submittedBefore + (broadcasts ? 1 : 0));
+        broadcastsExpected += broadcasts ? 1 : 0;
+
+        // Verify, as the Diagnostics tab would, until the chain settles it.
+        std::vector<TransactionLifecycleRecord> journal = run(Phase6bTransactionJournal(w.store, w.engine).load());
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const auto open = std::find_if(journal.begin(), journal.end(),
+                                           [](const auto& r) { return r.protectsAgainstDuplicate(); });
+            if (open == journal.end()) break;
+            ++verifyRuns;
+            Phase6bTransactionRunner runner(w.connection, w.root, Phase6bTransactionJournal(w.store, w.engine),
+                                            w.engine);
+            const ChainVerificationResult found = run(runner.verifyUnknown(*open, confirm));
+            if (found.status == ChainVerificationStatus::pending) w.control("dev_produceBlocks");
+            journal = run(Phase6bTransactionJournal(w.store, w.engine).load());
+        }
+        ASSERT_TRUE(std::none_of(journal.begin(), journal.end(), [](const auto& r) { return r.protectsAgainstDuplicate(); }));
+        // What stops before the runner, or fails inside its signing step, opens no receipt.
+        const bool receipt = kind != "syncing node" && kind != "stake above the balance" && (kind != "claim" || broadcasts);
+        ASSERT_EQ(w.receipts.size(), receiptsBefore + (receipt ? 1 : 0));
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    // Nothing broadcast twice.
+    const RpcJson submitted = w.control("dev_submitted");
+    std::set<std::string> hashes;
+    for (const auto& s : submitted) EXPECT_TRUE(hashes.insert(s.at("hash")).second) << s.dump();
+    EXPECT_EQ(static_cast<int>(submitted.size()), broadcastsExpected);
+
+    // The journal keeps every record it may: all of them up to its capacity,
+    // newest first, each resolved.
+    const std::vector<TransactionLifecycleRecord> journal = run(Phase6bTransactionJournal(w.store, w.engine).load());
+    EXPECT_EQ(journal.size(), std::min(w.seen.size(), kJournalCapacity));
+    std::map<S, int> states;
+    for (const auto& r : journal) {
+        ++states[r.state()];
+        EXPECT_TRUE(w.seen.count(r.id()));
+        EXPECT_TRUE(r.state() == S::succeeded || r.state() == S::failed ||
+                    r.state() == S::unknownNeedsVerification)
+            << r.id();
+        if (r.txHash()) {
+            EXPECT_TRUE(hashes.count(*r.txHash())) << "a journaled hash the node never received";
+        }
+    }
+    EXPECT_TRUE(w.engine.activeIntents().empty());
+
+    std::printf("scripted run: %d live actions in %.1f s; %zu records journaled (%zu kept), %zu broadcast, %d Verify runs\n",
+                kActions, seconds, w.seen.size(), journal.size(), submitted.size(), verifyRuns);
+    for (const auto& [kind, count] : kinds) std::printf("  %-33s %d\n", kind.c_str(), count);
+    for (const auto& [state, count] : states) std::printf("  kept %-28s %d\n", std::string(enumName(state)).c_str(), count);
 }
 
 }  // namespace

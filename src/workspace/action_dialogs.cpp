@@ -80,4 +80,36 @@ bool Phase6bLiveCallConfirmationDialogState::valid() const {
     return wallet::trimWhitespace(phraseText_) == *phrase;
 }
 
+Phase6bSettlementDialogState::~Phase6bSettlementDialogState() {
+    std::fill(evidence_.begin(), evidence_.end(), '\0');
+    evidence_.clear();
+}
+
+std::string_view Phase6bSettlementDialogState::title() const {
+    return finalize_ ? "Administrative final outcome" : "Propose settlement outcome";
+}
+
+std::vector<std::string> Phase6bSettlementDialogState::outcomeNames() {
+    std::vector<std::string> names;
+    for (const Outcome outcome : kOutcomes) names.emplace_back(types::jsonName(outcome));
+    return names;
+}
+
+void Phase6bSettlementDialogState::chooseOutcome(std::optional<Outcome> outcome) {
+    if (outcome) outcome_ = *outcome;
+}
+
+std::optional<Phase6bSettlementChoice> Phase6bSettlementDialogState::submit() {
+    const std::string trimmed(wallet::trimWhitespace(evidence_));
+    try {
+        predictions::Phase6bPublicInputSafety::validateEvidenceReference(
+            asBytes(trimmed));
+    } catch (const predictions::Phase6bValidationException& e) {
+        error_ = e.message();
+        return std::nullopt;
+    }
+    error_.reset();
+    return Phase6bSettlementChoice{trimmed, outcome_};
+}
+
 }  // namespace nuv::workspace

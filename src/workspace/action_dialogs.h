@@ -118,4 +118,51 @@ private:
     bool reviewed_ = false;
 };
 
+// What the settlement dialog hands over.
+struct Phase6bSettlementChoice {
+    std::string evidence;  // trimmed
+    predictions::Phase6bCallFactory::Outcome outcome;
+};
+
+// The settlement outcome and its evidence, before a proposal or an
+// administrative finalization is built. Not dismissed by a tap outside.
+class Phase6bSettlementDialogState {
+public:
+    using Outcome = predictions::Phase6bCallFactory::Outcome;
+    static constexpr std::array<Outcome, 5> kOutcomes{Outcome::correct, Outcome::incorrect, Outcome::inconclusive,
+                                                      Outcome::cancelled, Outcome::fraudulent};
+    static constexpr std::string_view kOutcomeLabel = "Exact outcome";
+    static constexpr std::string_view kEvidenceLabel = "Evidence URI/reference (required)";
+    static constexpr std::string_view kNotice =
+        "Only choose an outcome supported by independently reviewed evidence. This affects live NUVT settlement.";
+    static constexpr std::string_view kConfirm = "Review exact call";
+
+    // finalize: an administrative finalization, else a proposal.
+    explicit Phase6bSettlementDialogState(bool finalize) : finalize_(finalize) {}
+    ~Phase6bSettlementDialogState();
+
+    // "Administrative final outcome" / "Propose settlement outcome".
+    std::string_view title() const;
+    // The outcomes' variant names, in the list's order.
+    static std::vector<std::string> outcomeNames();
+
+    Outcome outcome() const { return outcome_; }
+    // A cleared choice (none) changes nothing.
+    void chooseOutcome(std::optional<Outcome> outcome);
+    const std::string& evidenceText() const { return evidence_; }
+    void setEvidenceText(std::string text) { evidence_ = std::move(text); }
+
+    // "Review exact call": the trimmed evidence and the outcome, or none with
+    // error() set to the refusal's message alone (no field name). Failures
+    // other than a refused input are not caught.
+    std::optional<Phase6bSettlementChoice> submit();
+    const std::optional<std::string>& error() const { return error_; }
+
+private:
+    bool finalize_;
+    Outcome outcome_ = Outcome::inconclusive;
+    std::string evidence_;
+    std::optional<std::string> error_;
+};
+
 }  // namespace nuv::workspace

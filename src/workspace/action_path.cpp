@@ -606,6 +606,33 @@ QCoro::Task<> Phase6bActionPath::claim(BigInt tokenId) {
     co_await std::move(guarded);
 }
 
+namespace {
+
+QCoro::Task<> settlementAction(std::shared_ptr<Core> core, std::function<bool()> alive, BigInt tokenId,
+                               bool finalize) {
+    auto ask = core->prompts->askSettlement(finalize);
+    const std::optional<Phase6bSettlementChoice> choice = co_await std::move(ask);
+    if (!choice || !alive()) co_return;
+    const auto api = apiAfterDialog(*core->host);
+    if (!api) co_return;
+    const Bytes evidence(choice->evidence.begin(), choice->evidence.end());
+    const Phase6bCallFactory factory(**api);
+    const Phase6bCallIntent intent = finalize ? factory.adminFinalizeOutcome(tokenId, choice->outcome, evidence)
+                                              : factory.proposeOutcome(tokenId, choice->outcome, evidence);
+    auto submit = submitIntentGuarded(core, intent);
+    co_await std::move(submit);
+}
+
+}  // namespace
+
+QCoro::Task<> Phase6bActionPath::chooseSettlementOutcome(Phase6bMarket market, bool finalize) {
+    const std::shared_ptr<Core> core = core_;
+    const std::function<bool()> alive = core->host->hold();
+    auto action = settlementAction(core, alive, market.tokenId, finalize);
+    auto guarded = atEdge(core, alive, std::move(action));
+    co_await std::move(guarded);
+}
+
 std::string Phase6bActionPath::notReadyText(bool syncing, std::int64_t peers) {
     return std::string("The NUV endpoint is not ready for signing (syncing=") + (syncing ? "true" : "false") +
            ", peers=" + std::to_string(peers) + ").";

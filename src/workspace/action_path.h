@@ -94,6 +94,9 @@ public:
     // The review dialog, modal and not dismissed by tapping outside; true
     // when the user confirmed.
     virtual QCoro::Task<bool> review(Phase6bLiveCallConfirmationDialog dialog) = 0;
+    // The settlement dialog (an administrative finalization or a proposal),
+    // modal and not dismissed by tapping outside; none when cancelled.
+    virtual QCoro::Task<std::optional<Phase6bSettlementChoice>> askSettlement(bool finalize) = 0;
     // The finalized receipt screen of the record.
     virtual QCoro::Task<> openReceipt(predictions::TransactionLifecycleRecord record) = 0;
 };
@@ -241,6 +244,10 @@ public:
     QCoro::Task<> unstakeDialog(predictions::Phase6bMarket market, predictions::Phase6bPosition position);
     // "Claim payout" and the Claims tab's "Claim".
     QCoro::Task<> claim(BigInt tokenId);
+    // "Admin finalize outcome" (finalize true; shown only when the runtime
+    // allows governance actions, which no verdict of this build does) or a
+    // proposal: the settlement dialog, then the call with its evidence.
+    QCoro::Task<> chooseSettlementOutcome(predictions::Phase6bMarket market, bool finalize);
 
     // "The NUV endpoint is not ready for signing (syncing=<bool>, peers=<n>)."
     static std::string notReadyText(bool syncing, std::int64_t peers);

@@ -141,6 +141,7 @@ public:
         reviewedFees.push_back(state.dialog().fee);
         co_return state.valid();
     }
+    QCoro::Task<std::optional<Phase6bSettlementChoice>> askSettlement(bool) override { co_return std::nullopt; }
     QCoro::Task<> openReceipt(TransactionLifecycleRecord record) override {
         receipts.push_back(record);
         co_return;

@@ -3,6 +3,7 @@
 //   amount-dialog-error    the same after "Review" with an amount below the minimum
 //   review-dialog          a stake with its exact fee, the box ticked
 //   review-dialog-phrase   a settlement proposal without a fee, its phrase half typed
+//   settlement-dialog      an administrative finalization whose evidence reads like a recovery phrase
 
 #include "gallery_states.h"
 
@@ -73,6 +74,14 @@ const nuv::gallery::Registration reviewPhrase("review-dialog-phrase", [](Shell& 
                factory().proposeOutcome(1, predictions::Phase6bCallFactory::Outcome::correct, evidence),
                std::nullopt)
         ->setPhraseText(QStringLiteral("I understand this"));
+});
+
+const nuv::gallery::Registration settlement("settlement-dialog", [](Shell& shell) {
+    auto dialog = std::make_unique<ui::SettlementDialog>(true);
+    ui::SettlementDialog* raw = dialog.get();
+    workspace(shell).openDialog(std::move(dialog));
+    raw->setEvidenceText(QStringLiteral("bottom drive obey lake curtain smoke basket hold race lonely fit walk"));
+    raw->review();
 });
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace nuv::ui {
 
 namespace {
@@ -91,6 +93,47 @@ void LiveCallConfirmationDialog::setReviewed(bool reviewed) {
 
 void LiveCallConfirmationDialog::confirm() {
     if (state_.valid()) close(true);
+}
+
+SettlementDialog::SettlementDialog(bool finalize, QObject* parent)
+    : DialogState(QStringLiteral("qml/predictions/SettlementDialog.qml"), /*dismissible=*/false, parent),
+      state_(finalize) {}
+
+QString SettlementDialog::title() const { return q(state_.title()); }
+
+QStringList SettlementDialog::outcomes() const {
+    QStringList names;
+    for (const std::string& name : workspace::Phase6bSettlementDialogState::outcomeNames()) names.push_back(q(name));
+    return names;
+}
+
+int SettlementDialog::outcomeIndex() const {
+    const auto& all = workspace::Phase6bSettlementDialogState::kOutcomes;
+    return static_cast<int>(std::find(all.begin(), all.end(), state_.outcome()) - all.begin());
+}
+
+QString SettlementDialog::outcomeLabel() const { return q(workspace::Phase6bSettlementDialogState::kOutcomeLabel); }
+QString SettlementDialog::evidenceLabel() const { return q(workspace::Phase6bSettlementDialogState::kEvidenceLabel); }
+QString SettlementDialog::notice() const { return q(workspace::Phase6bSettlementDialogState::kNotice); }
+QString SettlementDialog::confirmLabel() const { return q(workspace::Phase6bSettlementDialogState::kConfirm); }
+QString SettlementDialog::error() const { return state_.error() ? q(*state_.error()) : QString(); }
+
+void SettlementDialog::chooseOutcome(int index) {
+    const auto& all = workspace::Phase6bSettlementDialogState::kOutcomes;
+    if (index < 0 || static_cast<std::size_t>(index) >= all.size()) return;
+    state_.chooseOutcome(all[static_cast<std::size_t>(index)]);
+    emit changed();
+}
+
+void SettlementDialog::setEvidenceText(const QString& text) { state_.setEvidenceText(text.toStdString()); }
+
+void SettlementDialog::review() {
+    const std::optional<workspace::Phase6bSettlementChoice> choice = state_.submit();
+    emit changed();
+    if (choice) {
+        close(QVariantMap{{QStringLiteral("outcome"), outcomeIndex()},
+                          {QStringLiteral("evidence"), QString::fromStdString(choice->evidence)}});
+    }
 }
 
 }  // namespace nuv::ui

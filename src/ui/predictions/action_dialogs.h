@@ -111,4 +111,46 @@ private:
     workspace::Phase6bLiveCallConfirmationDialogState state_;
 };
 
+// "Administrative final outcome" / "Propose settlement outcome": closes with
+// {"outcome": index in outcomes, "evidence": trimmed text}, or with nothing on
+// Cancel; a tap outside does not close it.
+class SettlementDialog : public DialogState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Dialogs are made in C++.")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QStringList outcomes READ outcomes CONSTANT)
+    Q_PROPERTY(int outcomeIndex READ outcomeIndex NOTIFY changed)
+    Q_PROPERTY(QString outcomeLabel READ outcomeLabel CONSTANT)
+    Q_PROPERTY(QString evidenceLabel READ evidenceLabel CONSTANT)
+    Q_PROPERTY(QString notice READ notice CONSTANT)
+    Q_PROPERTY(QString confirmLabel READ confirmLabel CONSTANT)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+
+public:
+    explicit SettlementDialog(bool finalize, QObject* parent = nullptr);
+
+    QString title() const;
+    QStringList outcomes() const;
+    int outcomeIndex() const;
+    QString outcomeLabel() const;
+    QString evidenceLabel() const;
+    QString notice() const;
+    QString confirmLabel() const;
+    QString error() const;
+
+    // -1 (a cleared choice) changes nothing.
+    Q_INVOKABLE void chooseOutcome(int index);
+    Q_INVOKABLE void setEvidenceText(const QString& text);
+    // "Review exact call": closes with the choice, or shows why not.
+    Q_INVOKABLE void review();
+    Q_INVOKABLE void cancel() { close(); }
+
+signals:
+    void changed();
+
+private:
+    workspace::Phase6bSettlementDialogState state_;
+};
+
 }  // namespace nuv::ui

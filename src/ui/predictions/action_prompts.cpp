@@ -38,6 +38,19 @@ QCoro::Task<bool> Phase6bWorkspaceActionPrompts::review(workspace::Phase6bLiveCa
     co_return confirmed.isValid() && confirmed.toBool();
 }
 
+QCoro::Task<std::optional<workspace::Phase6bSettlementChoice>> Phase6bWorkspaceActionPrompts::askSettlement(
+    bool finalize) {
+    std::unique_ptr<DialogState> state = std::make_unique<SettlementDialog>(finalize);
+    auto opened = screen_.openDialog(std::move(state));
+    const QVariant chosen = co_await std::move(opened);
+    if (!chosen.isValid()) co_return std::nullopt;
+    const QVariantMap map = chosen.toMap();
+    const auto& outcomes = workspace::Phase6bSettlementDialogState::kOutcomes;
+    const auto index = static_cast<std::size_t>(map.value(QStringLiteral("outcome")).toInt());
+    co_return workspace::Phase6bSettlementChoice{map.value(QStringLiteral("evidence")).toString().toStdString(),
+                                                 outcomes.at(index)};
+}
+
 QCoro::Task<> Phase6bWorkspaceActionPrompts::openReceipt(predictions::TransactionLifecycleRecord record) {
     Navigator* navigator = screen_.navigator();
     if (!navigator) co_return;

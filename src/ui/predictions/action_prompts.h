@@ -26,6 +26,7 @@ public:
     QCoro::Task<bool> authenticate(std::string reason) override;
     QCoro::Task<std::optional<workspace::BigInt>> askAmount(workspace::Phase6bStakeAmountDialog dialog) override;
     QCoro::Task<bool> review(workspace::Phase6bLiveCallConfirmationDialog dialog) override;
+    QCoro::Task<std::optional<workspace::Phase6bSettlementChoice>> askSettlement(bool finalize) override;
     // FinalizedTransactionReceiptScreen, until the user leaves it.
     QCoro::Task<> openReceipt(predictions::TransactionLifecycleRecord record) override;
 

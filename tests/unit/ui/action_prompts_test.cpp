@@ -90,6 +90,28 @@ TEST_F(ActionPromptsTest, TheReviewDialogConfirmsOnlyWhenValid) {
     EXPECT_FALSE(answer(prompts().review(request), cancel));
 }
 
+TEST_F(ActionPromptsTest, TheSettlementDialogHandsOverItsChoice) {
+    using Outcome = predictions::Phase6bCallFactory::Outcome;
+    using Choice = std::optional<workspace::Phase6bSettlementChoice>;
+    std::function<void(ui::SettlementDialog&)> choose = [](ui::SettlementDialog& d) {
+        EXPECT_FALSE(d.isDismissible());
+        EXPECT_EQ(d.title(), "Administrative final outcome");
+        d.chooseOutcome(3);
+        d.chooseOutcome(-1);  // cleared: ignored
+        d.review();           // no evidence: stays open
+        EXPECT_EQ(d.error(), "This field is required.");
+        d.setEvidenceText(QStringLiteral(" ipfs://bafy-report "));
+        d.review();
+    };
+    const Choice chosen = answer(prompts().askSettlement(true), choose);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->outcome, Outcome::cancelled);
+    EXPECT_EQ(chosen->evidence, "ipfs://bafy-report");
+
+    std::function<void(ui::SettlementDialog&)> cancel = [](ui::SettlementDialog& d) { d.cancel(); };
+    EXPECT_FALSE(answer(prompts().askSettlement(false), cancel));
+}
+
 TEST_F(ActionPromptsTest, AuthenticationAndTheReceipt) {
     wallet.auth.results = {ui::AuthResult{false, std::nullopt}};
     EXPECT_FALSE(test::runTask(prompts().authenticate("Authenticate to sign live AiPredictions.claim_prediction_market_payout")));

@@ -161,4 +161,38 @@ TEST_F(ReviewDialog, TheTypedPhraseIsTrimmedButCaseSensitive) {
     }
 }
 
+TEST(SettlementDialog, OutcomeAndEvidence) {
+    Phase6bSettlementDialogState propose(false);
+    EXPECT_EQ(propose.title(), "Propose settlement outcome");
+    EXPECT_EQ(Phase6bSettlementDialogState(true).title(), "Administrative final outcome");
+    EXPECT_EQ(Phase6bSettlementDialogState::outcomeNames(),
+              (std::vector<std::string>{"Correct", "Incorrect", "Inconclusive", "Cancelled", "Fraudulent"}));
+    EXPECT_EQ(propose.outcome(), Outcome::inconclusive);
+    propose.chooseOutcome(Outcome::fraudulent);
+    propose.chooseOutcome(std::nullopt);
+    EXPECT_EQ(propose.outcome(), Outcome::fraudulent) << "a cleared choice is ignored";
+
+    // Refusals keep the dialog open with the message alone.
+    const struct {
+        std::string evidence;
+        std::string error;
+    } refused[] = {
+        {"   ", "This field is required."},
+        {std::string(257, 'a'), "Maximum encoded length is 256 bytes; received 257."},
+        {"bottom drive obey lake curtain smoke basket hold race lonely fit walk",
+         "This resembles a recovery phrase and cannot be published on chain."},
+    };
+    for (const auto& c : refused) {
+        propose.setEvidenceText(c.evidence);
+        EXPECT_EQ(propose.submit(), std::nullopt);
+        EXPECT_EQ(propose.error(), c.error) << c.evidence;
+    }
+    propose.setEvidenceText("  ipfs://bafy-report \n");
+    const auto choice = propose.submit();
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->evidence, "ipfs://bafy-report");
+    EXPECT_EQ(choice->outcome, Outcome::fraudulent);
+    EXPECT_EQ(propose.error(), std::nullopt);
+}
+
 }  // namespace

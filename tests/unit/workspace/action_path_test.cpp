@@ -134,18 +134,26 @@ public:
         amountDialogs.push_back(dialog);
         if (onAmount) onAmount();
         if (amountFails) throw std::runtime_error("The dialog could not be opened.");
-        co_return amount;
+        std::optional<BigInt> answer = amount;
+        co_return answer;
     }
     QCoro::Task<bool> review(Phase6bLiveCallConfirmationDialog dialog) override {
         reviews.push_back(dialog);
         if (onReview) onReview();
         co_return confirm;
     }
+    QCoro::Task<std::optional<Phase6bSettlementChoice>> askSettlement(bool finalize) override {
+        settlements.push_back(finalize);
+        std::optional<Phase6bSettlementChoice> answer = settlement;  // g++ 12 moves from a member in co_return
+        co_return answer;
+    }
     QCoro::Task<> openReceipt(TransactionLifecycleRecord record) override {
         receipts.push_back(record);
         co_return;
     }
 
+    std::vector<bool> settlements;
+    std::optional<Phase6bSettlementChoice> settlement;
     std::deque<AuthAnswer> answers;
     std::vector<std::string> reasons;
     std::optional<BigInt> amount = kUnit;
@@ -172,7 +180,8 @@ public:
                                                    NuvSigningAccount) override {
         contexts.push_back(context);
         ++feeQueries;
-        co_return fee;
+        std::optional<BigInt> answer = fee;  // never co_return a member (g++ 12 moves from it)
+        co_return answer;
     }
     QCoro::Task<SignedNuvExtrinsic> sign(RuntimeCall, NuvSigningContext context, std::string,
                                          NuvSigningAccount) override {
@@ -182,9 +191,13 @@ public:
     }
     QCoro::Task<Phase6bPreflightState> preflightState(Phase6bCallIntent, std::string) override {
         ++preflights;
-        co_return preflight;
+        Phase6bPreflightState answer = preflight;
+        co_return answer;
     }
-    QCoro::Task<Phase6bSpendable> spendable(std::string, Bytes) override { co_return spend; }
+    QCoro::Task<Phase6bSpendable> spendable(std::string, Bytes) override {
+        Phase6bSpendable answer = spend;
+        co_return answer;
+    }
 
     std::deque<Phase6bRuntimeDiagnostics> probes{readyDiagnostics()};
     std::vector<std::optional<std::string>> probedFor;
@@ -611,6 +624,21 @@ TEST_F(ActionPathTest, TheAmountDialogsOfTheEntryPoints) {
               R"({"token_id":"7","side":"No","amount":"5000000000000000000"})");
     ASSERT_EQ(prompts.receipts.size(), 1u) << ::testing::PrintToString(host.messages);
     EXPECT_EQ(prompts.receipts[0].state(), S::succeeded);
+}
+
+TEST_F(ActionPathTest, SettlementCallsAreRefusedByThisBuildsPolicy) {
+    test::runTask(path().chooseSettlementOutcome(openMarket(), true));
+    EXPECT_EQ(prompts.settlements, std::vector<bool>{true});
+    EXPECT_TRUE(host.messages.empty()) << "a cancelled dialog builds nothing";
+    EXPECT_TRUE(host.flags.empty());
+
+    prompts.settlement = Phase6bSettlementChoice{"ipfs://bafy-report", Outcome::correct};
+    test::runTask(path().chooseSettlementOutcome(openMarket(), true));
+    test::runTask(path().chooseSettlementOutcome(openMarket(), false));
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Governance actions are disabled in this build.",
+                                                       "Phase 6B testing tools are disabled in this build."}));
+    EXPECT_TRUE(prompts.reasons.empty());
+    expectNothingDone();
 }
 
 TEST_F(ActionPathTest, NothingEscapesAnEntryPoint) {

@@ -5,9 +5,21 @@
 // RPC client alone, in the same order and grouping (the floor the repository
 // cannot beat). Prints both and their ratio.
 //
+// Also the workspace's first refresh (the connection's health check, the
+// runtime probe, the journal's start-up reconciliation and load, the five
+// loads, the finalized event reconciliation) beside the bare round trips of
+// the same requests in the same order and grouping.
+//
 // Starts its own devnode (tools/devnode, needs Node.js and its npm packages).
 
 #include "nuv/nuv.h"
+#include "platform/clock.h"
+#include "platform/secure_store.h"
+#include "predictions/reconciliation.h"
+#include "wallet/account_manager.h"
+#include "wallet/node_connection.h"
+#include "workspace/workspace_chain.h"
+#include "workspace/workspace_state.h"
 #include "platform/crypto/hex.h"
 #include "platform/crypto/ss58.h"
 #include "predictions/repository.h"
@@ -17,7 +29,9 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <map>
 #include <optional>
 #include <memory>
@@ -35,6 +49,8 @@ const std::string kDevAddress = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRz
 
 struct Node {
     std::unique_ptr<test::Devnode> devnode;
+    // The wallet's connection to the node, as the workspace finds it.
+    std::unique_ptr<wallet::NuvWalletProvider> provider;
     std::unique_ptr<rpc::JsonRpcClient> client;
     std::unique_ptr<Nuv> api;
     Bytes finalized;
@@ -189,6 +205,114 @@ void BM_BareRoundTrips(benchmark::State& state) {
 }
 BENCHMARK(BM_BareRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5);
 
+// ---- the workspace's first refresh ---------------------------------------------
+
+struct ShownHost final : workspace::Phase6bWorkspaceHost {
+    workspace::Phase6bHold hold() override {
+        return workspace::Phase6bHold([] { return true; });
+    }
+    void showMessage(const std::string&) override {}
+};
+
+// A new workspace (its own in-memory store with the dev account) and its first refresh.
+std::size_t firstRefresh(const Node& n) {
+    platform::MemorySecureStore store;
+    EngineState engine;
+    wallet::AccountManager accounts(store, platform::SystemClock::instance());
+    test::runTask(accounts.addAccount("bottom drive obey lake curtain smoke basket hold race lonely fit walk", "Dev"),
+                  30s);
+    ShownHost host;
+    workspace::Phase6bWorkspaceScreenState state(
+        workspace::Phase6bWorkspaceServices{store, platform::SystemClock::instance(), engine, *n.provider, accounts,
+                                            workspace::engineChainReads(n.provider->endpoint())},
+        host);
+    test::runTask(state.refresh(), 120s);
+    if (!state.dataLoaded()) throw std::runtime_error("refresh failed: " + state.bannerMessage().value_or("?"));
+    return state.modelsPage()->items.size() + state.reconciliation()->events.size();
+}
+
+QCoro::Task<std::size_t> call(rpc::RpcClient* client, std::string method, RpcJson params) {
+    const RpcJson value = co_await client->request(method, std::move(params), 20s);
+    co_return value.dump().size();
+}
+
+// The AI-predictions pallet's storage version key and the runtime code's.
+const char* const kAiStorageVersionKey = "0x507d4f0bb08b9e2c877acf6d401c17174e7b9012096b41c4eb3aaf947f6ea429";
+const char* const kCodeKey = "0x3a636f6465";
+
+// The probe: the finalized head, then nine requests at once, then the account.
+QCoro::Task<std::size_t> bareProbe(rpc::RpcClient* client) {
+    const RpcJson head = co_await client->request("chain_getFinalizedHead", RpcJson::array(), 20s);
+    const std::string f = head.get<std::string>();
+    auto chain = call(client, "system_chain", RpcJson::array());
+    auto genesis = call(client, "chain_getBlockHash", RpcJson::array({0}));
+    auto version = call(client, "state_getRuntimeVersion", RpcJson::array({f}));
+    auto metadata = call(client, "state_getMetadata", RpcJson::array({f}));
+    auto storageVersion = call(client, "state_getStorage", RpcJson::array({kAiStorageVersionKey, f}));
+    auto code = call(client, "state_getStorage", RpcJson::array({kCodeKey, f}));
+    auto best = call(client, "chain_getHeader", RpcJson::array());
+    auto finalizedHeader = call(client, "chain_getHeader", RpcJson::array({f}));
+    auto health = call(client, "system_health", RpcJson::array());
+    std::size_t n = co_await chain;
+    n += co_await genesis;
+    n += co_await version;
+    n += co_await metadata;
+    n += co_await storageVersion;
+    n += co_await code;
+    n += co_await best;
+    n += co_await finalizedHeader;
+    n += co_await health;
+    n += co_await get(client, pallets::system::items().account.key(devAccount()), crypto::fromHex(f));
+    co_return n;
+}
+
+// The reconciliation: the finalized head and its header, then each block of
+// the window from the newest down, one after another (its hash, unless it is
+// the head's, then its time and its events at that hash).
+QCoro::Task<std::size_t> bareReconcile(rpc::RpcClient* client) {
+    const RpcJson head = co_await client->request("chain_getFinalizedHead", RpcJson::array(), 20s);
+    const std::string f = head.get<std::string>();
+    RpcJson headerParams = RpcJson::array();
+    headerParams.push_back(f);
+    const RpcJson header = co_await client->request("chain_getHeader", std::move(headerParams), 20s);
+    const std::int64_t to = std::stoll(header.at("number").get<std::string>(), nullptr, 0);
+    const std::int64_t from = std::max<std::int64_t>(0, to - (kReconciliationWindowBlocks - 1));
+    std::size_t n = 0;
+    for (std::int64_t b = to; b >= from; --b) {
+        Bytes hash = crypto::fromHex(f);
+        if (b != to) {
+            // The parameters in a local: g++ 12 rejects an initializer list inside a co_await.
+            RpcJson params = RpcJson::array();
+            params.push_back(crypto::toHex(pallets::system::items().blockHash.key(static_cast<std::uint32_t>(b))));
+            const RpcJson value = co_await client->request("state_getStorage", std::move(params), 20s);
+            hash = crypto::fromHex(value.get<std::string>());
+        }
+        n += co_await get(client, pallets::timestamp::items().now.key(), hash);
+        n += co_await get(client, pallets::system::items().events.key(), hash);
+    }
+    co_return n;
+}
+
+QCoro::Task<std::size_t> bareRefresh(rpc::RpcClient* client, const Node& n) {
+    std::size_t bytes = co_await call(client, "system_health", RpcJson::array());
+    bytes += co_await bareProbe(client);
+    bytes += co_await bareRoundTrips(client, n);
+    bytes += co_await bareReconcile(client);
+    co_return bytes;
+}
+
+void BM_WorkspaceFirstRefresh(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(firstRefresh(*node));
+}
+BENCHMARK(BM_WorkspaceFirstRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
+
+void BM_BareRefreshRoundTrips(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(test::runTask(bareRefresh(node->client.get(), *node), 120s));
+    }
+}
+BENCHMARK(BM_BareRefreshRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
+
 // The console table, then the ratio of the two.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -201,17 +325,25 @@ public:
     // The medians when the run had repetitions, else the single figures.
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto figure = [&](const std::string& name) -> std::optional<double> {
-            for (const char* suffix : {"/iterations:20/repeats:5/real_time_median", "/iterations:20/real_time"}) {
+        const auto figure = [&](const std::string& name, const char* iterations) -> std::optional<double> {
+            for (const std::string& suffix : {std::string("/iterations:") + iterations + "/repeats:5/real_time_median",
+                                             std::string("/iterations:") + iterations + "/real_time"}) {
                 if (const auto it = times_.find(name + suffix); it != times_.end()) return it->second;
             }
             return std::nullopt;
         };
-        const auto pages = figure("BM_WorkspacePages");
-        const auto bare = figure("BM_BareRoundTrips");
-        if (!pages || !bare || *bare <= 0) return;
-        std::printf("workspace pages %.2f ms, bare round trips %.2f ms, ratio %.2fx (target at most 1.3x)\n", *pages,
-                    *bare, *pages / *bare);
+        const auto pages = figure("BM_WorkspacePages", "20");
+        const auto bare = figure("BM_BareRoundTrips", "20");
+        if (pages && bare && *bare > 0) {
+            std::printf("workspace pages %.2f ms, bare round trips %.2f ms, ratio %.2fx (target at most 1.3x)\n",
+                        *pages, *bare, *pages / *bare);
+        }
+        const auto refresh = figure("BM_WorkspaceFirstRefresh", "10");
+        const auto bareRefresh = figure("BM_BareRefreshRoundTrips", "10");
+        if (refresh && bareRefresh && *bareRefresh > 0) {
+            std::printf("workspace first refresh %.2f ms, bare round trips %.2f ms, ratio %.2fx (target at most 1.5x)\n",
+                        *refresh, *bareRefresh, *refresh / *bareRefresh);
+        }
     }
 
 private:
@@ -252,11 +384,20 @@ int main(int argc, char** argv) {
         started.models = idsOf(test::runTask(repository.loadModels(0), 60s));
         started.predictions = idsOf(test::runTask(repository.loadPredictions(0), 60s));
         started.markets = idsOf(test::runTask(repository.loadMarkets(0), 60s));
+        started.provider = std::make_unique<wallet::NuvWalletProvider>(
+            started.devnode->url().toString().toStdString(), [ca = started.devnode->caFile()](const QUrl& endpoint) {
+                auto client = std::make_unique<rpc::JsonRpcClient>(endpoint, rpc::JsonRpcClientOptions{ca});
+                client->open();
+                return std::unique_ptr<rpc::RpcClient>(std::move(client));
+            });
+        if (!test::runTask(started.provider->ensureConnected(), 30s)) throw std::runtime_error("no connection");
         node = &started;
         // Warm both up (the node's JIT, the connection's buffers) before timing.
         for (int i = 0; i < 5; ++i) {
             test::runTask(workspaceLoads(*started.api, started.finalized), 120s);
             test::runTask(bareRoundTrips(started.client.get(), started), 120s);
+            firstRefresh(started);
+            test::runTask(bareRefresh(started.client.get(), started), 120s);
         }
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);

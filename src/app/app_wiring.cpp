@@ -1,6 +1,7 @@
 #include "app/app_wiring.h"
 
 #include "ui/app_context.h"
+#include "ui/predictions/workspace_screen.h"
 #include "ui/screens/accounts_flow.h"
 #include "ui/screens/pin_setup_screen.h"
 #include "ui/screens/pin_unlock_screen.h"
@@ -38,6 +39,9 @@ void wireApp(ui::AppContext& context, ui::AuthFlow& auth) {
     screens.recipientScanner = [&context] { return std::make_unique<ui::RecipientQrScannerScreen>(context); };
     screens.staking = [&context] { return std::make_unique<ui::StakingScreen>(context); };
     screens.productionInformation = [&context] { return std::make_unique<ui::ProductionInformationScreen>(context); };
+
+    // The prediction workspace.
+    screens.aiPredictions = [&context] { return std::make_unique<ui::Phase6bWorkspaceScreen>(context); };
 }
 
 }  // namespace nuv::app

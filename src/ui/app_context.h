@@ -5,6 +5,7 @@
 #include "platform/device_auth.h"
 #include "platform/link_opener.h"
 #include "platform/secure_store.h"
+#include "predictions/engine_state.h"
 
 #include <QString>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 namespace nuv::platform {
+class AppLifecycleSource;
 class QrCodeScanner;
 }
 
@@ -81,6 +83,7 @@ struct ScreenFactories {
     ScreenBuilder send;
     ScreenBuilder recipientScanner;
     ScreenBuilder staking;
+    ScreenBuilder aiPredictions;
     ScreenBuilder productionInformation;
 };
 
@@ -116,6 +119,14 @@ public:
     // A QR-code scanner for a scanner screen that opens: the device's camera
     // unless replaced (tests give a fake).
     QrScannerFactory qrScanners;
+
+    // The prediction engine's process-wide state (the journal's one chain of
+    // operations, the live intent keys), one per context.
+    predictions::EngineState engine;
+
+    // The program's lifecycle events, for screens that observe them (none in
+    // tests that do not set it).
+    platform::AppLifecycleSource* lifecycle = nullptr;
 
     // Set once by the wiring, before the first screen.
     AuthFlow* auth = nullptr;

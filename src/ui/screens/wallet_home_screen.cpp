@@ -236,7 +236,7 @@ QVariantList WalletHomeScreen::actionItems() const {
                            {QStringLiteral("label"), QString::fromLatin1(label)}};
     };
     return {item("accounts", "Accounts"), item("send", "Send Funds"), item("staking", "Staking"),
-            item("release_info", "Network & Release")};
+            item("ai_predictions", "AI Predictions"), item("release_info", "Network & Release")};
 }
 
 bool WalletHomeScreen::phraseAwaitsReveal() const {
@@ -440,6 +440,8 @@ void WalletHomeScreen::chooseAction(const QString& value) {
         openSend();
     } else if (value == QLatin1String("staking")) {
         openStaking();
+    } else if (value == QLatin1String("ai_predictions")) {
+        openAiPredictions();
     } else if (value == QLatin1String("release_info")) {
         openProductionInformation();
     }
@@ -475,6 +477,21 @@ QCoro::Task<> WalletHomeScreen::openSendFlow() {
 void WalletHomeScreen::openStaking() {
     if (!isShown() || !navigator() || !context_.screens.staking) return;
     if (std::unique_ptr<ScreenState> screen = context_.screens.staking()) navigator()->push(std::move(screen));
+}
+
+void WalletHomeScreen::openAiPredictions() { openAiPredictionsFlow(); }
+
+QCoro::Task<> WalletHomeScreen::openAiPredictionsFlow() {
+    auto alive = guard();
+    if (!isShown() || !navigator() || !context_.screens.aiPredictions) co_return;
+    std::unique_ptr<ScreenState> screen = context_.screens.aiPredictions();
+    if (!screen) co_return;
+    auto pushing = navigator()->push(std::move(screen));
+    co_await std::move(pushing);
+    if (!alive) co_return;
+    co_await refreshBalanceFlow();
+    if (!alive) co_return;
+    co_await refreshHistoryFlow();
 }
 
 void WalletHomeScreen::openProductionInformation() {

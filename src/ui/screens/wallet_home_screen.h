@@ -113,6 +113,9 @@ public:
     Q_INVOKABLE void openAccounts();
     Q_INVOKABLE void openSend();
     Q_INVOKABLE void openStaking();
+    // The prediction workspace; when it closes, whatever happened inside, the
+    // balance and then the history are refreshed.
+    Q_INVOKABLE void openAiPredictions();
     Q_INVOKABLE void openProductionInformation();
 
     // The flows behind the buttons, for callers that await them.
@@ -131,6 +134,7 @@ private:
     QCoro::Task<> toggleBiometricFlow(bool enabled);
     QCoro::Task<> changePinFlow();
     QCoro::Task<> openSendFlow();
+    QCoro::Task<> openAiPredictionsFlow();
     bool phraseAwaitsReveal() const;
 
     AppContext& context_;

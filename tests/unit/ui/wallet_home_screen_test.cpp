@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QVariantMap>
 
@@ -179,6 +182,7 @@ protected:
         screens.send = [] { return std::make_unique<ScreenState>(QStringLiteral("test/Send.qml")); };
         screens.staking = [] { return std::make_unique<ScreenState>(QStringLiteral("test/Staking.qml")); };
         screens.productionInformation = [] { return std::make_unique<ScreenState>(QStringLiteral("test/Release.qml")); };
+        screens.aiPredictions = [] { return std::make_unique<ScreenState>(QStringLiteral("test/Workspace.qml")); };
     }
 
     // An account whose phrase no longer waits for backup.
@@ -505,12 +509,33 @@ TEST_F(WalletHomeTest, ReturningFromSendWithTrueRefreshesBalanceThenHistory) {
     }
 }
 
+TEST_F(WalletHomeTest, ClosingTheWorkspaceRefreshesBalanceThenHistoryWhateverItGaveBack) {
+    add(kDevPhrase, "Dev");
+    auto* home = start();
+    // From the tile (an invokable of its own) and from the menu item.
+    const std::vector<std::function<void()>> openers{[&] { home->openAiPredictions(); },
+                                                     [&] { home->chooseAction(QStringLiteral("ai_predictions")); }};
+    for (const auto& open : openers) {
+        for (const QVariant& result : {QVariant(), QVariant(false)}) {
+            node.reads.clear();
+            open();
+            ASSERT_EQ(ui.view.pages.last(), "test/Workspace.qml");
+            EXPECT_TRUE(node.reads.isEmpty()) << "nothing is read while the workspace is open";
+            ui.navigator.top()->close(result);
+            idle(home);
+            ASSERT_GE(node.reads.size(), 2);
+            EXPECT_EQ(node.reads[0], "account " + QString::fromStdString(kDevAddress));
+            EXPECT_EQ(node.reads[1], "number") << "the history after the balance";
+        }
+    }
+}
+
 TEST_F(WalletHomeTest, MenuAndCardActions) {
     add(kDevPhrase, "Dev");
     auto* home = start();
     QStringList labels;
     for (const QVariant& item : home->actionItems()) labels.append(item.toMap().value("label").toString());
-    EXPECT_EQ(labels, (QStringList{"Accounts", "Send Funds", "Staking", "Network & Release"}));
+    EXPECT_EQ(labels, (QStringList{"Accounts", "Send Funds", "Staking", "AI Predictions", "Network & Release"}));
 
     home->chooseAction(QStringLiteral("staking"));
     EXPECT_EQ(ui.view.pages.last(), "test/Staking.qml");

@@ -185,6 +185,47 @@ NuvScaffold {
                 }
             }
 
+            // 3. AI predictions.
+            NuvCard {
+                padding: 0
+                Layout.fillWidth: true
+                ItemDelegate {
+                    objectName: "aiPredictionsTile"
+                    width: parent.width
+                    padding: 16
+                    onClicked: if (page.home) page.home.openAiPredictions()
+                    contentItem: RowLayout {
+                        spacing: 12
+                        NuvIcon {
+                            name: "insights"
+                            size: 22
+                            color: NuvTheme.surfaceTextVariant
+                        }
+                        ColumnLayout {
+                            spacing: 2
+                            Layout.fillWidth: true
+                            Label {
+                                text: "AI Predictions"
+                                font.pixelSize: 16
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                text: "Phase 6B participant markets, positions, settlement, and claims"
+                                font.pixelSize: 12
+                                color: NuvTheme.surfaceTextVariant
+                                wrapMode: Text.Wrap
+                                Layout.fillWidth: true
+                            }
+                        }
+                        NuvIcon {
+                            name: "chevron_right"
+                            size: 20
+                            color: NuvTheme.surfaceTextVariant
+                        }
+                    }
+                }
+            }
+
             // 5. Activity history.
             NuvCard {
                 Layout.fillWidth: true

@@ -1,0 +1,211 @@
+#include "ui/predictions/workspace_screen.h"
+
+#include "platform/app_lifecycle.h"
+#include "platform/clipboard.h"
+#include "ui/app_context.h"
+#include "ui/navigator.h"
+#include "ui/predictions/workspace_tabs.h"
+#include "wallet/account_manager.h"
+#include "wallet/node_connection.h"
+
+#include <utility>
+
+namespace nuv::ui {
+
+using workspace::Phase6bPagedList;
+
+namespace {
+
+std::optional<Phase6bPagedList> listNamed(const QString& name) {
+    if (name == QLatin1String("models")) return Phase6bPagedList::models;
+    if (name == QLatin1String("predictions")) return Phase6bPagedList::predictions;
+    if (name == QLatin1String("markets")) return Phase6bPagedList::markets;
+    if (name == QLatin1String("positions")) return Phase6bPagedList::positions;
+    return std::nullopt;
+}
+
+QString orEmpty(const std::optional<std::string>& text) { return text ? QString::fromStdString(*text) : QString(); }
+
+}  // namespace
+
+// The workspace's view of this screen: the screen's own guard and messages.
+class Phase6bWorkspaceScreen::Host final : public workspace::Phase6bWorkspaceHost {
+public:
+    explicit Host(Phase6bWorkspaceScreen& screen) : screen_(screen) {}
+    workspace::Phase6bHold hold() override {
+        return workspace::Phase6bHold([alive = screen_.guard()] { return alive.shown(); });
+    }
+    void showMessage(const std::string& text) override { screen_.showMessage(QString::fromStdString(text)); }
+
+private:
+    Phase6bWorkspaceScreen& screen_;
+};
+
+Phase6bWorkspaceScreen::Phase6bWorkspaceScreen(AppContext& context, workspace::Phase6bWorkspaceChainFactory chainReads)
+    : ScreenState(QStringLiteral("qml/predictions/WorkspacePage.qml")), context_(context) {
+    wallet::NuvWalletProvider& provider = context.connection();
+    if (!chainReads) chainReads = workspace::engineChainReads(provider.endpoint());
+    host_ = std::make_unique<Host>(*this);
+    state_ = std::make_unique<workspace::Phase6bWorkspaceScreenState>(
+        workspace::Phase6bWorkspaceServices{context.store, context.clock, context.engine, provider, context.accounts,
+                                            std::move(chainReads)},
+        *host_);
+    connect(state_.get(), &workspace::Phase6bWorkspaceScreenState::changed, this, &Phase6bWorkspaceScreen::changed);
+    connect(state_.get(), &workspace::Phase6bWorkspaceScreenState::modelSearchCleared, this,
+            &Phase6bWorkspaceScreen::modelSearchCleared);
+    connect(state_.get(), &workspace::Phase6bWorkspaceScreenState::focusDropRequested, this,
+            &Phase6bWorkspaceScreen::focusDropRequested);
+    // The Overview's account rows follow the active account at once.
+    connect(&context.accounts, &wallet::AccountManager::changed, this, &Phase6bWorkspaceScreen::changed);
+}
+
+Phase6bWorkspaceScreen::~Phase6bWorkspaceScreen() {
+    QObject::disconnect(lifecycleConnection_);
+    // The state refers to the host: it goes first.
+    state_.reset();
+}
+
+void Phase6bWorkspaceScreen::onShown() {
+    if (context_.lifecycle) {
+        lifecycleConnection_ = connect(context_.lifecycle, &platform::AppLifecycleSource::lifecycleEvent, this,
+                                       [this](platform::AppLifecycleEvent event) { state_->handleLifecycle(event); });
+    }
+    afterNextFrame([this] { state_->start(); });
+}
+
+void Phase6bWorkspaceScreen::onRemoved() { QObject::disconnect(lifecycleConnection_); }
+
+// ---------------------------------------------------------------------------
+// What the page shows
+
+QStringList Phase6bWorkspaceScreen::sections() const {
+    QStringList out;
+    for (const std::string& title : workspace::phase6bWorkspaceSections()) out.append(QString::fromStdString(title));
+    return out;
+}
+
+QString Phase6bWorkspaceScreen::bannerMessage() const { return orEmpty(state_->bannerMessage()); }
+
+QString Phase6bWorkspaceScreen::sessionBlockReason() const { return orEmpty(state_->sessionBlockReason()); }
+
+QString Phase6bWorkspaceScreen::sessionLine() const {
+    const auto& session = state_->session().testSession;
+    if (!session) return {};
+    const QString id = QString::fromStdString(session->testSessionId());
+    if (session->isFinished()) {
+        return QStringLiteral("Controlled test session %1 restored: finished, %2 of 15 stages recorded.")
+            .arg(id)
+            .arg(session->records().size());
+    }
+    if (const auto next = session->nextStage()) {
+        const auto& stage = workspace::Phase6bTestLifecycle::definitionFor(*next);
+        return QStringLiteral("Controlled test session %1 restored: stage %2 of 15 (%3) is open.")
+            .arg(id)
+            .arg(stage.number)
+            .arg(QString::fromUtf8(stage.title.data(), qsizetype(stage.title.size())));
+    }
+    return QStringLiteral("Controlled test session %1 restored: all 15 stages recorded.").arg(id);
+}
+
+QString Phase6bWorkspaceScreen::emptyMessage() const {
+    const QString banner = bannerMessage();
+    return banner.isEmpty() ? QStringLiteral("Connect to NUV-MAINNET and refresh.") : banner;
+}
+
+QVariantMap Phase6bWorkspaceScreen::compatibilityView() const {
+    if (!state_->diagnostics()) return {};
+    return tabs::compatibilityView(*state_->diagnostics());
+}
+
+QVariantMap Phase6bWorkspaceScreen::overview() const {
+    return dataLoaded() ? tabs::overviewTab(*state_, context_.accounts.activeAccount()) : QVariantMap();
+}
+QVariantMap Phase6bWorkspaceScreen::models() const { return dataLoaded() ? tabs::modelsTab(*state_) : QVariantMap(); }
+QVariantMap Phase6bWorkspaceScreen::predictions() const {
+    return dataLoaded() ? tabs::predictionsTab(*state_) : QVariantMap();
+}
+QVariantMap Phase6bWorkspaceScreen::markets() const { return dataLoaded() ? tabs::marketsTab(*state_) : QVariantMap(); }
+QVariantMap Phase6bWorkspaceScreen::positions() const {
+    return dataLoaded() ? tabs::positionsTab(*state_) : QVariantMap();
+}
+QVariantMap Phase6bWorkspaceScreen::claims() const { return dataLoaded() ? tabs::claimsTab(*state_) : QVariantMap(); }
+QVariantMap Phase6bWorkspaceScreen::diagnostics() const {
+    return dataLoaded() ? tabs::diagnosticsTab(*state_) : QVariantMap();
+}
+
+// ---------------------------------------------------------------------------
+// What the page does
+
+void Phase6bWorkspaceScreen::refresh() {
+    if (isShown()) state_->refresh();
+}
+
+void Phase6bWorkspaceScreen::previousPage(const QString& list) {
+    if (const auto which = listNamed(list); which && isShown()) state_->previousPage(*which);
+}
+
+void Phase6bWorkspaceScreen::nextPage(const QString& list) {
+    if (const auto which = listNamed(list); which && isShown()) state_->nextPage(*which);
+}
+
+void Phase6bWorkspaceScreen::setModelSearchText(const QString& text) { state_->setModelSearchText(text.toStdString()); }
+
+void Phase6bWorkspaceScreen::setModelStatusFilter(const QString& filter) {
+    state_->setModelStatusFilter(filter.toStdString());
+}
+
+void Phase6bWorkspaceScreen::openModel(int index) {
+    const auto& page = state_->modelsPage();
+    if (!isShown() || !page || index < 0 || std::size_t(index) >= page->items.size()) return;
+    showModel(page->items[std::size_t(index)]);
+}
+
+void Phase6bWorkspaceScreen::copyDiagnostics() {
+    if (!dataLoaded()) return;
+    copyText(tabs::diagnosticsTab(*state_).value(QStringLiteral("json")).toString());
+}
+
+void Phase6bWorkspaceScreen::stake(const QString&, const QString&) {}
+void Phase6bWorkspaceScreen::unstake(const QString&) {}
+void Phase6bWorkspaceScreen::claim(const QString&) {}
+void Phase6bWorkspaceScreen::adminFinalize(const QString&) {}
+void Phase6bWorkspaceScreen::verify(const QString& recordId) {
+    if (isShown()) state_->verifyJournalRecord(recordId.toStdString());
+}
+void Phase6bWorkspaceScreen::openLatestReceipt() {}
+
+QCoro::Task<> Phase6bWorkspaceScreen::showModel(predictions::Phase6bModel model) {
+    auto alive = guard();
+    if (!alive || !navigator()) co_return;
+    auto pushing = navigator()->push(std::make_unique<Phase6bModelDetailScreen>(std::move(model)));
+    co_await std::move(pushing);
+    if (!alive) co_return;
+    auto refreshing = state_->refresh();
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<> Phase6bWorkspaceScreen::copyText(QString text) {
+    auto alive = guard();
+    try {
+        auto copying = context_.clipboard.setText(std::move(text));
+        co_await std::move(copying);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!alive) co_return;
+    showMessage(QString::fromUtf8(kCopied));
+}
+
+// ---------------------------------------------------------------------------
+// Model detail
+
+Phase6bModelDetailScreen::Phase6bModelDetailScreen(predictions::Phase6bModel model)
+    : ScreenState(QStringLiteral("qml/predictions/ModelDetailPage.qml")),
+      model_(std::move(model)),
+      detail_(tabs::modelDetail(model_)) {}
+
+QString Phase6bModelDetailScreen::title() const { return detail_.value(QStringLiteral("title")).toString(); }
+QVariantList Phase6bModelDetailScreen::rows() const { return detail_.value(QStringLiteral("rows")).toList(); }
+QString Phase6bModelDetailScreen::json() const { return detail_.value(QStringLiteral("json")).toString(); }
+
+}  // namespace nuv::ui

@@ -1,0 +1,473 @@
+#include "ui/predictions/workspace_tabs.h"
+
+#include "platform/iso_time.h"
+#include "predictions/action_policy.h"
+#include "predictions/enum_names.h"
+#include "predictions/lifecycle_record.h"
+#include "wallet/amounts.h"
+
+#include <algorithm>
+#include <map>
+
+namespace nuv::ui::tabs {
+
+using predictions::BigInt;
+using predictions::Phase6bCapabilityLevel;
+using predictions::Phase6bLifecyclePolicy;
+using predictions::TransactionLifecycleState;
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const BigInt& value) { return QString::fromStdString(value.str()); }
+QString num(std::int64_t value) { return QString::number(value); }
+QString yesNo(bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); }
+QString orText(const std::optional<std::string>& value, const char* otherwise) {
+    return value ? q(*value) : QString::fromUtf8(otherwise);
+}
+
+template <class T>
+QVariantMap noticeOf(const predictions::Phase6bPage<T>& page) {
+    return pageNotice(page.offset, page.coveredCount(), page.total, page.offset != 0, page.hasMore());
+}
+
+struct JournalCounts {
+    std::int64_t pending = 0;
+    std::int64_t unresolved = 0;
+};
+
+JournalCounts countsOf(const std::vector<predictions::TransactionLifecycleRecord>& records) {
+    JournalCounts c;
+    for (const auto& record : records) {
+        if (record.protectsAgainstDuplicate()) ++c.pending;
+        if (record.state() == TransactionLifecycleState::unknownNeedsVerification) ++c.unresolved;
+    }
+    return c;
+}
+
+QVariantMap emptyState(const char* icon, const char* title, const char* message) {
+    return {{QStringLiteral("icon"), QString::fromUtf8(icon)},
+            {QStringLiteral("title"), QString::fromUtf8(title)},
+            {QStringLiteral("message"), QString::fromUtf8(message)}};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Display elements
+
+InfoRows& InfoRows::set(const QString& label, const QString& value) {
+    const auto at = std::find_if(rows_.begin(), rows_.end(), [&](const auto& row) { return row.first == label; });
+    if (at != rows_.end()) {
+        at->second = value;
+    } else {
+        rows_.emplace_back(label, value);
+    }
+    return *this;
+}
+
+QVariantList InfoRows::toList() const {
+    QVariantList out;
+    for (const auto& [label, value] : rows_) {
+        out.append(QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}});
+    }
+    return out;
+}
+
+QString recordTitle(const std::string& metadataReference) {
+    const QString text = q(metadataReference);
+    if (text.isEmpty()) return QStringLiteral("Unnamed on-chain record");
+    if (text.size() > 72) return text.left(69) + QStringLiteral("\u2026");
+    return text;
+}
+
+QString statusIcon(const QString& status) {
+    const QString s = status.toLower();
+    for (const char* word : {"approved", "finalized", "claimed", "settled"}) {
+        if (s == QLatin1String(word)) return QStringLiteral("check_circle");
+    }
+    if (s == QLatin1String("suspended") || s == QLatin1String("blocked")) return QStringLiteral("pause_circle");
+    if (s == QLatin1String("rejected") || s == QLatin1String("failed")) return QStringLiteral("cancel");
+    if (s == QLatin1String("yes")) return QStringLiteral("thumb_up");
+    if (s == QLatin1String("no")) return QStringLiteral("thumb_down");
+    return QStringLiteral("schedule");
+}
+
+QVariantMap statusChip(const QString& status) {
+    return {{QStringLiteral("label"), status}, {QStringLiteral("icon"), statusIcon(status)}};
+}
+
+QVariantMap pageNotice(std::int64_t offset, std::int64_t count, std::int64_t total, bool previous, bool next) {
+    const QString title = count == 0 ? QStringLiteral("No records in this bounded page")
+                                     : QStringLiteral("Showing %1\u2013%2 of %3")
+                                           .arg(num(offset + 1), num(offset + count), num(total));
+    return {{QStringLiteral("title"), title},
+            {QStringLiteral("subtitle"), QStringLiteral("Page bounds are explicit; results are never silently capped.")},
+            {QStringLiteral("previousEnabled"), previous},
+            {QStringLiteral("nextEnabled"), next}};
+}
+
+QString amountText(const BigInt& units) { return q(wallet::formatNuv(units)) + QStringLiteral(" NUVT"); }
+
+QString capabilityLabel(const predictions::Phase6bRuntimeDiagnostics& diagnostics) {
+    return q(predictions::label(diagnostics.compatibility.capability));
+}
+
+QVariantMap compatibilityCard(const predictions::Phase6bRuntimeDiagnostics& diagnostics) {
+    const bool compatible = diagnostics.compatibility.compatible;
+    const QString subtitle = compatible
+                                 ? QStringLiteral("Pinned metadata fingerprint verified. Signing gate is active.")
+                                 : QStringLiteral("Signing disabled: ") + q(diagnostics.compatibility.explanation());
+    return {{QStringLiteral("compatible"), compatible},
+            {QStringLiteral("title"), capabilityLabel(diagnostics)},
+            {QStringLiteral("subtitle"), subtitle}};
+}
+
+QVariantMap compatibilityView(const predictions::Phase6bRuntimeDiagnostics& d) {
+    const bool legacy = d.compatibility.capability == Phase6bCapabilityLevel::phase6aParticipant;
+    InfoRows rows;
+    rows.set(QStringLiteral("Chain"), q(d.chainName))
+        .set(QStringLiteral("Genesis"), q(d.genesisHash))
+        .set(QStringLiteral("Runtime"), q(d.specName) + QStringLiteral("/") + num(d.specVersion))
+        .set(QStringLiteral("Metadata SHA-256"), q(d.metadataSha256))
+        .set(QStringLiteral("Compatibility"), capabilityLabel(d));
+    return {{QStringLiteral("title"), legacy ? QStringLiteral("Legacy Phase 6A participant runtime")
+                                             : QStringLiteral("Phase 6B signing unavailable")},
+            {QStringLiteral("rows"), rows.toList()},
+            {QStringLiteral("explanation"), q(d.compatibility.explanation())},
+            {QStringLiteral("legacyNote"),
+             legacy ? QStringLiteral("The spec-9 repository is not used on legacy metadata. Spec 8 is read-only in this "
+                                     "build; legacy transaction signing is not exposed.")
+                    : QString()}};
+}
+
+// ---------------------------------------------------------------------------
+// Tab rules
+
+QString roleAssessment(const std::optional<std::string>& address,
+                       const std::optional<predictions::Phase6bPage<predictions::Phase6bModel>>& models) {
+    if (!address) return QStringLiteral("No account selected");
+    std::int64_t owned = 0, delegated = 0;
+    if (models) {
+        for (const auto& model : models->items) {
+            if (model.owner == *address) ++owned;
+            if (model.authorizedSubmitter == *address) ++delegated;
+        }
+    }
+    return num(owned) + QStringLiteral(" owned model(s), ") + num(delegated) +
+           QStringLiteral(" delegated model(s). Privileged origin eligibility remains informational until dispatch.");
+}
+
+bool modelMatches(const predictions::Phase6bModel& model, const QString& filter, const QString& query) {
+    if (filter != QLatin1String("All") && q(model.governanceStatus) != filter) return false;
+    const QString needle = query.trimmed().toLower();
+    if (needle.isEmpty()) return true;
+    return q(model.id) == needle || q(model.owner).toLower().contains(needle) ||
+           q(model.metadataReference).toLower().contains(needle);
+}
+
+std::optional<predictions::Phase6bPosition> positionFor(const workspace::Phase6bWorkspaceScreenState& state,
+                                                        const BigInt& tokenId) {
+    if (!state.positionsPage()) return std::nullopt;
+    for (const auto& position : state.positionsPage()->items) {
+        if (position.tokenId == tokenId) return position;
+    }
+    return std::nullopt;
+}
+
+QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
+                        const std::optional<wallet::WalletAccount>& account) {
+    const auto& d = *state.diagnostics();
+    const auto& c = *state.configuration();
+    const std::optional<std::string> address = account ? std::optional<std::string>(account->address) : std::nullopt;
+    const JournalCounts counts = countsOf(state.journalRecords());
+
+    InfoRows runtime;
+    runtime.set(QStringLiteral("Endpoint"), q(d.rpcEndpoint))
+        .set(QStringLiteral("Connection"), QStringLiteral("Connected"))
+        .set(QStringLiteral("Chain"), q(d.chainName))
+        .set(QStringLiteral("Genesis"), q(d.genesisHash))
+        .set(QStringLiteral("Runtime"), q(d.specName) + QStringLiteral(" v") + num(d.specVersion) +
+                                            QStringLiteral(" (tx ") + num(d.transactionVersion) + QStringLiteral(")"))
+        .set(QStringLiteral("AI pallet"), QStringLiteral("AiPredictions #12, storage v") +
+                                              (d.aiStorageVersion ? num(*d.aiStorageVersion) : QStringLiteral("?")))
+        .set(QStringLiteral("Latest finalized"), num(d.latestFinalizedBlock))
+        .set(QStringLiteral("Active account"), account ? q(account->address) : QStringLiteral("None"))
+        .set(QStringLiteral("Account label"), account ? q(account->name) : QStringLiteral("None"))
+        .set(QStringLiteral("NUVT balance"), q(wallet::formatNuv(d.freeBalanceBaseUnits)) + QStringLiteral(" NUVT"))
+        .set(QStringLiteral("Role assessment"), roleAssessment(address, state.modelsPage()))
+        .set(QStringLiteral("Pending / unresolved"), num(counts.pending) + QStringLiteral(" / ") + num(counts.unresolved));
+
+    InfoRows configuration;
+    configuration.set(QStringLiteral("Model registration"), yesNo(c.modelRegistrationEnabled))
+        .set(QStringLiteral("Public registration"), yesNo(c.publicModelRegistrationEnabled))
+        .set(QStringLiteral("Model approval required"), yesNo(c.requireModelApproval))
+        .set(QStringLiteral("Prediction submission"), yesNo(c.predictionSubmissionEnabled))
+        .set(QStringLiteral("Market creation"), yesNo(c.marketCreationEnabled))
+        .set(QStringLiteral("Tokenization"), yesNo(c.tokenizationEnabled))
+        .set(QStringLiteral("Token transfers"), yesNo(c.transfersEnabled))
+        .set(QStringLiteral("Settlement"), yesNo(c.settlementEnabled))
+        .set(QStringLiteral("Settlement economics"), yesNo(c.settlementEconomicsEnabled))
+        .set(QStringLiteral("Active account validator"), yesNo(c.validatorAccountAuthorized))
+        .set(QStringLiteral("Side markets"), yesNo(c.marketEconomicsEnabled))
+        .set(QStringLiteral("Minimum stake"), amountText(c.minStake))
+        .set(QStringLiteral("Market fee"), c.marketFeesEnabled ? num(c.marketFeeBps) + QStringLiteral(" bps")
+                                                               : QStringLiteral("Disabled"));
+
+    QVariantMap out{{QStringLiteral("compatibility"), compatibilityCard(d)},
+                    {QStringLiteral("runtimeRows"), runtime.toList()},
+                    {QStringLiteral("configurationRows"), configuration.toList()}};
+    if (const auto& latest = state.latestRecord()) {
+        out.insert(QStringLiteral("latestRecord"),
+                   QVariantMap{{QStringLiteral("title"), QStringLiteral("Latest finalized receipt")},
+                               {QStringLiteral("subtitle"), q(latest->pallet()) + QStringLiteral(".") +
+                                                                q(latest->call()) + QStringLiteral(" \u2014 ") +
+                                                                q(std::string(predictions::enumName(latest->state())))}});
+    }
+    return out;
+}
+
+QVariantMap modelsTab(const workspace::Phase6bWorkspaceScreenState& state) {
+    const auto& page = *state.modelsPage();
+    const QString filter = q(state.modelStatusFilter());
+    const QString query = q(state.modelQuery());
+    QVariantList filters;
+    for (const char* chip : {"All", "Pending", "Approved", "Suspended", "Rejected"}) {
+        filters.append(QVariantMap{{QStringLiteral("text"), QString::fromUtf8(chip)},
+                                   {QStringLiteral("selected"), filter == QLatin1String(chip)}});
+    }
+    QVariantList models;
+    for (std::size_t i = 0; i < page.items.size(); ++i) {
+        const auto& m = page.items[i];
+        if (!modelMatches(m, filter, query)) continue;
+        models.append(QVariantMap{
+            {QStringLiteral("index"), int(i)},
+            {QStringLiteral("id"), q(m.id)},
+            {QStringLiteral("title"), recordTitle(m.metadataReference)},
+            {QStringLiteral("chip"), statusChip(q(m.governanceStatus))},
+            {QStringLiteral("owner"), q(m.owner)},
+            {QStringLiteral("activity"), num(m.activePredictions) + QStringLiteral(" active / ") +
+                                             q(m.totalPredictions) + QStringLiteral(" total predictions")}});
+    }
+    return {{QStringLiteral("notice"), noticeOf(page)},
+            {QStringLiteral("filters"), filters},
+            {QStringLiteral("models"), models},
+            {QStringLiteral("empty"), models.isEmpty()},
+            {QStringLiteral("emptyState"), emptyState("memory", "No matching models",
+                                                      "No canonical model record matches this page and filter.")}};
+}
+
+QVariantMap predictionsTab(const workspace::Phase6bWorkspaceScreenState& state) {
+    const auto& page = *state.predictionsPage();
+    QVariantList predictions;
+    for (const auto& p : page.items) {
+        InfoRows rows;
+        rows.set(QStringLiteral("Submitter"), q(p.submitter))
+            .set(QStringLiteral("Category"), q(p.categoryCode))
+            .set(QStringLiteral("Confidence"), num(p.confidence) + QStringLiteral("%"))
+            .set(QStringLiteral("Created / expires"), num(p.createdAt) + QStringLiteral(" / ") + num(p.expiresAt))
+            .set(QStringLiteral("Outcome"), orText(p.outcome, "None"))
+            .set(QStringLiteral("Validator"), orText(p.validator, "None"))
+            .set(QStringLiteral("Hash"), q(p.predictionHash));
+        const QString token = p.tokenId ? QStringLiteral("Token #") + q(*p.tokenId) : QStringLiteral("Not tokenized");
+        predictions.append(QVariantMap{
+            {QStringLiteral("id"), q(p.id)},
+            {QStringLiteral("title"), recordTitle(p.metadataReference)},
+            {QStringLiteral("chip"), statusChip(q(p.status))},
+            {QStringLiteral("subtitle"), QStringLiteral("Model #") + q(p.modelId) + QStringLiteral(" \u2022 ") +
+                                             q(p.domain) + QStringLiteral(" \u2022 ") + token},
+            {QStringLiteral("rows"), rows.toList()}});
+    }
+    return {{QStringLiteral("notice"), noticeOf(page)},
+            {QStringLiteral("predictions"), predictions},
+            {QStringLiteral("empty"), predictions.isEmpty()},
+            {QStringLiteral("emptyState"),
+             emptyState("insights", "No predictions", "No canonical prediction records exist on this page.")}};
+}
+
+QVariantMap marketCard(const workspace::Phase6bWorkspaceScreenState& state, const predictions::Phase6bMarket& m) {
+    const auto& configuration = *state.configuration();
+    const auto position = positionFor(state, m.tokenId);
+    const bool canStake = Phase6bLifecyclePolicy::canStake(configuration, m);
+    const bool canUnstake = Phase6bLifecyclePolicy::canUnstake(configuration, m, position);
+    const bool canClaim = Phase6bLifecyclePolicy::canClaim(m, position);
+    const bool governance = state.diagnostics() && state.diagnostics()->compatibility.governanceActionsEnabled;
+
+    InfoRows rows;
+    rows.set(QStringLiteral("Owner"), q(m.owner))
+        .set(QStringLiteral("Locked"), yesNo(m.locked))
+        .set(QStringLiteral("Total escrow/stake"), amountText(m.totalStake()))
+        .set(QStringLiteral("Final outcome"), orText(m.finalOutcome, "Not finalized"))
+        .set(QStringLiteral("Fees collected"), amountText(m.feesCollected))
+        .set(QStringLiteral("Total paid"), amountText(m.totalPaid))
+        .set(QStringLiteral("Total refunded"), amountText(m.totalRefunded))
+        .set(QStringLiteral("Total slashed"), amountText(m.totalSlashed))
+        .set(QStringLiteral("My position"),
+             position ? q(position->side) + QStringLiteral(" ") + amountText(position->amount) : QStringLiteral("None"));
+    return {{QStringLiteral("tokenId"), q(m.tokenId)},
+            {QStringLiteral("title"), QStringLiteral("Prediction #") + q(m.predictionId)},
+            {QStringLiteral("chip"), statusChip(q(m.settlementStatus))},
+            {QStringLiteral("subtitle"), QStringLiteral("YES ") + q(wallet::formatNuv(m.yesTotal)) +
+                                             QStringLiteral(" \u2022 NO ") + q(wallet::formatNuv(m.noTotal)) +
+                                             QStringLiteral(" NUVT")},
+            {QStringLiteral("rows"), rows.toList()},
+            {QStringLiteral("stakeEnabled"), canStake},
+            {QStringLiteral("unstakeEnabled"), canUnstake && position.has_value()},
+            {QStringLiteral("claimShown"), canClaim},
+            {QStringLiteral("adminFinalizeShown"), governance && m.settlementStatus != "Finalized"}};
+}
+
+QVariantMap marketsTab(const workspace::Phase6bWorkspaceScreenState& state) {
+    const auto& page = *state.marketsPage();
+    QVariantList markets;
+    for (const auto& market : page.items) markets.append(marketCard(state, market));
+    return {{QStringLiteral("notice"), noticeOf(page)},
+            {QStringLiteral("markets"), markets},
+            {QStringLiteral("empty"), markets.isEmpty()},
+            {QStringLiteral("emptyState"), emptyState("candlestick_chart", "No tokenized markets",
+                                                      "No canonical prediction-token markets exist on this page.")}};
+}
+
+QVariantMap positionsTab(const workspace::Phase6bWorkspaceScreenState& state) {
+    const auto& page = *state.positionsPage();
+    QVariantList positions;
+    for (const auto& p : page.items) {
+        positions.append(QVariantMap{
+            {QStringLiteral("chip"), statusChip(q(p.side))},
+            {QStringLiteral("title"), QStringLiteral("Market #") + q(p.tokenId)},
+            {QStringLiteral("subtitle"), amountText(p.amount) + QStringLiteral(" \u2022 ") +
+                                             (p.claimed ? QStringLiteral("Claimed") : QStringLiteral("Unclaimed")) +
+                                             QStringLiteral("\nCanonical chain storage")}});
+    }
+    const QString reconciled = page.complete ? QStringLiteral("Canonical storage page reconciled.")
+                                             : orText(page.note, "Chain data is incomplete.");
+    return {{QStringLiteral("notice"), noticeOf(page)},
+            {QStringLiteral("reconcileSubtitle"), reconciled},
+            {QStringLiteral("positions"), positions},
+            {QStringLiteral("empty"), positions.isEmpty()},
+            {QStringLiteral("emptyState"),
+             emptyState("account_balance_wallet", "No chain-derived positions",
+                        "No side stake or payout claim was found in this bounded canonical storage scan.")}};
+}
+
+QVariantMap claimsTab(const workspace::Phase6bWorkspaceScreenState& state) {
+    std::map<BigInt, const predictions::Phase6bMarket*> markets;
+    for (const auto& market : state.marketsPage()->items) markets.emplace(market.tokenId, &market);
+    QVariantList claims;
+    for (const auto& p : state.positionsPage()->items) {
+        const auto market = markets.find(p.tokenId);
+        const bool claimable = market != markets.end() && Phase6bLifecyclePolicy::canClaim(*market->second, p);
+        if (!p.claimed && !claimable) continue;
+        const QString subtitle =
+            p.claimed ? QStringLiteral("Returned ") + amountText(p.stakeReturned) + QStringLiteral("; reward ") +
+                            amountText(p.rewardPaid) + QStringLiteral("; slashed ") + amountText(p.slashed) +
+                            QStringLiteral(".")
+                      : QStringLiteral("Settlement finalized. Chain dispatch remains authoritative about payout "
+                                       "eligibility.");
+        claims.append(QVariantMap{
+            {QStringLiteral("tokenId"), q(p.tokenId)},
+            {QStringLiteral("claimed"), p.claimed},
+            {QStringLiteral("icon"), p.claimed ? QStringLiteral("done_all") : QStringLiteral("redeem")},
+            {QStringLiteral("title"), QStringLiteral("Market #") + q(p.tokenId) + QStringLiteral(" \u2022 ") + q(p.side)},
+            {QStringLiteral("subtitle"), subtitle},
+            {QStringLiteral("chip"), statusChip(QStringLiteral("Claimed"))}});
+    }
+    return {{QStringLiteral("claims"), claims},
+            {QStringLiteral("empty"), claims.isEmpty()},
+            {QStringLiteral("emptyState"), emptyState("redeem", "No chain-derived claims",
+                                                      "Claims appear after canonical settlement state is finalized.")}};
+}
+
+QVariantMap diagnosticsTab(const workspace::Phase6bWorkspaceScreenState& state) {
+    const auto& d = *state.diagnostics();
+    const JournalCounts counts = countsOf(state.journalRecords());
+    const QString json = q(d.exportJson(counts.pending, counts.unresolved));
+
+    InfoRows fingerprint;
+    fingerprint.set(QStringLiteral("Endpoint"), q(d.rpcEndpoint))
+        .set(QStringLiteral("Chain"), q(d.chainName))
+        .set(QStringLiteral("Genesis"), q(d.genesisHash))
+        .set(QStringLiteral("Spec"), q(d.specName) + QStringLiteral(" ") + num(d.specVersion))
+        .set(QStringLiteral("Transaction version"), num(d.transactionVersion))
+        .set(QStringLiteral("Metadata"), QStringLiteral("v") + num(d.metadataVersion) + QStringLiteral(" ") +
+                                             q(d.metadataSha256))
+        .set(QStringLiteral("AI pallet"), QStringLiteral("AiPredictions #12"))
+        .set(QStringLiteral("AI storage version"), d.aiStorageVersion ? num(*d.aiStorageVersion) : QStringLiteral("?"))
+        .set(QStringLiteral("Best / finalized"), num(d.latestBestBlock) + QStringLiteral(" / ") +
+                                                     num(d.latestFinalizedBlock))
+        .set(QStringLiteral("Peers / syncing"), num(d.peerCount) + QStringLiteral(" / ") +
+                                                    (d.syncing ? QStringLiteral("true") : QStringLiteral("false")))
+        .set(QStringLiteral("Compatibility"), capabilityLabel(d))
+        .set(QStringLiteral("Last refresh"), q(platform::formatUtcIso(d.lastMetadataRefresh)));
+
+    InfoRows calls;
+    for (const std::string& call : d.discoveredCalls()) {
+        const QString text = q(call);
+        const int colon = text.indexOf(QLatin1Char(':'));
+        if (colon < 0) {
+            calls.set(text, QString());
+        } else {
+            calls.set(text.left(colon), text.mid(colon + 1).trimmed());
+        }
+    }
+    InfoRows storage;
+    int n = 0;
+    for (const std::string& entry : d.discoveredStorage()) storage.set(QString::number(++n), q(entry));
+
+    QVariantList tiles;
+    for (const workspace::Phase6bVerifyTile& tile : state.verifyTiles()) {
+        const auto& record = tile.record;
+        tiles.append(QVariantMap{
+            {QStringLiteral("recordId"), q(record.id())},
+            {QStringLiteral("title"), q(record.pallet()) + QStringLiteral(".") + q(record.call())},
+            {QStringLiteral("subtitle"), q(std::string(predictions::enumName(record.state()))) +
+                                             QStringLiteral(" - ") + orText(record.txHash(), "hash unavailable") +
+                                             QStringLiteral("\nNo retry is permitted until this check is conclusive.")},
+            {QStringLiteral("verifyEnabled"), tile.enabled}});
+    }
+
+    QVariantMap out{{QStringLiteral("json"), json},
+                    {QStringLiteral("pending"), qint64(counts.pending)},
+                    {QStringLiteral("unresolved"), qint64(counts.unresolved)},
+                    {QStringLiteral("fingerprintRows"), fingerprint.toList()},
+                    {QStringLiteral("callRows"), calls.toList()},
+                    {QStringLiteral("storageRows"), storage.toList()},
+                    {QStringLiteral("tiles"), tiles}};
+    if (const auto& r = state.reconciliation()) {
+        QStringList unavailable, notes;
+        for (const std::int64_t block : r->unavailableBlocks) unavailable.append(num(block));
+        for (const std::string& note : r->notes) notes.append(q(note));
+        InfoRows rows;
+        rows.set(QStringLiteral("Status"), q(r->completenessLabel()))
+            .set(QStringLiteral("Window"), num(r->fromBlock) + QStringLiteral("\u2013") + num(r->toBlock))
+            .set(QStringLiteral("AI events"), num(std::int64_t(r->events.size())))
+            .set(QStringLiteral("Unavailable blocks"), unavailable.join(QStringLiteral(", ")))
+            .set(QStringLiteral("Warnings"), notes.join(QLatin1Char('\n')));
+        out.insert(QStringLiteral("reconciliationRows"), rows.toList());
+    }
+    return out;
+}
+
+QVariantMap modelDetail(const predictions::Phase6bModel& m) {
+    QStringList ids;
+    for (const BigInt& id : m.predictionIds) ids.append(q(id));
+    InfoRows rows;
+    rows.set(QStringLiteral("Status"), q(m.governanceStatus))
+        .set(QStringLiteral("Active"), yesNo(m.active))
+        .set(QStringLiteral("Owner"), q(m.owner))
+        .set(QStringLiteral("Authorized submitter"), orText(m.authorizedSubmitter, "None"))
+        .set(QStringLiteral("Model hash"), q(m.modelHash))
+        .set(QStringLiteral("Metadata reference"), q(m.metadataReference))
+        .set(QStringLiteral("Registered block"), num(m.registeredAt))
+        .set(QStringLiteral("Updated block"), m.updatedAt ? num(*m.updatedAt) : QStringLiteral("Never"))
+        .set(QStringLiteral("Governance updated"), num(m.governanceUpdatedAt))
+        .set(QStringLiteral("Total predictions"), q(m.totalPredictions))
+        .set(QStringLiteral("Active predictions"), num(m.activePredictions))
+        .set(QStringLiteral("Prediction index"), ids.join(QStringLiteral(", ")))
+        .set(QStringLiteral("Provenance"), q(std::string(predictions::provenanceName(m.provenance))));
+    return {{QStringLiteral("title"), QStringLiteral("Model #") + q(m.id)},
+            {QStringLiteral("rows"), rows.toList()},
+            {QStringLiteral("json"), q(m.toJson().dump(2))}};
+}
+
+}  // namespace nuv::ui::tabs

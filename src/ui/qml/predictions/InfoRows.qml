@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import NuvWallet
+
+// Label / value rows, one under the other in the given order: the label in a
+// small style, the value as selectable text.
+//   InfoRows { rows: [{label: "Chain", value: "Nuv Development"}] }
+ColumnLayout {
+    id: rowsView
+
+    property var rows: []
+
+    spacing: 8
+
+    Repeater {
+        model: rowsView.rows
+        delegate: ColumnLayout {
+            required property var modelData
+            spacing: 1
+            Layout.fillWidth: true
+
+            Label {
+                text: modelData.label
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                color: NuvTheme.surfaceTextVariant
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            TextEdit {
+                text: modelData.value
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.WrapAnywhere
+                font.pixelSize: 14
+                color: NuvTheme.surfaceText
+                selectionColor: NuvTheme.primaryContainer
+                selectedTextColor: NuvTheme.surfaceText
+                Layout.fillWidth: true
+            }
+        }
+    }
+}

@@ -1,0 +1,370 @@
+// Gallery state of the AI Predictions workspace over the local test node with
+// its market state (more than 25 models, predictions, markets and positions):
+//   workspace-walkthrough  starts the node, opens the workspace from the home
+//                          screen's tile and walks through it as a user would:
+//                          every tab, paging forward and back, search and a chip,
+//                          a model's detail and back, "Copy diagnostics", a
+//                          restored stage-8 checkpoint and a corrupted one, a
+//                          legacy runtime, the node stopped. Each step is saved
+//                          wide (1280x800) and narrow (420x860) as PNG files in
+//                          $NUV_WORKSPACE_SHOTS (default out/screenshots/workspace),
+//                          with one line per step on stdout; then it quits (exit
+//                          code 1 when a step did not reach its state).
+//
+//   xvfb-run -a -s "-screen 0 1280x900x24" build/tests/qml/nuv-ui-gallery --state workspace-walkthrough
+
+#include "gallery_states.h"
+
+#include "support/devnode_fixture.h"
+#include "support/session_fixtures.h"
+#include "support/wallet_context.h"
+#include "ui/predictions/workspace_screen.h"
+#include "ui/screens/wallet_home_screen.h"
+#include "ui/navigator.h"
+#include "ui/shell.h"
+#include "workspace/workspace_state.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+using nuv::ui::Phase6bWorkspaceScreen;
+using nuv::ui::Shell;
+
+const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
+const std::string kUser2Phrase = "great issue force blade army liquid life alert cloud burger radar main";
+
+// Lives until the application object goes (after the shell and its screens).
+struct Walk : QObject {
+    explicit Walk(Shell& s) : QObject(QCoreApplication::instance()), shell(s) {
+        nuv::ui::AppContext& context = wallet.context;
+        context.screens.aiPredictions = [&context] { return std::make_unique<Phase6bWorkspaceScreen>(context); };
+        const QByteArray dir = qgetenv("NUV_WORKSPACE_SHOTS");
+        out = dir.isEmpty() ? QStringLiteral("out/screenshots/workspace") : QString::fromLocal8Bit(dir);
+    }
+
+    Shell& shell;
+    std::unique_ptr<nuv::test::Devnode> node;
+    // The node's CA, copied: it outlives the stopped node, so that the
+    // failure shown is the node's absence.
+    QTemporaryDir caCopy;
+    nuv::test::WalletContext wallet;
+    QString out;
+    int failures = 0;
+
+    QQuickWindow* window() const { return shell.window(); }
+    // A visible item of that object name, searched through the item tree.
+    QObject* find(const char* name) const {
+        return window() ? findIn(window()->contentItem(), QString::fromLatin1(name)) : nullptr;
+    }
+    static QObject* findIn(QQuickItem* item, const QString& name) {
+        if (!item || !item->isVisible()) return nullptr;
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QObject* found = findIn(child, name)) return found;
+        }
+        return nullptr;
+    }
+    Phase6bWorkspaceScreen* workspace() const { return qobject_cast<Phase6bWorkspaceScreen*>(shell.navigator().top()); }
+
+    void say(const QString& line) {
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    }
+    void check(bool ok, const QString& what) {
+        if (!ok) ++failures;
+        say((ok ? QStringLiteral("  ok: ") : QStringLiteral("  FAILED: ")) + what);
+    }
+
+    // Polls until the condition holds or the time is up.
+    QCoro::Task<bool> until(std::function<bool()> condition, std::chrono::milliseconds limit = 30s) {
+        for (auto waited = 0ms; waited < limit; waited += 50ms) {
+            if (condition()) co_return true;
+            co_await QCoro::sleepFor(50ms);
+        }
+        co_return condition();
+    }
+    // No refresh runs and the workspace's flows have ended.
+    QCoro::Task<bool> settled() {
+        co_await QCoro::sleepFor(100ms);
+        auto waiting = until([this] {
+            Phase6bWorkspaceScreen* w = workspace();
+            return w && !w->loading() && w->activeGuards() == 0;
+        });
+        co_return co_await std::move(waiting);
+    }
+
+    QCoro::Task<> grab(QString name, QSize size) {
+        window()->resize(size);
+        co_await QCoro::sleepFor(900ms);
+        const QImage image = window()->grabWindow();
+        QDir().mkpath(out);
+        const QString path = out + QLatin1Char('/') + name + QStringLiteral(".png");
+        check(!image.isNull() && image.save(path, "PNG"), QStringLiteral("saved ") + path);
+    }
+    // The step wide, then narrow.
+    QCoro::Task<> shot(QString name) {
+        say(QStringLiteral("step ") + name);
+        auto wide = grab(name + QStringLiteral("-wide"), QSize(1280, 800));
+        co_await std::move(wide);
+        auto narrow = grab(name + QStringLiteral("-narrow"), QSize(420, 860));
+        co_await std::move(narrow);
+        window()->resize(1280, 800);
+    }
+
+    void click(const char* name) {
+        QObject* item = find(name);
+        check(item && QMetaObject::invokeMethod(item, "clicked"), QStringLiteral("clicked ") + QLatin1String(name));
+    }
+    // Scrolls a tab's list so that its content from `y` on shows.
+    void scroll(const char* list, qreal y) {
+        QObject* flick = find(list);
+        check(flick && flick->setProperty("contentY", y), QStringLiteral("scrolled ") + QLatin1String(list));
+    }
+    void showTab(int index) {
+        QObject* tabs = find("workspaceTabs");
+        check(tabs && tabs->setProperty("currentIndex", index), QStringLiteral("tab %1").arg(index));
+    }
+
+    QCoro::Task<> openFromTile() {
+        click("aiPredictionsTile");
+        auto opened = until([this] { return workspace() != nullptr; });
+        check(co_await std::move(opened), QStringLiteral("the workspace is open"));
+        auto done = settled();
+        co_await std::move(done);
+    }
+    QCoro::Task<> closeWorkspace() {
+        shell.navigator().pop();
+        auto back = until([this] {
+            auto* home = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
+            return home && home->activeGuards() == 0;
+        });
+        check(co_await std::move(back), QStringLiteral("back home, balance and history refreshed"));
+    }
+
+    QCoro::Task<> run();
+};
+
+QCoro::Task<> Walk::run() {
+    // Home: the tile under the account card.
+    auto homeReady = until([this] {
+        auto* home = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
+        return home && home->activeGuards() == 0 && find("aiPredictionsTile");
+    });
+    check(co_await std::move(homeReady), QStringLiteral("home ready"));
+    auto home = shot(QStringLiteral("01-home"));
+    co_await std::move(home);
+
+    auto opening = openFromTile();
+    co_await std::move(opening);
+    Phase6bWorkspaceScreen* w = workspace();
+    check(w && w->dataLoaded(), QStringLiteral("every tab loaded"));
+    if (!w || !w->dataLoaded()) co_return;
+
+    const char* tabs[] = {"02-overview", "03-models", "04-predictions", "05-markets", "06-positions", "07-claims",
+                          "08-diagnostics"};
+    for (int i = 0; i < 7; ++i) {
+        showTab(i);
+        if (i == 3) click("market1");  // dev's open market: stake and unstake offered
+        if (i == 2) click("prediction0");
+        auto s = shot(QString::fromLatin1(tabs[i]));
+        co_await std::move(s);
+    }
+
+    // The open market's buttons: both stakes and the unstake of dev's position.
+    showTab(3);
+    scroll("marketsTab", 420);
+    auto buttons = shot(QStringLiteral("05b-markets-buttons"));
+    co_await std::move(buttons);
+    scroll("marketsTab", 0);
+
+    // The second pages of markets and positions (two refreshes at once: the
+    // later one installs): the settled markets, and the claims they give.
+    w->nextPage(QStringLiteral("markets"));
+    w->nextPage(QStringLiteral("positions"));
+    auto second = settled();
+    co_await std::move(second);
+    check(w->state().offset(nuv::workspace::Phase6bPagedList::markets) == 25 &&
+              w->state().marketsPage()->offset == 25 && w->state().positionsPage()->offset == 25,
+          QStringLiteral("markets and positions from 26"));
+    showTab(3);
+    click("market30");
+    scroll("marketsTab", 420);
+    auto settledMarkets = shot(QStringLiteral("05c-markets-second-page-claimable"));
+    co_await std::move(settledMarkets);
+    scroll("marketsTab", 0);
+    showTab(4);
+    auto secondPositions = shot(QStringLiteral("06b-positions-second-page"));
+    co_await std::move(secondPositions);
+    showTab(5);
+    check(!w->claims().value(QStringLiteral("claims")).toList().isEmpty(), QStringLiteral("claims listed"));
+    auto claims = shot(QStringLiteral("07b-claims-second-pages"));
+    co_await std::move(claims);
+    w->previousPage(QStringLiteral("markets"));
+    w->previousPage(QStringLiteral("positions"));
+    auto firstAgain = settled();
+    co_await std::move(firstAgain);
+
+    // Paging the models forward and back.
+    showTab(1);
+    w->nextPage(QStringLiteral("models"));
+    auto paged = settled();
+    co_await std::move(paged);
+    check(w->state().offset(nuv::workspace::Phase6bPagedList::models) == 25, QStringLiteral("models from 26"));
+    auto next = shot(QStringLiteral("09-models-next-page"));
+    co_await std::move(next);
+    w->previousPage(QStringLiteral("models"));
+    auto back = settled();
+    co_await std::move(back);
+    check(w->state().offset(nuv::workspace::Phase6bPagedList::models) == 0, QStringLiteral("models from 1 again"));
+
+    // Search: user-2's models (the owner's address, any case), then the Approved chip.
+    if (QObject* field = find("modelSearch")) field->setProperty("text", QStringLiteral("5CD88"));
+    w->setModelSearchText(QStringLiteral("5CD88"));
+    click("filterApproved");
+    auto searched = shot(QStringLiteral("10-models-search-approved"));
+    co_await std::move(searched);
+    {
+        const QVariantList found = w->models().value(QStringLiteral("models")).toList();
+        bool approved = !found.isEmpty();
+        for (const QVariant& m : found) {
+            approved = approved && m.toMap().value(QStringLiteral("chip")).toMap().value(QStringLiteral("label")) ==
+                                       QStringLiteral("Approved");
+        }
+        check(approved, QStringLiteral("%1 Approved model(s) of user-2 on the first page").arg(found.size()));
+    }
+    click("filterAll");
+    if (QObject* field = find("modelSearch")) field->setProperty("text", QString());
+    w->setModelSearchText(QString());
+
+    // A model's detail and back (which refreshes).
+    click("model1");
+    auto detailOpen = until([this] {
+        return qobject_cast<nuv::ui::Phase6bModelDetailScreen*>(shell.navigator().top()) != nullptr;
+    });
+    check(co_await std::move(detailOpen), QStringLiteral("model #1 opened"));
+    auto detail = shot(QStringLiteral("11-model-detail"));
+    co_await std::move(detail);
+    shell.navigator().pop();
+    auto reloaded = until([this] { return workspace() && workspace()->loading(); }, 5s);
+    check(co_await std::move(reloaded), QStringLiteral("closing the model refreshes"));
+    auto afterDetail = settled();
+    co_await std::move(afterDetail);
+
+    // Copy diagnostics.
+    showTab(6);
+    click("copyDiagnostics");
+    auto copied = until([this] {
+        return wallet.clipboard.contents && wallet.clipboard.contents->contains(QStringLiteral("\"compatibilityMode\""));
+    });
+    check(co_await std::move(copied), QStringLiteral("the diagnostics JSON is on the clipboard"));
+    auto copyShot = shot(QStringLiteral("12-diagnostics-copied"));
+    co_await std::move(copyShot);
+
+    // A stored stage-8 checkpoint, restored when the workspace opens (this time from the menu).
+    auto closing = closeWorkspace();
+    co_await std::move(closing);
+    const std::string key(nuv::workspace::kTestSessionCheckpointKey);
+    auto storing = wallet.store.write(key, nuv::workspace::fixtures::checkpointAtStakeYes().encode());
+    co_await std::move(storing);
+    qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top())->chooseAction(QStringLiteral("ai_predictions"));
+    auto restoredOpen = until([this] { return workspace() != nullptr; });
+    co_await std::move(restoredOpen);
+    auto restoredDone = settled();
+    co_await std::move(restoredDone);
+    w = workspace();
+    check(w && !w->sessionLine().isEmpty() && w->sessionBlockReason().isEmpty(), QStringLiteral("session restored"));
+    auto restored = shot(QStringLiteral("13-restored-stage-8"));
+    co_await std::move(restored);
+
+    // A corrupted one: left as it is, and the block shown.
+    auto closing2 = closeWorkspace();
+    co_await std::move(closing2);
+    const std::string corrupted = "{\"format\": \"corrupted";
+    auto storing2 = wallet.store.write(key, corrupted);
+    co_await std::move(storing2);
+    auto opening2 = openFromTile();
+    co_await std::move(opening2);
+    w = workspace();
+    check(w && w->sessionBlockReason().startsWith(QStringLiteral("Stored controlled-session evidence could not be "
+                                                                 "validated and was not restored: ")),
+          QStringLiteral("the refusal is shown"));
+    auto reading = wallet.store.read(key);
+    const std::optional<std::string> kept = co_await std::move(reading);
+    check(kept == corrupted, QStringLiteral("the stored text is untouched"));
+    auto refused = shot(QStringLiteral("14-restore-refused"));
+    co_await std::move(refused);
+
+    // A legacy runtime: the compatibility view, no tabs.
+    {
+        auto client = node->connect();
+        nuv::test::Devnode::control(*client, "dev_setRuntime", nuv::rpc::Json{{"specVersion", 8}});
+    }
+    w->refresh();
+    auto legacyDone = settled();
+    co_await std::move(legacyDone);
+    check(w->hasDiagnostics() && !w->dataLoaded() &&
+              w->compatibilityView().value(QStringLiteral("title")) == QStringLiteral("Legacy Phase 6A participant runtime"),
+          QStringLiteral("the legacy runtime's compatibility view"));
+    auto legacy = shot(QStringLiteral("15-legacy-runtime"));
+    co_await std::move(legacy);
+
+    // The node stopped: the failure state.
+    node.reset();
+    w->refresh();
+    auto failedDone = settled();
+    co_await std::move(failedDone);
+    check(!w->hasDiagnostics() && !w->bannerMessage().isEmpty(), QStringLiteral("failure: ") + w->bannerMessage());
+    auto stopped = shot(QStringLiteral("16-node-stopped"));
+    co_await std::move(stopped);
+}
+
+QCoro::Task<> walk(Walk* walk) {
+    auto running = walk->run();
+    co_await std::move(running);
+    walk->say(QStringLiteral("walkthrough: %1 failure(s)").arg(walk->failures));
+    QCoreApplication::exit(walk->failures == 0 ? 0 : 1);
+}
+
+const nuv::gallery::Registration walkthrough("workspace-walkthrough", [](Shell& shell) {
+    auto* w = new Walk(shell);
+    nuv::test::Devnode::Options options;
+    options.extraArgs = {QStringLiteral("--state"),
+                         QStringLiteral(NUV_SOURCE_DIR "/tools/devnode/fixtures/market-state.json")};
+    w->node = std::make_unique<nuv::test::Devnode>(options);
+    const QString ca = w->caCopy.filePath(QStringLiteral("ca.pem"));
+    QFile::copy(w->node->caFile(), ca);
+    const std::string url = w->node->url().toString().toStdString();
+    w->wallet.connectionFactory = [ca, url] {
+        return std::make_unique<nuv::wallet::NuvWalletProvider>(url, [ca](const QUrl& endpoint) {
+            auto client = std::make_unique<nuv::rpc::JsonRpcClient>(endpoint, nuv::rpc::JsonRpcClientOptions{ca});
+            client->open();
+            return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
+        });
+    };
+    auto& accounts = w->wallet.accounts;
+    const auto second = accounts.addAccount(kUser2Phrase, "Savings");
+    (void)second;
+    w->wallet.clock.advance(std::chrono::milliseconds(5));
+    const auto first = accounts.addAccount(kDevPhrase, "Main");
+    (void)first;
+    accounts.clearAllPendingRevealMnemonics();
+    shell.navigator().resetTo(std::make_unique<nuv::ui::WalletHomeScreen>(w->wallet.context));
+    if (shell.window()) shell.window()->resize(1280, 800);
+    walk(w);
+});
+
+}  // namespace

@@ -1,0 +1,474 @@
+#include "support/session_fixtures.h"
+#include "unit/predictions/records_fixture.h"
+#include "support/workspace_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace nuv;
+using namespace nuv::test::workspace;
+using nuv::test::runTask;
+using nuv::test::spinFor;
+using nuv::workspace::kTestSessionCheckpointKey;
+using nuv::workspace::Phase6bPagedList;
+using nuv::workspace::Phase6bTestSessionCheckpoint;
+using S = TransactionLifecycleState;
+using namespace std::chrono_literals;
+
+std::exception_ptr stateError(const std::string& message) { return std::make_exception_ptr(StateError(message)); }
+
+TEST(WorkspaceStateTest, StartsLoadingWithNothingLoaded) {
+    WorkspaceRig rig;
+    const auto& state = rig.state();
+    EXPECT_TRUE(state.loading());
+    EXPECT_FALSE(state.diagnostics() || state.configuration() || state.modelsPage() || state.reconciliation());
+    EXPECT_FALSE(state.dataLoaded());
+    EXPECT_TRUE(state.journalRecords().empty());
+    EXPECT_FALSE(state.bannerMessage() || state.sessionBlockReason() || state.session().testSession);
+    EXPECT_EQ(state.modelStatusFilter(), "All");
+    EXPECT_EQ(nuv::workspace::phase6bWorkspaceSections(),
+              (std::vector<std::string>{"Overview", "Models", "Predictions", "Markets", "My Positions", "Claims",
+                                        "Diagnostics"}));
+}
+
+TEST(WorkspaceStateTest, RefreshLoadsEveryPageForTheActiveAccount) {
+    WorkspaceRig rig;
+    rig.addAccount(kDevPhrase, "Main");
+    rig.journal(nuv::test::recordIn(S::succeeded, nuv::test::at(1), "7"));
+    auto& state = rig.state();
+    runTask(state.refresh());
+
+    EXPECT_FALSE(state.loading());
+    EXPECT_TRUE(state.dataLoaded());
+    ASSERT_TRUE(state.diagnostics() && state.reconciliation());
+    EXPECT_EQ(state.configuration()->validatorAccount, kDevAddress);
+    EXPECT_EQ(state.positionsOwner(), kDevAddress);
+    EXPECT_FALSE(state.bannerMessage());
+    ASSERT_EQ(state.journalRecords().size(), 1u);
+    EXPECT_EQ(state.latestRecord()->id(), state.journalRecords().front().id());
+    // The probe first, then the five loads, then the reconciliation.
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"probe " + kDevAddress, "configuration " + kDevAddress, "models 0",
+                                                 "predictions 0", "markets 0", "positions " + kDevAddress + " 0",
+                                                 "reconcile"}));
+}
+
+TEST(WorkspaceStateTest, WithoutAnAccountThePositionsPageIsEmptyAndComplete) {
+    WorkspaceRig rig;
+    auto& state = rig.state();
+    runTask(state.refresh());
+    ASSERT_TRUE(state.positionsPage());
+    EXPECT_TRUE(state.positionsPage()->items.empty());
+    EXPECT_EQ(state.positionsPage()->total, 0);
+    EXPECT_TRUE(state.positionsPage()->complete);
+    EXPECT_FALSE(state.positionsOwner());
+    EXPECT_EQ(rig.log.front(), "probe none");
+}
+
+TEST(WorkspaceStateTest, TheGateStopsBeforeThePagesButKeepsTheJournal) {
+    for (const auto level : {Phase6bCapabilityLevel::phase6aParticipant, Phase6bCapabilityLevel::unavailable}) {
+        SCOPED_TRACE(label(level));
+        WorkspaceRig rig;
+        rig.journal(nuv::test::recordIn(S::submitting, nuv::test::at(1), "7"));
+        ReadsScript script;
+        script.diagnostics = diagnosticsOf(level);
+        rig.scripts.push_back(script);
+        auto& state = rig.state();
+        runTask(state.refresh());
+
+        ASSERT_TRUE(state.diagnostics());
+        EXPECT_EQ(state.diagnostics()->compatibility.capability, level);
+        EXPECT_FALSE(state.dataLoaded() || state.configuration() || state.reconciliation());
+        ASSERT_EQ(state.journalRecords().size(), 1u);
+        EXPECT_EQ(state.journalRecords().front().state(), S::unknownNeedsVerification);
+        EXPECT_EQ(state.bannerMessage(), "1 transaction(s) require chain verification before any retry.");
+        EXPECT_FALSE(state.loading());
+        EXPECT_EQ(rig.log, std::vector<std::string>{"probe none"});
+    }
+}
+
+TEST(WorkspaceStateTest, RecordsCaughtWhileSubmittingAreCountedInTheBanner) {
+    WorkspaceRig rig;
+    for (int i = 0; i < 3; ++i) rig.journal(nuv::test::recordIn(S::submitting, nuv::test::at(i), std::to_string(i)));
+    auto& state = rig.state();
+    runTask(state.refresh());
+    EXPECT_TRUE(state.dataLoaded());
+    EXPECT_EQ(state.bannerMessage(), "3 transaction(s) require chain verification before any retry.");
+    for (const auto& record : state.journalRecords()) EXPECT_EQ(record.state(), S::unknownNeedsVerification);
+}
+
+TEST(WorkspaceStateTest, AFailureAfterASuccessHidesTheDataAndKeepsTheJournal) {
+    WorkspaceRig rig;
+    rig.journal(nuv::test::recordIn(S::succeeded, nuv::test::at(1), "7"));
+    ReadsScript failing;
+    failing.probeError = stateError("system_chain returned an invalid RPC response.");
+    rig.scripts = {ReadsScript{}, failing};
+    auto& state = rig.state();
+    runTask(state.refresh());
+    ASSERT_TRUE(state.dataLoaded());
+
+    runTask(state.refresh());
+    EXPECT_FALSE(state.diagnostics() || state.dataLoaded() || state.reconciliation());
+    EXPECT_EQ(state.bannerMessage(), "Bad state: system_chain returned an invalid RPC response.");
+    EXPECT_EQ(state.journalRecords().size(), 1u);
+    EXPECT_TRUE(state.latestRecord());
+    EXPECT_FALSE(state.loading());
+}
+
+TEST(WorkspaceStateTest, AConnectionFailureShowsTheProvidersTextOnce) {
+    WorkspaceRig rig;
+    rig.connectFailure = "Nuv Wallet requires a valid secure wss:// endpoint.";
+    auto& state = rig.state();
+    runTask(state.refresh());
+    EXPECT_EQ(state.bannerMessage(), "Bad state: Nuv Wallet requires a valid secure wss:// endpoint.");
+    EXPECT_FALSE(state.diagnostics());
+    EXPECT_TRUE(rig.log.empty());
+}
+
+TEST(WorkspaceStateTest, TheFirstFailingLoadInOrderFailsTheRefreshOnceAllSettled) {
+    WorkspaceRig rig;
+    ReadsScript script;
+    script.marketsError = stateError("markets failed");
+    script.modelsError = std::make_exception_ptr(FormatError("models failed"));
+    rig.scripts.push_back(script);
+    auto& state = rig.state();
+    runTask(state.refresh());
+    EXPECT_EQ(state.bannerMessage(), "models failed");
+    EXPECT_FALSE(state.dataLoaded());
+    EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "reconcile"), 0);
+}
+
+TEST(WorkspaceStateTest, AFailedReconciliationBecomesAnIncompleteHistory) {
+    WorkspaceRig rig;
+    ReadsScript script;
+    script.reconcileError = stateError("Unable to read the latest finalized block hash.");
+    rig.scripts.push_back(script);
+    auto& state = rig.state();
+    runTask(state.refresh());
+    ASSERT_TRUE(state.dataLoaded() && state.reconciliation());
+    const auto& r = *state.reconciliation();
+    EXPECT_TRUE(r.events.empty());
+    EXPECT_EQ(r.fromBlock, 0);
+    EXPECT_EQ(r.toBlock, 24);
+    EXPECT_EQ(r.unavailableBlocks, std::vector<std::int64_t>{24});
+    EXPECT_FALSE(r.truncated);
+    EXPECT_EQ(r.notes, std::vector<std::string>{"Finalized event reconciliation failed: Bad state: Unable to read the "
+                                                "latest finalized block hash."});
+    EXPECT_FALSE(state.bannerMessage());
+}
+
+TEST(WorkspaceStateTest, OnlyTheLastStartedRefreshInstallsAndLoadingLastsUntilNoneRuns) {
+    // The older refresh ends after the newer one...
+    {
+        WorkspaceRig rig;
+        auto gate = std::make_shared<platform::AsyncEvent>();
+        rig.scripts = {ReadsScript::gated(gate, "older"), ReadsScript::named("newer")};
+        auto& state = rig.state();
+        auto older = state.refresh();
+        runTask(state.refresh());
+        EXPECT_EQ(state.diagnostics()->chainName, "newer");
+        EXPECT_TRUE(state.loading());
+        gate->fire();
+        runTask(std::move(older));
+        EXPECT_EQ(state.diagnostics()->chainName, "newer");
+        EXPECT_FALSE(state.loading());
+    }
+    // ...or fails after it: neither installs over the newer result.
+    {
+        WorkspaceRig rig;
+        rig.addAccount(kDevPhrase, "Main");
+        auto gate = std::make_shared<platform::AsyncEvent>();
+        ReadsScript older = ReadsScript::gated(gate, "older");
+        older.probeError = stateError("older failed");
+        rig.scripts = {older, ReadsScript::named("newer")};
+        auto& state = rig.state();
+        auto first = state.refresh();
+        runTask(state.refresh());
+        rig.journal(nuv::test::recordIn(S::succeeded, nuv::test::at(9), "9"));
+        gate->fire();
+        runTask(std::move(first));
+        EXPECT_EQ(state.diagnostics()->chainName, "newer");
+        EXPECT_FALSE(state.bannerMessage());
+        EXPECT_TRUE(state.journalRecords().empty());
+        EXPECT_FALSE(state.loading());
+    }
+    // The newer one ends last: the older one's result never shows.
+    {
+        WorkspaceRig rig;
+        auto gate = std::make_shared<platform::AsyncEvent>();
+        rig.scripts = {ReadsScript::named("older"), ReadsScript::gated(gate, "newer")};
+        auto& state = rig.state();
+        auto first = state.refresh();
+        auto second = state.refresh();
+        runTask(std::move(first));
+        EXPECT_FALSE(state.diagnostics());
+        EXPECT_TRUE(state.loading());
+        gate->fire();
+        runTask(std::move(second));
+        EXPECT_EQ(state.diagnostics()->chainName, "newer");
+        EXPECT_FALSE(state.loading());
+    }
+}
+
+TEST(WorkspaceStateTest, LeavingTheScreenMidRefreshInstallsNothing) {
+    WorkspaceRig rig;
+    auto gate = std::make_shared<platform::AsyncEvent>();
+    rig.scripts = {ReadsScript::gated(gate, "late")};
+    auto& state = rig.state();
+    int changes = 0;
+    QObject::connect(&state, &nuv::workspace::Phase6bWorkspaceScreenState::changed, [&] { ++changes; });
+    auto refreshing = state.refresh();
+    spinFor(20ms);
+    rig.host.shown = false;
+    const int before = changes;
+    gate->fire();
+    runTask(std::move(refreshing));
+    EXPECT_FALSE(state.diagnostics());
+    EXPECT_EQ(changes, before);
+    EXPECT_EQ(rig.log, std::vector<std::string>{"probe none"});
+}
+
+TEST(WorkspaceStateTest, PagingMovesByTwentyFiveWithinTheTotalAndRefreshes) {
+    WorkspaceRig rig;
+    auto& state = rig.state();
+    runTask(state.refresh());
+    state.nextPage(Phase6bPagedList::predictions);
+    EXPECT_EQ(state.offset(Phase6bPagedList::predictions), 25);
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return !state.loading(); }));
+    EXPECT_EQ(state.predictionsPage()->offset, 25);
+    EXPECT_EQ(state.modelsPage()->offset, 0);  // every page reloads, each at its own offset
+
+    state.nextPage(Phase6bPagedList::markets);
+    state.nextPage(Phase6bPagedList::markets);
+    state.nextPage(Phase6bPagedList::markets);
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return !state.loading(); }));
+    EXPECT_EQ(state.marketsPage()->offset, 75);
+
+    // The total shrank below the offset minus 25: the previous page starts at the total.
+    ReadsScript shrunk;
+    shrunk.total = 10;
+    rig.scripts = {shrunk};
+    runTask(state.refresh());
+    state.previousPage(Phase6bPagedList::markets);
+    EXPECT_EQ(state.offset(Phase6bPagedList::markets), 10);
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return !state.loading(); }));
+    state.previousPage(Phase6bPagedList::markets);
+    EXPECT_EQ(state.offset(Phase6bPagedList::markets), 0);
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return !state.loading(); }));
+}
+
+TEST(WorkspaceStateTest, AnAccountSwitchResetsThePositionsOffset) {
+    WorkspaceRig rig;
+    rig.addAccount(kUser2Phrase, "Savings");
+    rig.addAccount(kDevPhrase, "Main");
+    auto& state = rig.state();
+    runTask(state.refresh());
+    state.nextPage(Phase6bPagedList::positions);
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return !state.loading(); }));
+    EXPECT_EQ(state.positionsPage()->offset, 25);
+
+    runTask(state.refresh());  // the same account keeps its offset
+    EXPECT_EQ(state.offset(Phase6bPagedList::positions), 25);
+
+    const auto accounts = rig.accounts.accounts();
+    runTask(rig.accounts.setActive(accounts.front().id));
+    runTask(state.refresh());
+    EXPECT_EQ(state.offset(Phase6bPagedList::positions), 0);
+    EXPECT_EQ(state.positionsOwner(), kUser2Address);
+    EXPECT_EQ(rig.log.back(), "reconcile");
+    EXPECT_EQ(rig.log[rig.log.size() - 2], "positions " + kUser2Address + " 0");
+}
+
+// ---------------------------------------------------------------------------
+// The checkpoint
+
+TEST(WorkspaceStateTest, TheStageEightCheckpointIsRestoredBeforeTheFirstRefresh) {
+    WorkspaceRig rig;
+    const std::string text = nuv::workspace::fixtures::checkpointAtStakeYes().encode();
+    rig.store.seed(std::string(kTestSessionCheckpointKey), text);
+    auto& state = rig.state();
+    std::vector<std::string> order;
+    QObject::connect(&state, &nuv::workspace::Phase6bWorkspaceScreenState::changed, [&] {
+        if (state.session().testSession && order.empty()) order.push_back(rig.log.empty() ? "restored" : "late");
+    });
+    runTask(state.start());
+
+    EXPECT_EQ(order, std::vector<std::string>{"restored"});
+    ASSERT_TRUE(state.session().testSession);
+    EXPECT_EQ(state.session().testSession->testSessionId(), nuv::workspace::fixtures::kSessionId);
+    EXPECT_EQ(state.session().testSession->nextStage(), nuv::workspace::Phase6bTestStage::stakeYesFromAccountA);
+    EXPECT_EQ(state.session().marketId, "0");
+    EXPECT_FALSE(state.sessionBlockReason());
+    EXPECT_TRUE(state.dataLoaded());
+    EXPECT_EQ(rig.stored(kTestSessionCheckpointKey), text);  // nothing to prune: not written again
+    EXPECT_EQ(rig.store.writeCount, 1);                       // the journal's start-up write only
+}
+
+TEST(WorkspaceStateTest, AFinishedCheckpointRebuildsItsReportAndMarkets) {
+    WorkspaceRig rig;
+    const auto checkpoint = nuv::workspace::fixtures::finishedCheckpoint();
+    rig.store.seed(std::string(kTestSessionCheckpointKey), checkpoint.encode());
+    auto& state = rig.state();
+    runTask(state.restoreTestSessionCheckpoint());
+    const auto& s = state.session();
+    ASSERT_TRUE(s.testReport && s.baselineMarket && s.latestMarket && s.claimPosition && s.marketTotalsBaseline);
+    EXPECT_EQ(s.testReport->toJson(), checkpoint.fields().completedReport->toJson());
+    EXPECT_EQ(s.latestMarket->toJson(), checkpoint.fields().latestMarket->toJson());
+    EXPECT_EQ(s.claimPosition->toJson(), checkpoint.fields().claimPosition->toJson());
+    EXPECT_EQ(s.marketTotalsBaseline->toJson(), checkpoint.fields().marketTotals->toJson());
+    // Written back unchanged but for the time it was saved.
+    auto written = runTask(state.persistTestSessionCheckpoint());
+    EXPECT_TRUE(written);
+    auto again = Phase6bTestSessionCheckpoint::decode(*rig.stored(kTestSessionCheckpointKey)).toJson();
+    auto before = checkpoint.toJson();
+    again.erase("savedAt");
+    before.erase("savedAt");
+    EXPECT_EQ(again, before);
+}
+
+TEST(WorkspaceStateTest, AnUnusableStoredCheckpointIsLeftAsItIsAndBlocks) {
+    const struct {
+        std::string stored;
+        std::string reason;
+    } cases[] = {
+        {"", "The session checkpoint is empty."},
+        {"{\"schemaVersion\":", ""},
+        {nuv::workspace::fixtures::checkpointAtStakeYes().encode().substr(0, 200), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.substr(0, 40));
+        WorkspaceRig rig;
+        rig.store.seed(std::string(kTestSessionCheckpointKey), c.stored);
+        auto& state = rig.state();
+        runTask(state.start());
+        ASSERT_TRUE(state.sessionBlockReason());
+        EXPECT_EQ(state.sessionBlockReason()->rfind(
+                      "Stored controlled-session evidence could not be validated and was not restored: ", 0),
+                  0u);
+        if (!c.reason.empty()) {
+            EXPECT_NE(state.sessionBlockReason()->find(c.reason), std::string::npos);
+        }
+        EXPECT_FALSE(state.session().testSession);
+        EXPECT_EQ(rig.stored(kTestSessionCheckpointKey), c.stored);
+        EXPECT_TRUE(state.dataLoaded());  // the refresh still runs
+    }
+    // Nothing stored: no session and nothing to say.
+    WorkspaceRig rig;
+    runTask(rig.state().restoreTestSessionCheckpoint());
+    EXPECT_FALSE(rig.state().session().testSession || rig.state().sessionBlockReason());
+}
+
+// A store whose checkpoint writes wait until the test lets each one go.
+class GatedStore : public nuv::test::FailingStore {
+public:
+    std::vector<std::shared_ptr<platform::AsyncEvent>> started;
+    QCoro::Task<> writeAll(std::vector<platform::StoreEntry> entries) override {
+        auto gate = std::make_shared<platform::AsyncEvent>();
+        started.push_back(gate);
+        co_await gate->wait();
+        co_await FailingStore::writeAll(std::move(entries));
+    }
+};
+
+TEST(WorkspaceStateTest, PersistsRunInCallOrderAndCountTheWritesInFlight) {
+    WorkspaceRig base;
+    GatedStore store;
+    FakeHost host;
+    std::vector<std::string> log;
+    store.seed(std::string(kTestSessionCheckpointKey), nuv::workspace::fixtures::checkpointAtStakeYes().encode());
+    nuv::workspace::Phase6bWorkspaceScreenState state(
+        {store, base.clock, base.engine, *base.provider, base.accounts,
+         [&](auto, auto) { return std::make_shared<ScriptedReads>(ReadsScript{}, log); }},
+        host);
+    runTask(state.restoreTestSessionCheckpoint());
+    ASSERT_TRUE(state.session().testSession);
+
+    base.clock.advance(1s);
+    auto first = state.persistTestSessionCheckpoint();
+    base.clock.advance(1s);
+    const auto secondSavedAt = base.clock.now();
+    auto second = state.persistTestSessionCheckpoint();
+    EXPECT_EQ(state.checkpointWritesInFlight(), 2);
+    spinFor(10ms);
+    ASSERT_EQ(store.started.size(), 1u);  // the second waits for the first to end
+    store.started[0]->fire();
+    EXPECT_TRUE(runTask(std::move(first)));
+    EXPECT_EQ(state.checkpointWritesInFlight(), 1);
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return store.started.size() == 2; }));
+    store.started[1]->fire();
+    EXPECT_TRUE(runTask(std::move(second)));
+    EXPECT_EQ(state.checkpointWritesInFlight(), 0);
+    const auto stored = Phase6bTestSessionCheckpoint::decode(store.values().at(std::string(kTestSessionCheckpointKey)));
+    EXPECT_EQ(stored.fields().savedAt, secondSavedAt);
+}
+
+TEST(WorkspaceStateTest, AFailedWriteBlocksUntilTheNextWriteSucceeds) {
+    WorkspaceRig rig;
+    EXPECT_TRUE(runTask(rig.state().persistTestSessionCheckpoint()));  // no session: nothing written
+    EXPECT_EQ(rig.store.writeCount, 0);
+    EXPECT_EQ(rig.state().checkpointWritesInFlight(), 0);
+
+    const std::string text = nuv::workspace::fixtures::checkpointAtStakeYes().encode();
+    rig.store.seed(std::string(kTestSessionCheckpointKey), text);
+    auto& state = rig.state();
+    runTask(state.restoreTestSessionCheckpoint());
+    rig.store.failWrites = 1;
+    EXPECT_FALSE(runTask(state.persistTestSessionCheckpoint()));
+    EXPECT_EQ(state.sessionBlockReason(),
+              "Controlled-session evidence is not durably saved. Further session actions are blocked: Bad state: "
+              "Secure store write failed.");
+    EXPECT_EQ(rig.stored(kTestSessionCheckpointKey), text);
+    EXPECT_EQ(state.checkpointWritesInFlight(), 0);
+
+    EXPECT_TRUE(runTask(state.persistTestSessionCheckpoint()));
+    EXPECT_FALSE(state.sessionBlockReason());
+    // A block set by anything else is cleared by a successful write as well.
+    state.setSessionBlockReason("evidence mismatch");
+    EXPECT_TRUE(runTask(state.persistTestSessionCheckpoint()));
+    EXPECT_FALSE(state.sessionBlockReason());
+}
+
+TEST(WorkspaceStateTest, PendingEvidenceWithoutItsJournalRecordIsDroppedUnlessAnActionRuns) {
+    for (const bool actionRuns : {false, true}) {
+        SCOPED_TRACE(actionRuns);
+        WorkspaceRig rig;
+        const auto checkpoint = nuv::workspace::fixtures::checkpointWithPendingStake();
+        ASSERT_EQ(checkpoint.fields().pendingCalls.size(), 1u);
+        rig.store.seed(std::string(kTestSessionCheckpointKey), checkpoint.encode());
+        auto& state = rig.state();
+        runTask(state.restoreTestSessionCheckpoint());
+        state.setActionInProgress(actionRuns);
+        runTask(state.refresh());
+        EXPECT_EQ(state.session().pendingCallEvidence.size(), actionRuns ? 1u : 0u);
+        const auto stored = Phase6bTestSessionCheckpoint::decode(*rig.stored(kTestSessionCheckpointKey));
+        EXPECT_EQ(stored.fields().pendingCalls.size(), actionRuns ? 1u : 0u);
+    }
+}
+
+TEST(WorkspaceStateTest, GoingToTheBackgroundClearsTheSearchFieldAndPersists) {
+    WorkspaceRig rig;
+    rig.store.seed(std::string(kTestSessionCheckpointKey), nuv::workspace::fixtures::checkpointAtStakeYes().encode());
+    auto& state = rig.state();
+    runTask(state.restoreTestSessionCheckpoint());
+    state.setModelSearchText("abc");
+    state.setModelStatusFilter("Approved");
+    int cleared = 0, focus = 0;
+    QObject::connect(&state, &nuv::workspace::Phase6bWorkspaceScreenState::modelSearchCleared, [&] { ++cleared; });
+    QObject::connect(&state, &nuv::workspace::Phase6bWorkspaceScreenState::focusDropRequested, [&] { ++focus; });
+
+    state.handleLifecycle(platform::AppLifecycleEvent::resumed);
+    state.handleLifecycle(platform::AppLifecycleEvent::detached);
+    EXPECT_EQ(state.modelSearchText(), "abc");
+    EXPECT_EQ(state.checkpointWritesInFlight(), 0);
+
+    state.handleLifecycle(platform::AppLifecycleEvent::paused);
+    EXPECT_EQ(state.modelSearchText(), "");
+    EXPECT_EQ(state.modelQuery(), "abc");
+    EXPECT_EQ(state.modelStatusFilter(), "Approved");
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(focus, 1);
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return state.checkpointWritesInFlight() == 0; }));
+    EXPECT_EQ(rig.store.writeCount, 1);
+}
+
+}  // namespace

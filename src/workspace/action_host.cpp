@@ -1,0 +1,36 @@
+#include "workspace/action_host.h"
+
+#include "wallet/node_connection.h"
+
+namespace nuv::workspace {
+
+Phase6bWorkspaceActionHost::Phase6bWorkspaceActionHost(Phase6bWorkspaceScreenState& state,
+                                                       Phase6bWorkspaceHost& screen,
+                                                       wallet::NuvWalletProvider& provider)
+    : state_(state), screen_(screen), provider_(provider) {}
+
+std::function<bool()> Phase6bWorkspaceActionHost::hold() {
+    auto held = std::make_shared<Phase6bHold>(screen_.hold());
+    return [held] { return static_cast<bool>(*held); };
+}
+
+bool Phase6bWorkspaceActionHost::actionInProgress() const { return state_.actionInProgress(); }
+void Phase6bWorkspaceActionHost::setActionInProgress(bool inProgress) { state_.setActionInProgress(inProgress); }
+std::optional<wallet::WalletAccount> Phase6bWorkspaceActionHost::activeAccount() const {
+    return state_.activeAccount();
+}
+std::optional<predictions::Phase6bRuntimeDiagnostics> Phase6bWorkspaceActionHost::diagnostics() const {
+    return state_.diagnostics();
+}
+std::optional<predictions::Phase6bChainConfiguration> Phase6bWorkspaceActionHost::configuration() const {
+    return state_.configuration();
+}
+std::shared_ptr<rpc::RpcClient> Phase6bWorkspaceActionHost::client() const { return provider_.provider(); }
+std::shared_ptr<const Nuv> Phase6bWorkspaceActionHost::api() const { return provider_.api(); }
+void Phase6bWorkspaceActionHost::installRecord(const predictions::TransactionLifecycleRecord& record) {
+    state_.installRecord(record);
+}
+QCoro::Task<> Phase6bWorkspaceActionHost::refresh() { return state_.refresh(); }
+void Phase6bWorkspaceActionHost::showMessage(const std::string& text) { state_.showMessage(text); }
+
+}  // namespace nuv::workspace

@@ -1,0 +1,645 @@
+#include "workspace/action_path.h"
+
+#include "base/errors.h"
+#include "nuv/nuv.h"
+#include "platform/crypto/hex.h"
+#include "platform/crypto/ss58.h"
+#include "predictions/action_policy.h"
+#include "predictions/input_validation.h"
+#include "predictions/intent.h"
+#include "predictions/journal.h"
+#include "predictions/probe.h"
+#include "predictions/reconciliation.h"
+#include "predictions/repository.h"
+#include "rpc/rpc_client.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <utility>
+
+namespace nuv::workspace {
+
+using namespace predictions;
+
+namespace {
+
+constexpr std::array<std::string_view, 15> kFreshPreflightCalls{
+    "register_model",
+    "approve_model",
+    "suspend_model",
+    "reject_model",
+    "set_model_submitter",
+    "submit_prediction",
+    "tokenize_prediction",
+    "validate_prediction",
+    "close_prediction",
+    "propose_prediction_outcome",
+    "finalize_prediction_outcome_after_dispute_window",
+    "admin_finalize_prediction_outcome",
+    "stake_on_prediction_outcome_side",
+    "unstake_from_prediction_outcome_side",
+    "claim_prediction_market_payout",
+};
+
+constexpr std::string_view kStakeCall = "stake_on_prediction_outcome_side";
+constexpr std::string_view kClaimCall = "claim_prediction_market_payout";
+
+// The 32 bytes of a finalized block hash as the node wrote it.
+Bytes blockHash32(std::string_view hash) {
+    if (hash.size() >= 2 && hash[0] == '0' && (hash[1] == 'x' || hash[1] == 'X')) hash.remove_prefix(2);
+    if (hash.size() != 64) throw StateError("Finalized block hash is malformed.");
+    try {
+        return crypto::fromHex(hash, crypto::HexPrefix::Optional);
+    } catch (const std::exception&) {
+        throw StateError("Finalized block hash is malformed.");
+    }
+}
+
+Bytes accountIdOf(std::string_view address) {
+    const crypto::Ss58Address decoded = crypto::ss58Decode(address);
+    return Bytes(decoded.accountId.begin(), decoded.accountId.end());
+}
+
+class EngineActionChain : public Phase6bActionChain {
+public:
+    EngineActionChain(std::shared_ptr<rpc::RpcClient> client, std::shared_ptr<const Nuv> api, std::string endpoint)
+        : client_(std::move(client)), api_(std::move(api)), endpoint_(std::move(endpoint)) {}
+
+    QCoro::Task<Phase6bRuntimeDiagnostics> probe(std::optional<std::string> activeAddress) override {
+        const Phase6bRuntimeProbe probe(client_, api_, endpoint_);
+        auto refresh = probe.refresh(std::move(activeAddress));
+        co_return co_await std::move(refresh);
+    }
+
+    QCoro::Task<std::optional<BigInt>> estimateFee(RuntimeCall call, NuvSigningContext context,
+                                                   std::string signerAddress, NuvSigningAccount account) override {
+        const NuvExtrinsicSigner signer(client_, api_);
+        auto prepare =
+            signer.prepareFeeEstimate(std::move(call), std::move(context), std::move(signerAddress), std::move(account));
+        FeeEstimateExtrinsic priced = co_await std::move(prepare);
+        auto query = signer.estimateFee(std::move(priced));
+        co_return co_await std::move(query);
+    }
+
+    QCoro::Task<SignedNuvExtrinsic> sign(RuntimeCall call, NuvSigningContext context, std::string signerAddress,
+                                         NuvSigningAccount account) override {
+        const NuvExtrinsicSigner signer(client_, api_);
+        auto signing = signer.sign(std::move(call), std::move(context), std::move(signerAddress), std::move(account));
+        co_return co_await std::move(signing);
+    }
+
+    QCoro::Task<Phase6bPreflightState> preflightState(Phase6bCallIntent intent, std::string signerAddress) override {
+        const std::shared_ptr<rpc::RpcClient> client = client_;
+        const std::shared_ptr<const Nuv> api = api_;
+        const RpcPhase6bFinalizedSource source(*client, *api);
+        auto latest = source.latestFinalized();
+        const FinalizedBlockReference finalized = co_await std::move(latest);
+
+        Phase6bPreflightState state;
+        state.finalizedNumber = finalized.number;
+        state.finalizedHash = blockHash32(finalized.hash);
+        const chain::BlockHashArg at = state.finalizedHash;
+        const Phase6bChainRepository repository(*api);
+        auto configuration = repository.loadConfiguration(signerAddress, at);
+        state.configuration = co_await std::move(configuration);
+
+        const std::string& name = intent.callName();
+        const auto id = [&](std::string_view key) { return predictions::detail::argumentBigInt(intent, key); };
+        if (name == "approve_model" || name == "suspend_model" || name == "reject_model" ||
+            name == "set_model_submitter" || name == "submit_prediction") {
+            if (const auto modelId = id("model_id")) {
+                auto model = repository.loadModel(*modelId, at);
+                state.model = co_await std::move(model);
+            }
+        } else if (name == "tokenize_prediction" || name == "validate_prediction" || name == "close_prediction") {
+            if (const auto predictionId = id("prediction_id")) {
+                auto prediction = repository.loadPrediction(*predictionId, at);
+                state.prediction = co_await std::move(prediction);
+            }
+            if (name == "tokenize_prediction" && state.prediction) {
+                auto model = repository.loadModel(state.prediction->modelId, at);
+                state.model = co_await std::move(model);
+            }
+        } else if (name == "propose_prediction_outcome" || name == "finalize_prediction_outcome_after_dispute_window" ||
+                   name == "admin_finalize_prediction_outcome" || name == kStakeCall ||
+                   name == "unstake_from_prediction_outcome_side" || name == kClaimCall) {
+            if (const auto tokenId = id("token_id")) {
+                auto market = repository.loadMarket(*tokenId, at);
+                if (name == "unstake_from_prediction_outcome_side" || name == kClaimCall) {
+                    auto position = repository.loadPosition(signerAddress, at, *tokenId);
+                    state.market = co_await std::move(market);
+                    state.position = co_await std::move(position);
+                } else {
+                    state.market = co_await std::move(market);
+                }
+            }
+        }
+        co_return state;
+    }
+
+    QCoro::Task<Phase6bSpendable> spendable(std::string signerAddress, Bytes at) override {
+        const std::shared_ptr<const Nuv> api = api_;
+        Bytes accountId = accountIdOf(signerAddress);
+        auto read = api->queries.system.account(std::move(accountId), std::move(at));
+        const auto info = co_await std::move(read);
+        co_return Phase6bSpendable{info.data.free, api->constants.balances.existentialDeposit};
+    }
+
+private:
+    std::shared_ptr<rpc::RpcClient> client_;
+    std::shared_ptr<const Nuv> api_;
+    std::string endpoint_;
+};
+
+}  // namespace
+
+Phase6bActionChainFactory engineActionChain(std::string endpoint) {
+    return [endpoint = std::move(endpoint)](std::shared_ptr<rpc::RpcClient> client,
+                                            std::shared_ptr<const Nuv> api) -> std::shared_ptr<Phase6bActionChain> {
+        return std::make_shared<EngineActionChain>(std::move(client), std::move(api), endpoint);
+    };
+}
+
+bool isFreshPreflightCall(std::string_view callName) {
+    return std::find(kFreshPreflightCalls.begin(), kFreshPreflightCalls.end(), callName) != kFreshPreflightCalls.end();
+}
+
+struct Phase6bActionPath::Core {
+    Phase6bActionServices services;
+    Phase6bActionHost* host;
+    Phase6bActionPrompts* prompts;
+};
+
+namespace {
+
+using Core = Phase6bActionPath::Core;
+
+// One run of the path: what it keeps from start to end.
+struct Run {
+    std::shared_ptr<Core> core;
+    std::function<bool()> alive;
+    wallet::WalletAccount account;
+    Phase6bCallIntent intent;
+    std::shared_ptr<rpc::RpcClient> client;
+    std::shared_ptr<const Nuv> api;
+    std::shared_ptr<Phase6bActionChain> chain;
+    std::optional<BigInt> fee;
+    // Why the second authentication could not be asked, for its one message.
+    std::optional<std::string> authenticationFailure;
+
+    bool shown() const { return alive && alive(); }
+    void show(std::string_view text) const {
+        if (shown()) core->host->showMessage(std::string(text));
+    }
+    NuvSigningAccount signingAccount() const {
+        return NuvSigningAccount{wallet::AccountSigner(core->services.accounts, core->services.store), account,
+                                 std::nullopt};
+    }
+};
+
+// The refresh's data a signing needs, or the sentence saying which is gone.
+std::optional<std::string_view> missingRefreshData(const Phase6bActionHost& host) {
+    if (!host.diagnostics()) return Phase6bActionPath::kNoDiagnostics;
+    if (!host.configuration()) return Phase6bActionPath::kNoConfiguration;
+    if (!host.client() || !host.api()) return Phase6bActionPath::kNoConnection;
+    return std::nullopt;
+}
+
+QCoro::Task<bool> hasSigningMaterial(wallet::AccountManager& accounts, std::string accountId) {
+    auto load = accounts.loadMnemonicForAccount(std::move(accountId));
+    std::optional<crypto::SecretString> phrase = co_await std::move(load);
+    co_return phrase.has_value();  // the phrase is wiped as it goes
+}
+
+QCoro::Task<NuvSigningContext> runtimeRecheck(std::shared_ptr<Run> run) {
+    std::optional<std::string> address = run->account.address;
+    if (run->shown()) {
+        const std::optional<wallet::WalletAccount> active = run->core->host->activeAccount();
+        address = active ? std::optional<std::string>(active->address) : std::nullopt;
+    }
+    auto probe = run->chain->probe(std::move(address));
+    const Phase6bRuntimeDiagnostics d = co_await std::move(probe);
+    if (d.syncing || d.peerCount < 1) throw StateError(Phase6bActionPath::notReadyText(d.syncing, d.peerCount));
+
+    const RuntimeCompatibilityResult& c = d.compatibility;
+    bool permitted = false;
+    switch (run->intent.audience()) {
+        case Phase6bActionAudience::participant: permitted = c.participantSigningEnabled; break;
+        case Phase6bActionAudience::testingOperator: permitted = false; break;
+        case Phase6bActionAudience::governance: permitted = c.governanceActionsEnabled; break;
+    }
+    if (!permitted) throw StateError(std::string(Phase6bActionPath::kCompatibilityChangedPrefix) + c.explanation());
+    if (!d.aiStorageVersion) throw StateError(std::string(Phase6bActionPath::kNoStorageVersion));
+    co_return NuvSigningContext{c.acceptedGenesisHash.value_or(d.genesisHash), d.specVersion, d.transactionVersion,
+                                d.metadataSha256, d.runtimeWasmSha256, *d.aiStorageVersion};
+}
+
+QCoro::Task<> freshActionPreflight(std::shared_ptr<Run> run) {
+    const Phase6bCallIntent& intent = run->intent;
+    if (!isFreshPreflightCall(intent.callName())) co_return;
+    const std::string& address = run->account.address;
+    auto read = run->chain->preflightState(intent, address);
+    const Phase6bPreflightState state = co_await std::move(read);
+    Phase6bActionPreflight::ensureAllowed(state.configuration, state.finalizedNumber, intent, state.market,
+                                          state.model, state.position, state.prediction, address);
+    if (intent.callName() != kStakeCall) co_return;
+
+    const std::string blocked = "Fresh chain preflight blocked " + intent.callPath() + ": ";
+    if (!run->fee) throw StateError(blocked + "a fee estimate is required before staking.");
+    const std::optional<BigInt> amount = predictions::detail::argumentBigInt(intent, "amount");
+    if (!amount) throw StateError(blocked + "the stake amount is invalid.");
+    auto balances = run->chain->spendable(address, state.finalizedHash);
+    const Phase6bSpendable spendable = co_await std::move(balances);
+    Phase6bAmount::validateStake(*amount, *run->fee, spendable.existentialDeposit, spendable.freeBalance,
+                                 state.configuration.minStake);
+}
+
+QCoro::Task<SignedNuvExtrinsic> signingStep(std::shared_ptr<Run> run, NuvSigningContext context) {
+    auto material = hasSigningMaterial(run->core->services.accounts, run->account.id);
+    if (!co_await std::move(material)) throw StateError(std::string(Phase6bActionPath::kNoSigningMaterialInRunner));
+    auto preflight = freshActionPreflight(run);
+    co_await std::move(preflight);
+    auto signing = run->chain->sign(run->intent.call(), std::move(context), run->account.address, run->signingAccount());
+    co_return co_await std::move(signing);
+}
+
+QCoro::Task<bool> secondAuthentication(std::shared_ptr<Run> run) {
+    if (!run->shown()) co_return false;
+    std::string reason = "Authenticate to sign live " + run->intent.callPath();
+    bool ok = false;
+    try {
+        auto asked = run->core->prompts->authenticate(std::move(reason));
+        ok = co_await std::move(asked);
+    } catch (const std::exception& e) {
+        run->authenticationFailure = Phase6bActionPath::authenticationFailedText(e);
+        ok = false;
+    }
+    co_return ok && run->shown();
+}
+
+bool requiresPostStateVerification(const Run& run) {
+    const Phase6bCallIntent& intent = run.intent;
+    if (intent.audience() != Phase6bActionAudience::participant) return true;
+    if (intent.callName() == kClaimCall) return true;
+    const auto& matches = run.core->services.session.intentMatchesStage;
+    return matches && matches(intent);
+}
+
+Phase6bSubmission submissionOf(const std::shared_ptr<Run>& run, const TransactionIntent& transactionIntent) {
+    Phase6bSubmission steps(transactionIntent);
+    steps.requiresPostStateVerification = requiresPostStateVerification(*run);
+    steps.authenticate = [run]() { return secondAuthentication(run); };
+    steps.prepareSigningContext = [run]() { return runtimeRecheck(run); };
+    steps.sign = [run](NuvSigningContext context) { return signingStep(run, std::move(context)); };
+    if (const auto& hook = run->core->services.session.beforeBroadcast) steps.beforeBroadcast = hook(run->intent, *run->fee);
+    steps.onRecordChanged = [run](const TransactionLifecycleRecord& record) {
+        if (run->shown()) run->core->host->installRecord(record);
+    };
+    steps.verifyPostState =
+        run->core->services.verifier(run->api, run->intent.callName(), run->intent.publicArguments());
+    return steps;
+}
+
+// Steps 13 to 15 of a confirmed review: the runner, then refresh, session
+// evidence and receipt; or the failure's one message.
+QCoro::Task<> runSubmission(std::shared_ptr<Run> run) {
+    Core& core = *run->core;
+    Phase6bActionServices& services = core.services;
+    Phase6bTransactionRunner runner(run->client, run->api, Phase6bTransactionJournal(services.store, services.engine),
+                                    services.engine, services.clock, services.confirmationTimeout);
+    const TransactionIntent transactionIntent("AiPredictions", run->intent.callName(), run->intent.publicArguments(),
+                                              run->account.address);
+
+    std::optional<std::string> duplicate;
+    std::optional<std::string> failure;
+    try {
+        auto hydrate = runner.hydrateDuplicateGuard();
+        co_await std::move(hydrate);
+        Phase6bSubmission steps = submissionOf(run, transactionIntent);
+        auto submit = runner.submit(std::move(steps));
+        const TransactionLifecycleRecord record = co_await std::move(submit);
+        if (!run->shown()) co_return;
+        auto refresh = core.host->refresh();
+        co_await std::move(refresh);
+        if (!run->shown()) co_return;
+        if (services.session.recordStage) {
+            auto recording = services.session.recordStage(run->intent, record, *run->fee);
+            co_await std::move(recording);
+            if (!run->shown()) co_return;
+        }
+        if (run->authenticationFailure) run->show(*run->authenticationFailure);
+        auto receipt = core.prompts->openReceipt(record);
+        co_await std::move(receipt);
+        co_return;
+    } catch (const DuplicateSubmissionException& e) {
+        duplicate = std::string(e.what()) + std::string(Phase6bActionPath::kDuplicateSuffix);
+    } catch (const std::exception& e) {
+        failure = std::string(Phase6bActionPath::kUncertainPrefix) + errorText(e) + "\n" +
+                  std::string(Phase6bActionPath::kUncertainSuffix);
+    }
+    if (duplicate) {
+        run->show(*duplicate);
+        co_return;
+    }
+    run->show(*failure);
+    if (!run->shown()) co_return;
+    auto refresh = core.host->refresh();
+    co_await std::move(refresh);
+    if (!run->shown()) co_return;
+    if (services.session.recordUncertain) {
+        auto recording = services.session.recordUncertain(run->intent, transactionIntent, *run->fee);
+        co_await std::move(recording);
+    }
+}
+
+QCoro::Task<> submitIntentUnlocked(std::shared_ptr<Core> core, std::function<bool()> alive,
+                                   Phase6bCallIntent intent) {
+    Phase6bActionHost& host = *core->host;
+    Phase6bActionServices& services = core->services;
+
+    // 1. The account every later step acts for.
+    const std::optional<wallet::WalletAccount> account = host.activeAccount();
+    if (!account) {
+        host.showMessage(std::string(Phase6bActionPath::kSelectAccount));
+        co_return;
+    }
+    auto run = std::make_shared<Run>(Run{core, alive, *account, std::move(intent), nullptr, nullptr, nullptr,
+                                         std::nullopt, std::nullopt});
+
+    // 2. The journal as stored now, not as the last refresh saw it.
+    std::vector<TransactionLifecycleRecord> records;
+    std::optional<std::string> journalFailure;
+    try {
+        Phase6bTransactionJournal journal(services.store, services.engine);
+        auto load = journal.load();
+        records = co_await std::move(load);
+    } catch (const std::exception& e) {
+        journalFailure = errorText(e);
+    }
+    if (!run->shown()) co_return;
+    if (journalFailure) {
+        run->show(*journalFailure);
+        co_return;
+    }
+    if (std::any_of(records.begin(), records.end(), [](const auto& r) { return r.protectsAgainstDuplicate(); })) {
+        run->show(Phase6bActionPath::kResolvePending);
+        co_return;
+    }
+
+    // 3, 4. The controlled session's gates.
+    if (services.session.gate) {
+        if (const std::optional<std::string> stop = services.session.gate(run->intent, run->account)) {
+            run->show(*stop);
+            co_return;
+        }
+    }
+
+    // 5. The action policy on the last refresh's verdict; 6. the connection.
+    if (const auto missing = missingRefreshData(host)) {
+        run->show(*missing);
+        co_return;
+    }
+    const Phase6bActionAssessment assessment = Phase6bActionPolicy::assess(run->intent, host.diagnostics()->compatibility);
+    if (!assessment.allowed) {
+        std::string text;
+        for (const std::string& reason : assessment.reasons) text += (text.empty() ? "" : "\n") + reason;
+        run->show(text);
+        co_return;
+    }
+    run->client = host.client();
+    run->api = host.api();
+    run->chain = services.chain(run->client, run->api);
+
+    // 7. The first authentication.
+    std::optional<std::string> authenticationFailure;
+    bool authenticated = false;
+    try {
+        auto asked = core->prompts->authenticate("Authenticate to estimate the live " + run->intent.callPath() + " fee");
+        authenticated = co_await std::move(asked);
+    } catch (const std::exception& e) {
+        authenticationFailure = Phase6bActionPath::authenticationFailedText(e);
+    }
+    if (!run->shown()) co_return;
+    if (authenticationFailure) {
+        run->show(*authenticationFailure);
+        co_return;
+    }
+    if (!authenticated) co_return;
+
+    // 8. Signing material on this device.
+    auto material = hasSigningMaterial(services.accounts, run->account.id);
+    const bool hasMaterial = co_await std::move(material);
+    if (!run->shown()) co_return;
+    if (!hasMaterial) {
+        run->show(Phase6bActionPath::kNoSigningMaterial);
+        co_return;
+    }
+
+    // 9. The fee, of an extrinsic that is never broadcast.
+    std::optional<std::string> feeFailure;
+    try {
+        auto recheck = runtimeRecheck(run);
+        NuvSigningContext context = co_await std::move(recheck);
+        auto estimate = run->chain->estimateFee(run->intent.call(), std::move(context), run->account.address,
+                                                run->signingAccount());
+        run->fee = co_await std::move(estimate);
+    } catch (const std::exception& e) {
+        feeFailure = std::string(Phase6bActionPath::kFeeFailedPrefix) + errorText(e);
+    }
+    if (!run->shown()) co_return;
+    if (feeFailure) {
+        run->show(*feeFailure);
+        co_return;
+    }
+    // 10.
+    if (!run->fee) {
+        run->show(Phase6bActionPath::kFeeRequired);
+        co_return;
+    }
+
+    // 11. The review.
+    Phase6bLiveCallConfirmationDialog dialog{run->intent, run->account.address, run->account.name, run->fee};
+    auto review = core->prompts->review(std::move(dialog));
+    const bool confirmed = co_await std::move(review);
+    if (!run->shown() || !confirmed) co_return;
+    // A refresh that failed while the review was open leaves nothing to sign against.
+    if (const auto missing = missingRefreshData(host)) {
+        run->show(*missing);
+        co_return;
+    }
+
+    // 12. The session market's baseline.
+    if (services.session.captureBaseline) {
+        auto capture = services.session.captureBaseline(run->intent);
+        const bool captured = co_await std::move(capture);
+        if (!captured || !run->shown()) co_return;
+    }
+
+    // 13 to 15.
+    auto submission = runSubmission(run);
+    co_await std::move(submission);
+}
+
+QCoro::Task<> submitIntentGuarded(std::shared_ptr<Core> core, Phase6bCallIntent intent) {
+    Phase6bActionHost& host = *core->host;
+    const std::function<bool()> alive = host.hold();
+    if (host.actionInProgress()) {
+        host.showMessage(std::string(Phase6bActionPath::kAlreadyActive));
+        co_return;
+    }
+    host.setActionInProgress(true);
+    std::exception_ptr failure;
+    try {
+        auto unlocked = submitIntentUnlocked(core, alive, std::move(intent));
+        co_await std::move(unlocked);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive()) host.setActionInProgress(false);
+    if (failure) std::rethrow_exception(failure);
+}
+
+// The dialog's result with the refresh data still loaded, or none (the
+// message shown).
+std::optional<std::shared_ptr<const Nuv>> apiAfterDialog(Phase6bActionHost& host) {
+    if (const auto missing = missingRefreshData(host)) {
+        host.showMessage(std::string(*missing));
+        return std::nullopt;
+    }
+    return host.api();
+}
+
+using IntentBuilder = std::function<Phase6bCallIntent(const Phase6bCallFactory&, const BigInt& amount)>;
+
+QCoro::Task<> amountAction(std::shared_ptr<Core> core, std::function<bool()> alive, Phase6bStakeAmountDialog dialog,
+                           IntentBuilder build) {
+    auto ask = core->prompts->askAmount(std::move(dialog));
+    const std::optional<BigInt> amount = co_await std::move(ask);
+    if (!amount || !alive()) co_return;
+    const auto api = apiAfterDialog(*core->host);
+    if (!api) co_return;
+    const Phase6bCallIntent intent = build(Phase6bCallFactory(**api), *amount);
+    auto submit = submitIntentGuarded(core, intent);
+    co_await std::move(submit);
+}
+
+// An entry point's edge: nothing escapes a button handler unseen.
+QCoro::Task<> atEdge(std::shared_ptr<Core> core, std::function<bool()> alive, QCoro::Task<> action) {
+    std::optional<std::string> failure;
+    try {
+        co_await std::move(action);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (failure && alive()) core->host->showMessage(*failure);
+}
+
+}  // namespace
+
+Phase6bActionPath::Phase6bActionPath(Phase6bActionServices services, Phase6bActionHost& host,
+                                     Phase6bActionPrompts& prompts)
+    : core_(std::make_shared<Core>(Core{std::move(services), &host, &prompts})) {
+    if (!core_->services.chain || !core_->services.verifier) {
+        throw ArgumentError("services", "The action path needs its chain factory and post-state verifier.");
+    }
+}
+
+Phase6bActionPath::~Phase6bActionPath() = default;
+
+QCoro::Task<> Phase6bActionPath::submitIntent(Phase6bCallIntent intent) {
+    return submitIntentGuarded(core_, std::move(intent));
+}
+
+QCoro::Task<> Phase6bActionPath::stakeDialog(Phase6bMarket market, Side side) {
+    const std::shared_ptr<Core> core = core_;
+    const std::function<bool()> alive = core->host->hold();
+    const auto configuration = core->host->configuration();
+    const auto diagnostics = core->host->diagnostics();
+    if (!configuration || !diagnostics) {
+        core->host->showMessage(std::string(!diagnostics ? kNoDiagnostics : kNoConfiguration));
+        co_return;
+    }
+    Phase6bStakeAmountDialog dialog{configuration->minStake, diagnostics->freeBalanceBaseUnits.value_or(0),
+                                    "Stake NUVT", std::nullopt};
+    IntentBuilder build = [tokenId = market.tokenId, side](const Phase6bCallFactory& factory, const BigInt& amount) {
+        return factory.stake(tokenId, side, amount);
+    };
+    auto action = amountAction(core, alive, std::move(dialog), std::move(build));
+    auto guarded = atEdge(core, alive, std::move(action));
+    co_await std::move(guarded);
+}
+
+QCoro::Task<> Phase6bActionPath::unstakeDialog(Phase6bMarket market, Phase6bPosition position) {
+    const std::shared_ptr<Core> core = core_;
+    const std::function<bool()> alive = core->host->hold();
+    Phase6bStakeAmountDialog dialog{BigInt(1), position.amount, "Unstake " + position.side, position.amount};
+    const Side side = position.side == "Yes" ? Side::yes : Side::no;
+    IntentBuilder build = [tokenId = market.tokenId, side](const Phase6bCallFactory& factory, const BigInt& amount) {
+        return factory.unstake(tokenId, side, amount);
+    };
+    auto action = amountAction(core, alive, std::move(dialog), std::move(build));
+    auto guarded = atEdge(core, alive, std::move(action));
+    co_await std::move(guarded);
+}
+
+namespace {
+
+QCoro::Task<> claimAction(std::shared_ptr<Core> core, BigInt tokenId) {
+    const std::shared_ptr<const Nuv> api = core->host->api();
+    if (!api) {
+        core->host->showMessage(std::string(Phase6bActionPath::kNoConnection));
+        co_return;
+    }
+    const Phase6bCallIntent intent = Phase6bCallFactory(*api).claim(tokenId);
+    auto submit = submitIntentGuarded(core, intent);
+    co_await std::move(submit);
+}
+
+}  // namespace
+
+QCoro::Task<> Phase6bActionPath::claim(BigInt tokenId) {
+    const std::shared_ptr<Core> core = core_;
+    const std::function<bool()> alive = core->host->hold();
+    auto action = claimAction(core, std::move(tokenId));
+    auto guarded = atEdge(core, alive, std::move(action));
+    co_await std::move(guarded);
+}
+
+namespace {
+
+QCoro::Task<> settlementAction(std::shared_ptr<Core> core, std::function<bool()> alive, BigInt tokenId,
+                               bool finalize) {
+    auto ask = core->prompts->askSettlement(finalize);
+    const std::optional<Phase6bSettlementChoice> choice = co_await std::move(ask);
+    if (!choice || !alive()) co_return;
+    const auto api = apiAfterDialog(*core->host);
+    if (!api) co_return;
+    const Bytes evidence(choice->evidence.begin(), choice->evidence.end());
+    const Phase6bCallFactory factory(**api);
+    const Phase6bCallIntent intent = finalize ? factory.adminFinalizeOutcome(tokenId, choice->outcome, evidence)
+                                              : factory.proposeOutcome(tokenId, choice->outcome, evidence);
+    auto submit = submitIntentGuarded(core, intent);
+    co_await std::move(submit);
+}
+
+}  // namespace
+
+QCoro::Task<> Phase6bActionPath::chooseSettlementOutcome(Phase6bMarket market, bool finalize) {
+    const std::shared_ptr<Core> core = core_;
+    const std::function<bool()> alive = core->host->hold();
+    auto action = settlementAction(core, alive, market.tokenId, finalize);
+    auto guarded = atEdge(core, alive, std::move(action));
+    co_await std::move(guarded);
+}
+
+std::string Phase6bActionPath::notReadyText(bool syncing, std::int64_t peers) {
+    return std::string("The NUV endpoint is not ready for signing (syncing=") + (syncing ? "true" : "false") +
+           ", peers=" + std::to_string(peers) + ").";
+}
+
+std::string Phase6bActionPath::authenticationFailedText(const std::exception& error) {
+    return "Authentication failed: " + errorText(error) + " Nothing was signed.";
+}
+
+}  // namespace nuv::workspace

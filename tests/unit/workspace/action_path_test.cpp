@@ -1,0 +1,658 @@
+// The guarded action path over a scripted workspace, screen and engine, with
+// the real runner and journal on a scripted node: every gate's message, what
+// each leaves signed, journaled and broadcast, the two authentications, the
+// review, the receipt, and the entry points' dialogs.
+
+#include "workspace/action_path.h"
+
+#include "nuv/nuv.h"
+#include "platform/crypto/hex.h"
+#include "platform/secure_store.h"
+#include "predictions/journal.h"
+#include "support/fake_clock.h"
+#include "support/fake_rpc_client.h"
+#include "support/run_task.h"
+#include "support/wallet_test_support.h"
+#include "unit/predictions/chain_fixture.h"
+#include "unit/predictions/records_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nuv;
+using namespace nuv::predictions;
+using namespace nuv::workspace;
+using namespace std::chrono_literals;
+using test::ChainFixture;
+using test::FakeReply;
+using S = TransactionLifecycleState;
+using Side = Phase6bCallFactory::Side;
+using Outcome = Phase6bCallFactory::Outcome;
+using Path = Phase6bActionPath;
+
+const BigInt kUnit("1000000000000000000");
+const BigInt kFee("1250000000000000");
+
+std::string kStoreFailure() { return Path::authenticationFailedText(platform::SecureStoreWriteError::diskFull()); }
+
+Phase6bRuntimeDiagnostics readyDiagnostics() {
+    Phase6bRuntimeDiagnostics d;
+    d.genesisHash = ChainFixture::kGenesis;
+    d.specVersion = 9;
+    d.transactionVersion = 1;
+    d.metadataSha256 = std::string(64, 'a');
+    d.runtimeWasmSha256 = std::string(64, 'b');
+    d.aiStorageVersion = 3;
+    d.peerCount = 3;
+    d.freeBalanceBaseUnits = kUnit * 7;
+    d.compatibility.capability = Phase6bCapabilityLevel::phase6bParticipant;
+    d.compatibility.compatible = true;
+    d.compatibility.participantSigningEnabled = true;
+    return d;
+}
+
+Phase6bChainConfiguration openConfiguration() {
+    Phase6bChainConfiguration c;
+    c.stakingEnabled = true;
+    c.marketEconomicsEnabled = true;
+    c.settlementEnabled = true;
+    c.allowUnstakeBeforeSettlement = true;
+    c.minStake = kUnit / 100;
+    return c;
+}
+
+Phase6bMarket openMarket() {
+    Phase6bMarket m;
+    m.tokenId = 7;
+    m.predictionId = 3;
+    m.owner = test::kDevAddress;
+    m.settlementStatus = "NotStarted";
+    return m;
+}
+
+class FakeHost : public Phase6bActionHost {
+public:
+    std::function<bool()> hold() override {
+        return [this] { return shown; };
+    }
+    bool actionInProgress() const override { return busy; }
+    void setActionInProgress(bool inProgress) override {
+        busy = inProgress;
+        flags.push_back(inProgress);
+    }
+    std::optional<wallet::WalletAccount> activeAccount() const override { return account; }
+    std::optional<Phase6bRuntimeDiagnostics> diagnostics() const override { return diagnosticsLoaded; }
+    std::optional<Phase6bChainConfiguration> configuration() const override { return configurationLoaded; }
+    std::shared_ptr<rpc::RpcClient> client() const override { return connected ? rpcClient : nullptr; }
+    std::shared_ptr<const Nuv> api() const override { return connected ? rootApi : nullptr; }
+    void installRecord(const TransactionLifecycleRecord& record) override { installed.push_back(record.state()); }
+    QCoro::Task<> refresh() override {
+        ++refreshes;
+        co_return;
+    }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
+
+    bool shown = true;
+    bool busy = false;
+    std::vector<bool> flags;
+    std::optional<wallet::WalletAccount> account;
+    std::optional<Phase6bRuntimeDiagnostics> diagnosticsLoaded = readyDiagnostics();
+    std::optional<Phase6bChainConfiguration> configurationLoaded = openConfiguration();
+    bool connected = true;
+    std::shared_ptr<rpc::RpcClient> rpcClient;
+    std::shared_ptr<const Nuv> rootApi;
+    std::vector<S> installed;
+    int refreshes = 0;
+    std::vector<std::string> messages;
+};
+
+// One scripted answer of an authentication prompt.
+struct AuthAnswer {
+    bool ok = true;
+    bool fails = false;  // a key-store error
+};
+
+class FakePrompts : public Phase6bActionPrompts {
+public:
+    QCoro::Task<bool> authenticate(std::string reason) override {
+        reasons.push_back(reason);
+        const AuthAnswer answer = answers.empty() ? AuthAnswer{} : answers.front();
+        if (!answers.empty()) answers.pop_front();
+        if (answer.fails) throw platform::SecureStoreWriteError::diskFull();
+        co_return answer.ok;
+    }
+    QCoro::Task<std::optional<BigInt>> askAmount(Phase6bStakeAmountDialog dialog) override {
+        amountDialogs.push_back(dialog);
+        if (onAmount) onAmount();
+        if (amountFails) throw std::runtime_error("The dialog could not be opened.");
+        std::optional<BigInt> answer = amount;
+        co_return answer;
+    }
+    QCoro::Task<bool> review(Phase6bLiveCallConfirmationDialog dialog) override {
+        reviews.push_back(dialog);
+        if (onReview) onReview();
+        co_return confirm;
+    }
+    QCoro::Task<std::optional<Phase6bSettlementChoice>> askSettlement(bool finalize) override {
+        settlements.push_back(finalize);
+        std::optional<Phase6bSettlementChoice> answer = settlement;  // g++ 12 moves from a member in co_return
+        co_return answer;
+    }
+    QCoro::Task<> openReceipt(TransactionLifecycleRecord record) override {
+        receipts.push_back(record);
+        co_return;
+    }
+
+    std::vector<bool> settlements;
+    std::optional<Phase6bSettlementChoice> settlement;
+    std::deque<AuthAnswer> answers;
+    std::vector<std::string> reasons;
+    std::optional<BigInt> amount = kUnit;
+    bool amountFails = false;
+    std::function<void()> onAmount;
+    std::vector<Phase6bStakeAmountDialog> amountDialogs;
+    bool confirm = true;
+    std::function<void()> onReview;
+    std::vector<Phase6bLiveCallConfirmationDialog> reviews;
+    std::vector<TransactionLifecycleRecord> receipts;
+};
+
+// The engine's reads and signing, scripted: probes answer in turn (the last
+// one repeats), the signature is the chain fixture's extrinsic.
+class FakeChain : public Phase6bActionChain {
+public:
+    QCoro::Task<Phase6bRuntimeDiagnostics> probe(std::optional<std::string> address) override {
+        probedFor.push_back(address);
+        const Phase6bRuntimeDiagnostics d = probes.size() > 1 ? probes.front() : probes.back();
+        if (probes.size() > 1) probes.pop_front();
+        co_return d;
+    }
+    QCoro::Task<std::optional<BigInt>> estimateFee(RuntimeCall, NuvSigningContext context, std::string,
+                                                   NuvSigningAccount) override {
+        contexts.push_back(context);
+        ++feeQueries;
+        std::optional<BigInt> answer = fee;  // never co_return a member (g++ 12 moves from it)
+        co_return answer;
+    }
+    QCoro::Task<SignedNuvExtrinsic> sign(RuntimeCall, NuvSigningContext context, std::string,
+                                         NuvSigningAccount) override {
+        contexts.push_back(context);
+        ++signatures;
+        co_return SignedNuvExtrinsic{ChainFixture::kOurExtrinsic, BigInt(5), BigInt(1000), 64};
+    }
+    QCoro::Task<Phase6bPreflightState> preflightState(Phase6bCallIntent, std::string) override {
+        ++preflights;
+        Phase6bPreflightState answer = preflight;
+        co_return answer;
+    }
+    QCoro::Task<Phase6bSpendable> spendable(std::string, Bytes) override {
+        Phase6bSpendable answer = spend;
+        co_return answer;
+    }
+
+    std::deque<Phase6bRuntimeDiagnostics> probes{readyDiagnostics()};
+    std::vector<std::optional<std::string>> probedFor;
+    std::optional<BigInt> fee = kFee;
+    std::vector<NuvSigningContext> contexts;
+    int feeQueries = 0;
+    int signatures = 0;
+    int preflights = 0;
+    Phase6bPreflightState preflight{1100, Bytes(32, 0xaa), openConfiguration(), openMarket(), std::nullopt,
+                                    std::nullopt, std::nullopt};
+    Phase6bSpendable spend{kUnit * 7, kUnit / 1000};
+};
+
+class ActionPathTest : public ::testing::Test {
+protected:
+    ActionPathTest() {
+        chain.script(*rpc);
+        chain.addBlock(1001, {ChainFixture::kTimestampExtrinsic, crypto::toHex(ChainFixture::kOurExtrinsic)},
+                       ChainFixture::success(1));
+        host.rpcClient = rpc;
+        host.rootApi = api;
+        main = test::runTask(accounts.addAccount(test::kDevPhrase, "Main"));
+        host.account = main;
+    }
+
+    void TearDown() override {
+        clock.advance(std::chrono::hours(1));
+        test::spinFor(5ms);
+    }
+
+    Phase6bActionServices services() {
+        Phase6bActionServices s{store, clock, engine, accounts, nullptr, nullptr};
+        s.chain = [this](std::shared_ptr<rpc::RpcClient>, std::shared_ptr<const Nuv>) { return engineChain; };
+        s.verifier = [this](std::shared_ptr<const Nuv>, std::string callName, Json) -> PostStateVerifier {
+            return [this, callName](const TransactionLifecycleRecord&) -> QCoro::Task<PostStateVerification> {
+                verified.push_back(callName);
+                co_return PostStateVerification(PostStateVerificationStatus::confirmed, clock.now(), Json::object());
+            };
+        };
+        return s;
+    }
+    Path& path() {
+        if (!path_) path_ = std::make_unique<Path>(services(), host, prompts);
+        return *path_;
+    }
+
+    void finalizeEveryWatch() {
+        rpc->scriptAlways("author_submitAndWatchExtrinsic", [](const Json&) {
+            return FakeReply::subscription("w1", {"ready", Json{{"inBlock", ChainFixture::hashOf(1001)}},
+                                                  Json{{"finalized", ChainFixture::hashOf(1001)}}});
+        });
+    }
+
+    void submit(const Phase6bCallIntent& intent) { test::runTask(path().submitIntent(intent)); }
+
+    std::vector<TransactionLifecycleRecord> journal() {
+        return test::runTask(Phase6bTransactionJournal(store, engine).load());
+    }
+    std::size_t broadcasts() const { return rpc->callsOf("author_submitAndWatchExtrinsic").size(); }
+
+    // Nothing was signed, journaled or broadcast, and the busy flag went up
+    // and down again.
+    void expectNothingDone() {
+        EXPECT_EQ(engineChain->signatures, 0);
+        EXPECT_TRUE(journal().empty());
+        EXPECT_EQ(broadcasts(), 0u);
+        EXPECT_FALSE(host.busy);
+        EXPECT_TRUE(prompts.receipts.empty());
+    }
+
+    std::shared_ptr<test::FakeRpcClient> rpc = std::make_shared<test::FakeRpcClient>();
+    std::shared_ptr<const Nuv> api = std::make_shared<const Nuv>(*rpc);
+    Phase6bCallFactory factory{*api};
+    ChainFixture chain;
+    platform::MemorySecureStore store;
+    test::FakeClock clock;
+    EngineState engine;
+    wallet::AccountManager accounts{store, clock};
+    FakeHost host;
+    FakePrompts prompts;
+    std::shared_ptr<FakeChain> engineChain = std::make_shared<FakeChain>();
+    std::vector<std::string> verified;
+    wallet::WalletAccount main;
+    std::unique_ptr<Path> path_;
+};
+
+TEST_F(ActionPathTest, AStakeGoesThroughBothAuthenticationsTheReviewAndTheRunnerToItsReceipt) {
+    finalizeEveryWatch();
+    submit(factory.stake(7, Side::yes, kUnit));
+
+    EXPECT_EQ(prompts.reasons, (std::vector<std::string>{
+                                   "Authenticate to estimate the live AiPredictions.stake_on_prediction_outcome_side fee",
+                                   "Authenticate to sign live AiPredictions.stake_on_prediction_outcome_side"}));
+    ASSERT_EQ(prompts.reviews.size(), 1u);
+    EXPECT_EQ(prompts.reviews[0].fee, kFee);
+    EXPECT_EQ(prompts.reviews[0].signerAddress, test::kDevAddress);
+    EXPECT_EQ(prompts.reviews[0].signerName, "Main");
+    EXPECT_EQ(engineChain->feeQueries, 1);
+    EXPECT_EQ(engineChain->signatures, 1) << "the fee estimate signs nothing";
+    EXPECT_EQ(engineChain->preflights, 1);
+    EXPECT_EQ(engineChain->probedFor.size(), 2u) << "a re-probe for the fee and one before signing";
+    EXPECT_EQ(engineChain->contexts.at(0).genesisHash, ChainFixture::kGenesis);
+    EXPECT_EQ(engineChain->contexts.at(0).storageVersion, 3);
+    EXPECT_EQ(broadcasts(), 1u);
+
+    ASSERT_EQ(prompts.receipts.size(), 1u);
+    const TransactionLifecycleRecord& record = prompts.receipts[0];
+    EXPECT_EQ(record.state(), S::succeeded);
+    EXPECT_FALSE(record.requiresPostStateVerification()) << "a plain stake outside a session";
+    EXPECT_EQ(record.signer(), test::kDevAddress);
+    EXPECT_EQ(host.installed, (std::vector<S>{S::awaitingAuthentication, S::signing, S::submitting, S::submitted,
+                                              S::inBlock, S::finalized, S::succeeded}));
+    EXPECT_EQ(host.refreshes, 1);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.flags, (std::vector<bool>{true, false}));
+    EXPECT_EQ(journal().size(), 1u);
+}
+
+TEST_F(ActionPathTest, AClaimAlwaysNeedsItsPostState) {
+    finalizeEveryWatch();
+    engineChain->preflight.market->settlementStatus = "Finalized";
+    engineChain->preflight.market->finalOutcome = "Correct";
+    Phase6bPosition position;
+    position.tokenId = 7;
+    position.account = test::kDevAddress;
+    position.side = "Yes";
+    position.amount = kUnit;
+    engineChain->preflight.position = position;
+    test::runTask(path().claim(7));
+
+    ASSERT_EQ(prompts.receipts.size(), 1u) << ::testing::PrintToString(host.messages);
+    EXPECT_TRUE(prompts.receipts[0].requiresPostStateVerification());
+    EXPECT_EQ(verified, (std::vector<std::string>{"claim_prediction_market_payout"}));
+    EXPECT_EQ(prompts.receipts[0].state(), S::succeeded);
+}
+
+TEST_F(ActionPathTest, GatesBeforeTheFirstAuthenticationStopWithTheirMessage) {
+    const struct {
+        std::string name;
+        std::function<void(FakeHost&)> arrange;
+        std::string message;
+    } cases[] = {
+        {"no account", [](FakeHost& h) { h.account.reset(); }, std::string(Path::kSelectAccount)},
+        {"policy",
+         [](FakeHost& h) { h.diagnosticsLoaded->compatibility.participantSigningEnabled = false; },
+         "Runtime metadata does not match the approved bindings."},
+        {"no diagnostics", [](FakeHost& h) { h.diagnosticsLoaded.reset(); },
+         std::string(Path::kNoDiagnostics)},
+        {"no configuration", [](FakeHost& h) { h.configurationLoaded.reset(); },
+         std::string(Path::kNoConfiguration)},
+        {"no connection", [](FakeHost& h) { h.connected = false; }, std::string(Path::kNoConnection)},
+        {"session gate",
+         [](FakeHost&) {},
+         "Wait for the secure session checkpoint to finish before the next controlled action."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = FakeHost();
+        host.rpcClient = rpc;
+        host.rootApi = api;
+        host.account = main;
+        prompts = FakePrompts();
+        path_.reset();
+        Phase6bActionServices s = services();
+        if (c.name == "session gate") {
+            s.session.gate = [&](const Phase6bCallIntent&, const wallet::WalletAccount&) {
+                return std::optional<std::string>(c.message);
+            };
+        }
+        path_ = std::make_unique<Path>(std::move(s), host, prompts);
+        c.arrange(host);
+
+        submit(factory.stake(7, Side::yes, kUnit));
+        EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
+        EXPECT_TRUE(prompts.reasons.empty()) << "no authentication was asked";
+        EXPECT_TRUE(engineChain->probedFor.empty());
+        expectNothingDone();
+    }
+}
+
+TEST_F(ActionPathTest, TheJournalGateReadsTheJournalAfresh) {
+    // The last refresh saw an empty journal; a record left uncertain since
+    // then still blocks, whatever the call.
+    auto earlier = test::recordIn(S::unknownNeedsVerification);
+    test::runTask(Phase6bTransactionJournal(store, engine).upsert(earlier));
+    submit(factory.claim(2));
+    EXPECT_EQ(host.messages, std::vector<std::string>{std::string(Path::kResolvePending)});
+    EXPECT_TRUE(prompts.reasons.empty());
+    EXPECT_EQ(journal().size(), 1u);
+    EXPECT_EQ(engineChain->signatures, 0);
+
+    // An undecodable journal stops the path with the journal's sentence.
+    host.messages.clear();
+    test::runTask(store.writeAll({{std::string(kTransactionJournalKey), "not json"}}));
+    submit(factory.claim(2));
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{std::string(Phase6bTransactionJournalException::kUndecodable)});
+    EXPECT_TRUE(prompts.reasons.empty());
+}
+
+TEST_F(ActionPathTest, TheFirstAuthenticationRefusedOrFailing) {
+    prompts.answers = {AuthAnswer{false}};
+    submit(factory.stake(7, Side::yes, kUnit));
+    EXPECT_TRUE(host.messages.empty()) << "a refusal shows nothing";
+    EXPECT_TRUE(engineChain->probedFor.empty());
+    expectNothingDone();
+
+    // A key-store error is a refusal too, said once; nothing escapes.
+    prompts.answers = {AuthAnswer{true, true}};
+    EXPECT_NO_THROW(submit(factory.stake(7, Side::yes, kUnit)));
+    EXPECT_EQ(host.messages, std::vector<std::string>{kStoreFailure()});
+    EXPECT_TRUE(host.messages[0].ends_with("nothing was changed. Nothing was signed.")) << host.messages[0];
+    EXPECT_TRUE(engineChain->probedFor.empty());
+    expectNothingDone();
+}
+
+TEST_F(ActionPathTest, AnAccountWithoutItsPhraseOnThisDevice) {
+    host.account = wallet::WalletAccount{"1", "Watch", test::kDevAddress};
+    submit(factory.stake(7, Side::yes, kUnit));
+    EXPECT_EQ(host.messages, std::vector<std::string>{std::string(Path::kNoSigningMaterial)});
+    EXPECT_EQ(prompts.reasons.size(), 1u);
+    expectNothingDone();
+}
+
+TEST_F(ActionPathTest, TheFeeStepStopsOnANodeThatIsNotReadyOrChangedOrGivesNoFee) {
+    Phase6bRuntimeDiagnostics syncing = readyDiagnostics();
+    syncing.syncing = true;
+    Phase6bRuntimeDiagnostics lonely = readyDiagnostics();
+    lonely.peerCount = 0;
+    Phase6bRuntimeDiagnostics changed = readyDiagnostics();
+    changed.compatibility.participantSigningEnabled = false;
+    changed.compatibility.warnings.push_back("The runtime changed.");
+    Phase6bRuntimeDiagnostics noVersion = readyDiagnostics();
+    noVersion.aiStorageVersion.reset();
+    const struct {
+        std::string name;
+        Phase6bRuntimeDiagnostics probe;
+        std::optional<BigInt> fee;
+        std::string message;
+    } cases[] = {
+        {"syncing", syncing, kFee,
+         "Fee estimation failed: Bad state: The NUV endpoint is not ready for signing (syncing=true, peers=3)."},
+        {"no peers", lonely, kFee,
+         "Fee estimation failed: Bad state: The NUV endpoint is not ready for signing (syncing=false, peers=0)."},
+        {"changed", changed, kFee,
+         "Fee estimation failed: Bad state: Runtime compatibility changed before signing: " +
+             changed.compatibility.explanation()},
+        {"no storage version", noVersion, kFee, "Fee estimation failed: Bad state: " + std::string(Path::kNoStorageVersion)},
+        {"no fee", readyDiagnostics(), std::nullopt, std::string(Path::kFeeRequired)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.messages.clear();
+        prompts.reasons.clear();
+        engineChain->probes = {c.probe};
+        engineChain->fee = c.fee;
+        submit(factory.stake(7, Side::yes, kUnit));
+        EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(prompts.reasons.size(), 1u) << "only the first authentication";
+        EXPECT_TRUE(prompts.reviews.empty());
+        expectNothingDone();
+    }
+}
+
+TEST_F(ActionPathTest, ACancelledReviewStartsNothing) {
+    prompts.confirm = false;
+    submit(factory.stake(7, Side::yes, kUnit));
+    EXPECT_EQ(prompts.reviews.size(), 1u);
+    EXPECT_EQ(prompts.reasons.size(), 1u);
+    EXPECT_TRUE(host.messages.empty());
+    expectNothingDone();
+}
+
+TEST_F(ActionPathTest, ASecondActionWhileTheReviewIsOpenIsRefusedAndTheFirstGoesOn) {
+    finalizeEveryWatch();
+    prompts.onReview = [this] {
+        prompts.onReview = nullptr;
+        submit(factory.claim(2));  // refused at once, without waiting
+    };
+    submit(factory.stake(7, Side::yes, kUnit));
+    EXPECT_EQ(host.messages, std::vector<std::string>{std::string(Path::kAlreadyActive)});
+    EXPECT_EQ(prompts.reviews.size(), 1u);
+    ASSERT_EQ(prompts.receipts.size(), 1u);
+    EXPECT_EQ(prompts.receipts[0].call(), "stake_on_prediction_outcome_side");
+    EXPECT_EQ(prompts.receipts[0].state(), S::succeeded);
+    EXPECT_EQ(host.flags, (std::vector<bool>{true, false})) << "the refusal leaves the flag alone";
+    EXPECT_EQ(journal().size(), 1u);
+}
+
+TEST_F(ActionPathTest, RefreshDataGoneWhenADialogResultArrivesStopsBeforeAnyAuthentication) {
+    // The review: the first authentication was asked, the second is not.
+    prompts.onReview = [this] { host.diagnosticsLoaded.reset(); };
+    submit(factory.stake(7, Side::yes, kUnit));
+    EXPECT_EQ(host.messages, std::vector<std::string>{std::string(Path::kNoDiagnostics)});
+    EXPECT_EQ(prompts.reasons.size(), 1u);
+    expectNothingDone();
+
+    // The amount dialog: nothing is authenticated.
+    const struct {
+        std::function<void(FakeHost&)> lose;
+        std::string_view message;
+    } cases[] = {
+        {[](FakeHost& h) { h.configurationLoaded.reset(); }, Path::kNoConfiguration},
+        {[](FakeHost& h) { h.diagnosticsLoaded.reset(); }, Path::kNoDiagnostics},
+        {[](FakeHost& h) { h.connected = false; }, Path::kNoConnection},
+    };
+    for (const auto& c : cases) {
+        host = FakeHost();
+        host.rpcClient = rpc;
+        host.rootApi = api;
+        host.account = main;
+        prompts = FakePrompts();
+        prompts.onAmount = [&] { c.lose(host); };
+        test::runTask(path().stakeDialog(openMarket(), Side::no));
+        EXPECT_EQ(host.messages, std::vector<std::string>{std::string(c.message)});
+        EXPECT_TRUE(prompts.reasons.empty());
+        EXPECT_TRUE(host.flags.empty()) << "no action started";
+        expectNothingDone();
+    }
+}
+
+TEST_F(ActionPathTest, TheSecondAuthenticationCancelledOrFailingEndsInAFailedReceipt) {
+    prompts.answers = {AuthAnswer{true}, AuthAnswer{false}};
+    submit(factory.stake(7, Side::yes, kUnit));
+    ASSERT_EQ(prompts.receipts.size(), 1u);
+    EXPECT_EQ(prompts.receipts[0].state(), S::failed);
+    EXPECT_TRUE(host.messages.empty()) << "a cancelled authentication shows no snack bar";
+    EXPECT_EQ(engineChain->signatures, 0);
+    EXPECT_EQ(broadcasts(), 0u);
+    EXPECT_EQ(journal().at(0).state(), S::failed);
+
+    prompts.receipts.clear();
+    prompts.answers = {AuthAnswer{true}, AuthAnswer{true, true}};
+    EXPECT_NO_THROW(submit(factory.stake(7, Side::yes, kUnit * 2)));
+    ASSERT_EQ(prompts.receipts.size(), 1u);
+    EXPECT_EQ(prompts.receipts[0].state(), S::failed);
+    EXPECT_EQ(host.messages, std::vector<std::string>{kStoreFailure()});
+    EXPECT_EQ(engineChain->signatures, 0);
+    EXPECT_EQ(broadcasts(), 0u);
+}
+
+TEST_F(ActionPathTest, FailuresInsideTheRunnerBeforeTheBroadcastKeepTheUncertainPrefix) {
+    const std::string suffix = "\n" + std::string(Path::kUncertainSuffix);
+    const struct {
+        std::string name;
+        std::function<void(FakeChain&)> arrange;
+        std::string message;
+    } cases[] = {
+        {"balance", [](FakeChain& c) { c.spend.freeBalance = kUnit; },
+         "Submission outcome may be uncertain: Balance: Insufficient spendable balance after fee and reserve."},
+        {"closed market", [](FakeChain& c) { c.preflight.market->settlementStatus = "Finalized"; },
+         "Submission outcome may be uncertain: Bad state: Fresh chain preflight blocked "
+         "AiPredictions.stake_on_prediction_outcome_side: "},
+        {"no market", [](FakeChain& c) { c.preflight.market.reset(); },
+         "Submission outcome may be uncertain: Bad state: Fresh chain preflight blocked "
+         "AiPredictions.stake_on_prediction_outcome_side: "},
+        {"changed before signing",
+         [](FakeChain& c) {
+             Phase6bRuntimeDiagnostics syncing = readyDiagnostics();
+             syncing.syncing = true;
+             c.probes = {readyDiagnostics(), syncing};
+         },
+         "Submission outcome may be uncertain: Bad state: The NUV endpoint is not ready for signing (syncing=true, "
+         "peers=3)."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engineChain = std::make_shared<FakeChain>();
+        c.arrange(*engineChain);
+        host.messages.clear();
+        host.refreshes = 0;
+        prompts.receipts.clear();
+        // Stake 1 NUVT of 7 after the fee and reserve: fine unless the case says otherwise.
+        submit(factory.stake(7, Side::yes, kUnit * 2 + ++n));
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].rfind(c.message, 0), 0u) << host.messages[0];
+        EXPECT_TRUE(host.messages[0].ends_with(suffix)) << host.messages[0];
+        EXPECT_EQ(engineChain->signatures, 0);
+        EXPECT_EQ(broadcasts(), 0u) << "nothing was broadcast";
+        EXPECT_EQ(journal().at(0).state(), S::failed);
+        EXPECT_EQ(host.refreshes, 1) << "the uncertain outcome is followed by a refresh";
+        EXPECT_TRUE(prompts.receipts.empty());
+        EXPECT_FALSE(host.busy);
+    }
+}
+
+TEST_F(ActionPathTest, ALiveSubmissionOfAnotherIntentIsADuplicate) {
+    ActiveIntentLease lease = engine.activeIntents().admit("nuv-intent-v1:0000000000000000");
+    submit(factory.stake(7, Side::yes, kUnit));
+    EXPECT_EQ(host.messages, std::vector<std::string>{std::string(DuplicateSubmissionException().what()) +
+                                                      std::string(Path::kDuplicateSuffix)});
+    expectNothingDone();
+}
+
+TEST_F(ActionPathTest, TheAmountDialogsOfTheEntryPoints) {
+    finalizeEveryWatch();
+    host.diagnosticsLoaded->freeBalanceBaseUnits.reset();
+    prompts.amount = std::nullopt;  // cancelled
+    test::runTask(path().stakeDialog(openMarket(), Side::no));
+    ASSERT_EQ(prompts.amountDialogs.size(), 1u);
+    EXPECT_EQ(prompts.amountDialogs[0].title, "Stake NUVT");
+    EXPECT_EQ(prompts.amountDialogs[0].minimum, kUnit / 100);
+    EXPECT_EQ(prompts.amountDialogs[0].balance, BigInt(0)) << "no probe balance";
+    EXPECT_EQ(prompts.amountDialogs[0].maximum, std::nullopt);
+    EXPECT_TRUE(prompts.reasons.empty()) << "a cancelled dialog starts nothing";
+    EXPECT_TRUE(host.flags.empty());
+
+    Phase6bPosition position;
+    position.tokenId = 7;
+    position.account = test::kDevAddress;
+    position.side = "No";
+    position.amount = kUnit * 5;
+    prompts.amount = kUnit * 5;
+    engineChain->preflight.position = position;
+    test::runTask(path().unstakeDialog(openMarket(), position));
+    ASSERT_EQ(prompts.amountDialogs.size(), 2u);
+    EXPECT_EQ(prompts.amountDialogs[1].title, "Unstake No");
+    EXPECT_EQ(prompts.amountDialogs[1].minimum, BigInt(1));
+    EXPECT_EQ(prompts.amountDialogs[1].balance, kUnit * 5);
+    EXPECT_EQ(prompts.amountDialogs[1].maximum, kUnit * 5);
+    ASSERT_EQ(prompts.reviews.size(), 1u);
+    EXPECT_EQ(prompts.reviews[0].intent.publicArguments().dump(),
+              R"({"token_id":"7","side":"No","amount":"5000000000000000000"})");
+    ASSERT_EQ(prompts.receipts.size(), 1u) << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(prompts.receipts[0].state(), S::succeeded);
+}
+
+TEST_F(ActionPathTest, SettlementCallsAreRefusedByThisBuildsPolicy) {
+    test::runTask(path().chooseSettlementOutcome(openMarket(), true));
+    EXPECT_EQ(prompts.settlements, std::vector<bool>{true});
+    EXPECT_TRUE(host.messages.empty()) << "a cancelled dialog builds nothing";
+    EXPECT_TRUE(host.flags.empty());
+
+    prompts.settlement = Phase6bSettlementChoice{"ipfs://bafy-report", Outcome::correct};
+    test::runTask(path().chooseSettlementOutcome(openMarket(), true));
+    test::runTask(path().chooseSettlementOutcome(openMarket(), false));
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Governance actions are disabled in this build.",
+                                                       "Phase 6B testing tools are disabled in this build."}));
+    EXPECT_TRUE(prompts.reasons.empty());
+    expectNothingDone();
+}
+
+TEST_F(ActionPathTest, NothingEscapesAnEntryPoint) {
+    prompts.amountFails = true;
+    EXPECT_NO_THROW(test::runTask(path().stakeDialog(openMarket(), Side::yes)));
+    EXPECT_EQ(host.messages, std::vector<std::string>{"The dialog could not be opened."});
+    EXPECT_TRUE(prompts.reasons.empty());
+
+    // A failure after the screen closed shows nothing.
+    host.messages.clear();
+    prompts.onAmount = [this] { host.shown = false; };
+    EXPECT_NO_THROW(test::runTask(path().stakeDialog(openMarket(), Side::yes)));
+    EXPECT_TRUE(host.messages.empty());
+    expectNothingDone();
+}
+
+}  // namespace

@@ -1,35 +1,77 @@
 # Small helpers so every layer declares its library and tests the same way.
 
+option(NUV_UNITY_BUILD "Compile the libraries as unity builds (fewer, larger translation units)" ON)
+set(NUV_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity translation unit of a library")
+
 # nuv_add_library(<name> DIR <dir> [EXCLUDE <subdirs...>] [DEPS <targets...>]
-#                 [PRIVATE_DEPS <targets...>])
+#                 [PRIVATE_DEPS <targets...>] [NO_UNITY])
 # Compiles every .cpp under DIR (recursively), except under the EXCLUDE
 # subfolders (which are libraries of their own). Headers are included as
 # "layer/path/file.h" relative to src/.
+#
+# The library's public include folder holds only its own layer (a link in the
+# build tree named after the layer's path), so a layer sees exactly the layers
+# it links: including a higher one does not compile. Where the file system
+# cannot link, the folder is src/ itself. Qt's code generator runs only for a
+# library whose headers declare Qt objects. NO_UNITY keeps one translation
+# unit per file.
 function(nuv_add_library name)
-  cmake_parse_arguments(ARG "" "DIR" "EXCLUDE;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "DIR" "EXCLUDE;DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${ARG_DIR}/*.h)
   foreach(sub IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "^${ARG_DIR}/${sub}/")
     list(FILTER hdrs EXCLUDE REGEX "^${ARG_DIR}/${sub}/")
   endforeach()
+
+  file(RELATIVE_PATH layer ${PROJECT_SOURCE_DIR}/src ${ARG_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include/${name})
+  get_filename_component(parent ${root}/${layer} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${ARG_DIR} ${root}/${layer} RESULT linked SYMBOLIC)
+  if(NOT linked EQUAL 0)
+    set(root ${PROJECT_SOURCE_DIR}/src)
+  endif()
+
   if(srcs)
     add_library(${name} STATIC ${srcs} ${hdrs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(${name} PUBLIC ${root})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    set(qt_objects "")
+    foreach(h IN LISTS hdrs)
+      file(STRINGS ${h} found REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+      if(found)
+        set(qt_objects TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT qt_objects)
+      set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    endif()
+    if(NUV_UNITY_BUILD AND NOT ARG_NO_UNITY)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NUV_UNITY_BATCH_SIZE})
+      # Inside a unity file a source's anonymous namespace no longer belongs to
+      # the main file, so g++ warns about every coroutine frame that holds one
+      # of its types; in a file of its own there is nothing to warn about.
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(${name} INTERFACE ${root})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
 
 # nuv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
-#               [ENV <VAR=value...>] [TIMEOUT <s>] [QT])
+#               [ENV <VAR=value...>] [TIMEOUT <s>] [QT] [GUI] [SUITES <test>=<filter>...])
 # One GoogleTest executable registered as one ctest test. QT links the Qt main
-# from tests/support (a QCoreApplication around the test run).
+# from tests/support (a QCoreApplication around the test run), GUI the one
+# with a QGuiApplication. SUITES registers one ctest test per entry instead,
+# each running the program with that --gtest_filter (so ctest runs them side
+# by side). Test code builds at -O1 in every configuration: it is glue around
+# the libraries, which keep their own optimisation.
 function(nuv_add_gtest name)
-  cmake_parse_arguments(ARG "QT;GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QT;GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;SUITES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   if(ARG_GUI)
@@ -45,15 +87,28 @@ function(nuv_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     NUV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     NUV_VECTORS_DIR="${PROJECT_SOURCE_DIR}/tests/vectors")
-  add_test(NAME ${name} COMMAND ${name})
+  target_compile_options(${name} PRIVATE -O1)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+  set(tests "")
+  if(ARG_SUITES)
+    foreach(suite IN LISTS ARG_SUITES)
+      string(REPLACE "=" ";" parts "${suite}")
+      list(GET parts 0 test)
+      list(GET parts 1 filter)
+      add_test(NAME ${test} COMMAND ${name} --gtest_filter=${filter})
+      list(APPEND tests ${test})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set(tests ${name})
+  endif()
+  set_tests_properties(${tests} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
   if(ARG_ENV)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}")
+    set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${ARG_ENV}")
   endif()
 endfunction()

@@ -63,15 +63,17 @@ function(nuv_add_library name)
 endfunction()
 
 # nuv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
-#               [ENV <VAR=value...>] [TIMEOUT <s>] [QT] [GUI] [SUITES <test>=<filter>...])
+#               [ENV <VAR=value...>] [TIMEOUT <s>] [QT] [GUI] [PER_FILE])
 # One GoogleTest executable registered as one ctest test. QT links the Qt main
 # from tests/support (a QCoreApplication around the test run), GUI the one
-# with a QGuiApplication. SUITES registers one ctest test per entry instead,
-# each running the program with that --gtest_filter (so ctest runs them side
-# by side). Test code builds at -O1 in every configuration: it is glue around
-# the libraries, which keep their own optimisation.
+# with a QGuiApplication. PER_FILE registers one ctest test per source file
+# instead, <name>_<file stem>, running the program with a --gtest_filter of the
+# file's test suites (read from its TEST... lines), so that ctest runs them
+# side by side and a new file needs no edit. Test code builds at -O1 in every
+# configuration: it is glue around the libraries, which keep their own
+# optimisation.
 function(nuv_add_gtest name)
-  cmake_parse_arguments(ARG "QT;GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "QT;GUI;PER_FILE" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   if(ARG_GUI)
@@ -95,13 +97,30 @@ function(nuv_add_gtest name)
     set(ARG_TIMEOUT 300)
   endif()
   set(tests "")
-  if(ARG_SUITES)
-    foreach(suite IN LISTS ARG_SUITES)
-      string(REPLACE "=" ";" parts "${suite}")
-      list(GET parts 0 test)
-      list(GET parts 1 filter)
-      add_test(NAME ${test} COMMAND ${name} --gtest_filter=${filter})
-      list(APPEND tests ${test})
+  if(ARG_PER_FILE)
+    foreach(src IN LISTS ARG_SOURCES)
+      get_filename_component(stem ${src} NAME)
+      if(NOT stem MATCHES "_test\\.cpp$")
+        continue()
+      endif()
+      string(REGEX REPLACE "(_e2e)?_test\\.cpp$" "" stem ${stem})
+      file(STRINGS ${src} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\([ \t]*[A-Za-z0-9_]+")
+      set(suites "")
+      foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*[A-Z_]+[ \t]*\\([ \t]*([A-Za-z0-9_]+).*" "\\1" suite "${line}")
+        list(APPEND suites ${suite})
+      endforeach()
+      list(REMOVE_DUPLICATES suites)
+      # Plain, value-parameterised (Prefix/Suite.Name/N) and typed (Suite/N.Name) tests.
+      set(filter "")
+      foreach(suite IN LISTS suites)
+        string(APPEND filter "${suite}.*:*/${suite}.*:${suite}/*:")
+      endforeach()
+      if(filter)
+        string(REGEX REPLACE ":$" "" filter "${filter}")
+        add_test(NAME ${name}_${stem} COMMAND ${name} --gtest_filter=${filter})
+        list(APPEND tests ${name}_${stem})
+      endif()
     endforeach()
   else()
     add_test(NAME ${name} COMMAND ${name})

@@ -7,6 +7,7 @@
 //   --report-first-frame     print "first-frame-epoch-ms N" when the first frame is shown
 
 #include "app/wallet_app.h"
+#include "platform/core_dumps.h"
 #include "platform/encrypted_file_store.h"
 #include "platform/keychain_key_provider.h"
 #include "ui/screenshot.h"
@@ -93,6 +94,8 @@ QCoro::Task<> run(nuv::app::WalletApp& app, Options options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything secret exists: no core dump may ever hold a phrase.
+    if (!nuv::platform::disableCoreDumps()) std::fprintf(stderr, "Nuv Wallet could not turn off core dumps.\n");
     QGuiApplication qtApp(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Nuv Wallet"));
     QGuiApplication::setOrganizationName(QStringLiteral("Nuv"));

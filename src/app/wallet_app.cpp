@@ -10,6 +10,7 @@
 #include "ui/screens/startup_error_screen.h"
 #include "wallet/node_connection.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -45,7 +46,8 @@ QCoro::Task<std::optional<StartupFailure>> loadWalletState(platform::EncryptedFi
 }
 
 WalletApp::WalletApp(QGuiApplication& qtApp, platform::StoreKeyProvider& keys, QString storePath)
-    : store_(std::move(storePath), keys),
+    : profileLock_(QFileInfo(storePath).absolutePath()),
+      store_(std::move(storePath), keys),
       clock_(platform::SystemClock::instance()),
       deviceAuth_(platform::makeSystemDeviceAuth()),
       lifecycle_(qtApp),
@@ -57,6 +59,17 @@ WalletApp::WalletApp(QGuiApplication& qtApp, platform::StoreKeyProvider& keys, Q
 WalletApp::~WalletApp() = default;
 
 QCoro::Task<> WalletApp::start() {
+    if (!profileLock_.tryAcquire()) {
+        failure_ = StartupFailure{
+            QStringLiteral("Nuv Wallet is already running."),
+            QStringLiteral("Another Nuv Wallet window is open for this profile. Use that window, or close it "
+                           "and start the wallet again: two windows would undo each other's changes.")};
+        ui::initQmlEngine(engine_);
+        QQuickWindow* window = shell_.load(engine_);
+        shell_.navigator().resetTo(std::make_unique<ui::StartupErrorScreen>(failure_->step, failure_->reason));
+        window->show();
+        co_return;
+    }
     // The stored state is read first; while the key ring answers, the UI
     // thread builds the (still hidden) window.
     QCoro::Task<std::optional<StartupFailure>> loading = loadWalletState(store_, keyStore_, accounts_, history_);

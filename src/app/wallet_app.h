@@ -6,6 +6,7 @@
 #include "platform/device_auth.h"
 #include "platform/encrypted_file_store.h"
 #include "platform/link_opener.h"
+#include "platform/profile_lock.h"
 #include "ui/shell.h"
 #include "wallet/account_manager.h"
 #include "wallet/key_store.h"
@@ -58,7 +59,8 @@ public:
 
     // Start-up, then the window: on the splash decider, or on the error page
     // when a step failed. Nothing connects to the node. Throws StateError
-    // only when the window itself cannot load.
+    // only when the window itself cannot load. When another running wallet
+    // holds the profile, nothing is read and the error page says so.
     QCoro::Task<> start();
 
     ui::Shell& shell() { return shell_; }
@@ -70,6 +72,7 @@ private:
     void dropFocus();
 
     QQmlApplicationEngine engine_;  // outlives the shell
+    platform::ProfileLock profileLock_;
     platform::EncryptedFileSecureStore store_;
     platform::Clock& clock_;
     platform::QtClipboard clipboard_;

@@ -5,6 +5,10 @@
 
 namespace nuv::platform {
 
+MonotonicTime Clock::monotonicNow() const {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::steady_clock::now());
+}
+
 WallTime SystemClock::now() const {
     return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
 }

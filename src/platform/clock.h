@@ -7,6 +7,7 @@
 namespace nuv::platform {
 
 using WallTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
+using MonotonicTime = std::chrono::time_point<std::chrono::steady_clock, std::chrono::microseconds>;
 
 // Wall-clock time and one-shot delays, injectable so that lockouts, time-outs
 // and delayed reloads are tested without waiting.
@@ -15,6 +16,9 @@ public:
     virtual ~Clock() = default;
     // Current UTC time, microsecond resolution.
     virtual WallTime now() const = 0;
+    // A time that moves on with real time only, whatever is done to the wall
+    // clock: for waits measured within one run. Meaningless across runs.
+    virtual MonotonicTime monotonicNow() const;
     // Completes after the given delay on the event loop.
     virtual QCoro::Task<> sleep(std::chrono::milliseconds delay) = 0;
 };

@@ -3,18 +3,22 @@
 #include "base/errors.h"
 #include "platform/crypto/aes_gcm.h"
 #include "platform/crypto/random.h"
+#include "platform/store_text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
-#include <nlohmann/json.hpp>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -26,24 +30,123 @@ namespace {
 // the encryption), the 12-byte nonce, then ciphertext and tag.
 constexpr std::uint8_t kMagic[8] = {'N', 'U', 'V', 'S', 'T', 'O', 'R', 1};
 constexpr std::size_t kHeaderSize = sizeof kMagic + crypto::kAesGcmNonceSize;
+// Temporaries are "<file>.tmp-" and 16 hex digits.
+const QString kTemporaryMarker = QStringLiteral(".tmp-");
+constexpr int kTemporaryRandomBytes = 8;
 
 const char* kDamaged = "The wallet's secure store file is damaged or was changed outside the wallet.";
+
+SecureStoreWriteError writeFailure(int error, const QString& detail) {
+#ifdef EDQUOT
+    if (error == EDQUOT) return SecureStoreWriteError::diskFull();
+#endif
+    if (error == ENOSPC) return SecureStoreWriteError::diskFull();
+    return SecureStoreWriteError(SecureStoreWriteError::Cause::other,
+                                 "Could not save the wallet's secure store: " + detail.toStdString());
+}
+
+// Only the owner may read or enter (no effect where the file system has no
+// POSIX modes).
+void restrictToOwner(const QString& path, bool folder) {
+#ifndef Q_OS_WIN
+    QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (folder) owner |= QFileDevice::ExeOwner;
+    // (The "User" flags say what this process may do, not the file's mode.)
+    const auto mode = QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                   QFileDevice::ExeUser);
+    if (mode != owner) QFile::setPermissions(path, owner);
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(folder);
+#endif
+}
+
+bool syncToDisk(QFile& file) {
+#ifdef Q_OS_WIN
+    return _commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+// Makes the rename itself durable (best effort).
+void syncFolder(const QString& folder) {
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+detail::StoreValues unseal(const crypto::SecretBytes& key, const QByteArray& raw) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw.constData());
+    const std::size_t size = std::size_t(raw.size());
+    if (size < kHeaderSize + crypto::kAesGcmTagSize || !std::equal(std::begin(kMagic), std::end(kMagic), bytes)) {
+        throw FormatError(kDamaged);
+    }
+    crypto::SecretBytes plain;
+    try {
+        plain = crypto::aesGcmDecrypt(key.view(), ByteView(bytes + sizeof kMagic, crypto::kAesGcmNonceSize),
+                                      ByteView(bytes + kHeaderSize, size - kHeaderSize),
+                                      ByteView(kMagic, sizeof kMagic));
+    } catch (const std::exception&) {
+        throw FormatError(kDamaged);
+    }
+    auto values = detail::decodeStoreText(
+        std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
+    if (!values) throw FormatError(kDamaged);
+    return std::move(*values);
+}
+
+QByteArray seal(const crypto::SecretBytes& key, const detail::StoreValues& values) {
+    const crypto::SecretBytes plain = detail::encodeStoreText(values);
+    const Bytes nonce = crypto::randomBytes(crypto::kAesGcmNonceSize);
+    const Bytes sealed = crypto::aesGcmEncrypt(key.view(), nonce, plain.view(), ByteView(kMagic, sizeof kMagic));
+    QByteArray out;
+    out.reserve(qsizetype(kHeaderSize + sealed.size()));
+    out.append(reinterpret_cast<const char*>(kMagic), sizeof kMagic);
+    out.append(reinterpret_cast<const char*>(nonce.data()), qsizetype(nonce.size()));
+    out.append(reinterpret_cast<const char*>(sealed.data()), qsizetype(sealed.size()));
+    return out;
+}
 
 }  // namespace
 
 EncryptedFileSecureStore::EncryptedFileSecureStore(QString filePath, StoreKeyProvider& keys)
     : path_(std::move(filePath)), keys_(keys) {}
 
-EncryptedFileSecureStore::~EncryptedFileSecureStore() {
-    for (auto& [k, v] : values_) crypto::wipe(v);
-}
+EncryptedFileSecureStore::~EncryptedFileSecureStore() = default;
 
 QString EncryptedFileSecureStore::defaultFilePath() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("secure_store.bin");
 }
 
+void EncryptedFileSecureStore::removeStaleTemporaries() {
+    const QFileInfo info(path_);
+    const QDir folder = info.absoluteDir();
+    const QString prefix = info.fileName() + kTemporaryMarker;
+    const auto names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + 2 * kTemporaryRandomBytes) continue;
+        bool hex = true;
+        for (QChar c : QStringView(name).mid(prefix.size())) {
+            hex = hex && ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'));
+        }
+        if (hex && QFile::remove(folder.filePath(name))) ++removedTemporaries_;
+    }
+}
+
 QCoro::Task<> EncryptedFileSecureStore::open() {
     if (opened_) co_return;
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (QFileInfo(folder).isDir()) {
+        restrictToOwner(folder, true);
+        removeStaleTemporaries();
+    }
     QFile file(path_);
     const bool exists = file.exists();
     std::optional<crypto::SecretBytes> key = co_await keys_.readKey();
@@ -56,7 +159,8 @@ QCoro::Task<> EncryptedFileSecureStore::open() {
             key = std::move(fresh);
         }
         key_ = std::move(*key);
-        values_.clear();
+        sealed_.clear();
+        fileExists_ = false;
         opened_ = true;
         co_return;
     }
@@ -70,31 +174,13 @@ QCoro::Task<> EncryptedFileSecureStore::open() {
     if (!file.open(QIODevice::ReadOnly)) {
         throw StateError("The wallet's secure store file cannot be read: " + file.errorString().toStdString());
     }
-    const QByteArray raw = file.readAll();
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw.constData());
-    const std::size_t size = std::size_t(raw.size());
-    if (size < kHeaderSize + crypto::kAesGcmTagSize || !std::equal(std::begin(kMagic), std::end(kMagic), bytes)) {
-        throw FormatError(kDamaged);
-    }
-    crypto::SecretBytes plain;
-    try {
-        plain = crypto::aesGcmDecrypt(key->view(), ByteView(bytes + sizeof kMagic, crypto::kAesGcmNonceSize),
-                                      ByteView(bytes + kHeaderSize, size - kHeaderSize),
-                                      ByteView(kMagic, sizeof kMagic));
-    } catch (const std::exception&) {
-        throw FormatError(kDamaged);
-    }
-    const std::string_view text(reinterpret_cast<const char*>(plain.data()), plain.size());
-    auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_object()) throw FormatError(kDamaged);
-    std::map<std::string, std::string> values;
-    for (auto& [k, v] : parsed.items()) {
-        if (!v.is_string()) throw FormatError(kDamaged);
-        values.emplace(k, v.get<std::string>());
-        crypto::wipe(v.get_ref<std::string&>());
-    }
+    QByteArray raw = file.readAll();
+    file.close();
+    unseal(*key, raw);  // the whole file must be readable before anything uses it
+    restrictToOwner(path_, false);
     key_ = std::move(*key);
-    values_ = std::move(values);
+    sealed_ = std::move(raw);
+    fileExists_ = true;
     opened_ = true;
 }
 
@@ -104,65 +190,80 @@ void EncryptedFileSecureStore::requireOpen() const {
 
 QCoro::Task<std::optional<std::string>> EncryptedFileSecureStore::read(std::string key) {
     requireOpen();
-    const auto it = values_.find(key);
-    if (it == values_.end()) co_return std::nullopt;
+    if (!fileExists_) co_return std::nullopt;
+    const detail::StoreValues values = unseal(key_, sealed_);
+    const auto it = values.map().find(key);
+    if (it == values.map().end()) co_return std::nullopt;
     co_return std::optional<std::string>(it->second);
 }
 
 QCoro::Task<> EncryptedFileSecureStore::writeAll(std::vector<StoreEntry> entries) {
     requireOpen();
-    std::map<std::string, std::string> next = values_;
-    for (auto& [k, v] : entries) {
-        if (v) {
-            next[k] = std::move(*v);
-        } else {
-            next.erase(k);
-        }
-    }
-    try {
-        persist(next);
-    } catch (...) {
-        for (auto& [k, v] : next) crypto::wipe(v);
-        throw;
-    }
-    for (auto& [k, v] : values_) crypto::wipe(v);
-    values_ = std::move(next);
+    detail::StoreValues next = fileExists_ ? unseal(key_, sealed_) : detail::StoreValues();
+    for (auto& [k, v] : entries) next.set(k, v);
+    QByteArray sealed = seal(key_, next);
+    persist(sealed);
+    sealed_ = std::move(sealed);
+    fileExists_ = true;
     co_return;
 }
 
-void EncryptedFileSecureStore::persist(const std::map<std::string, std::string>& values) {
-    nlohmann::json object = nlohmann::json::object();
-    for (const auto& [k, v] : values) object[k] = v;
-    std::string plain = object.dump();
-    object.clear();
-
-    Bytes nonce = crypto::randomBytes(crypto::kAesGcmNonceSize);
-    Bytes sealed = crypto::aesGcmEncrypt(key_.view(), nonce, asBytes(plain), ByteView(kMagic, sizeof kMagic));
-    crypto::wipe(plain);
-
-    QByteArray out;
-    out.reserve(qsizetype(kHeaderSize + sealed.size()));
-    out.append(reinterpret_cast<const char*>(kMagic), sizeof kMagic);
-    out.append(reinterpret_cast<const char*>(nonce.data()), qsizetype(nonce.size()));
-    out.append(reinterpret_cast<const char*>(sealed.data()), qsizetype(sealed.size()));
-
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw StateError("Could not save the wallet's secure store: " + file.errorString().toStdString());
+void EncryptedFileSecureStore::requireUnchanged() const {
+    QFile current(path_);
+    if (!current.exists()) {
+        if (fileExists_) throw SecureStoreWriteError::changedOutside();
+        return;
     }
-    if (file.write(out) != out.size() || !file.flush()) {
-        file.cancelWriting();
-        throw StateError("Could not save the wallet's secure store: " + file.errorString().toStdString());
+    if (!fileExists_) throw SecureStoreWriteError::changedOutside();
+    if (!current.open(QIODevice::ReadOnly)) {
+        throw writeFailure(0, "its file cannot be read: " + current.errorString());
     }
-#ifdef Q_OS_WIN
-    _commit(file.handle());
-#else
-    ::fsync(file.handle());
-#endif
-    if (!file.commit()) {
-        throw StateError("Could not save the wallet's secure store: " + file.errorString().toStdString());
+    if (current.readAll() != sealed_) throw SecureStoreWriteError::changedOutside();
+}
+
+void EncryptedFileSecureStore::persist(const QByteArray& sealed) {
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder)) {
+            throw writeFailure(errno, "its folder " + folder + " cannot be made");
+        }
+        restrictToOwner(folder, true);
     }
+    requireUnchanged();
+
+    const Bytes random = crypto::randomBytes(kTemporaryRandomBytes);
+    const QString temporary =
+        path_ + kTemporaryMarker +
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random.data()), qsizetype(random.size())).toHex());
+    QFile out(temporary);
+    // Created for the owner only, so the content is never readable by others.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        throw writeFailure(errno, out.errorString());
+    }
+    auto fail = [&](int error, const QString& detail) {
+        out.close();
+        QFile::remove(temporary);
+        return writeFailure(error, detail);
+    };
+    errno = 0;
+    if (out.write(sealed) != sealed.size()) throw fail(errno, out.errorString());
+    if (!syncToDisk(out)) throw fail(errno, QString::fromLocal8Bit(std::strerror(errno)));
+    out.close();
+    try {
+        requireUnchanged();  // once more, right before the file is replaced
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+    std::error_code renamed;
+    std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(path_).toStdString(),
+                            renamed);
+    if (renamed) {
+        QFile::remove(temporary);
+        throw writeFailure(renamed.value(), QString::fromStdString(renamed.message()));
+    }
+    syncFolder(folder);
 }
 
 QCoro::Task<std::optional<crypto::SecretBytes>> MemoryKeyProvider::readKey() {

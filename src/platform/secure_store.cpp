@@ -2,6 +2,19 @@
 
 namespace nuv::platform {
 
+SecureStoreWriteError SecureStoreWriteError::diskFull() {
+    return SecureStoreWriteError(Cause::diskFull,
+                                 "Could not save the wallet's secure store: the disk is full. Free some space and "
+                                 "try again; nothing was changed.");
+}
+
+SecureStoreWriteError SecureStoreWriteError::changedOutside() {
+    return SecureStoreWriteError(Cause::changedOutside,
+                                 "Could not save the wallet's secure store: its file was changed by another program "
+                                 "since the wallet read it, so it was not overwritten. Close every other Nuv Wallet "
+                                 "window and start the wallet again.");
+}
+
 QCoro::Task<std::optional<std::string>> MemorySecureStore::read(std::string key) {
     auto it = values_.find(key);
     if (it == values_.end()) co_return std::nullopt;

@@ -5,6 +5,7 @@
 #include "rpc/rpc_checks.h"
 
 #include <QCoro/QCoroSignal>
+#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QSslCertificate>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <limits>
 
 namespace nuv::rpc {
@@ -103,6 +105,8 @@ void JsonRpcClient::open() {
 
     socket_ = new QWebSocket();
     socket_->setSslConfiguration(tls);
+    socket_->setMaxAllowedIncomingFrameSize(kMaxIncomingMessageBytes);
+    socket_->setMaxAllowedIncomingMessageSize(kMaxIncomingMessageBytes);
     connect(socket_, &QWebSocket::connected, this, &JsonRpcClient::onConnected);
     connect(socket_, &QWebSocket::disconnected, this, &JsonRpcClient::onSocketClosed);
     connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
@@ -203,7 +207,50 @@ void JsonRpcClient::onTimeout(std::uint64_t id) {
 
 // ---- socket events -----------------------------------------------------------
 
+namespace {
+
+bool sameName(const QString& pattern, const QString& host) {
+    const QString p = pattern.toLower();
+    const QString h = host.toLower();
+    if (p == h) return true;
+    // One wildcard, as the whole left-most label: "*.example.org".
+    if (!p.startsWith(QLatin1String("*.")) || p.count(u'.') < 2 || !QHostAddress(h).isNull()) return false;
+    const qsizetype dot = h.indexOf(u'.');
+    return dot > 0 && h.mid(dot) == p.mid(1);
+}
+
+}  // namespace
+
+bool JsonRpcClient::certificateNamesHost(const QSslCertificate& certificate, const QString& host) {
+    if (certificate.isNull() || host.isEmpty()) return false;
+    const auto alternatives = certificate.subjectAlternativeNames();
+    const QStringList dnsNames = alternatives.values(QSsl::AlternativeNameEntryType::DnsEntry);
+    const QStringList ipAddresses = alternatives.values(QSsl::AlternativeNameEntryType::IpAddressEntry);
+    if (dnsNames.isEmpty() && ipAddresses.isEmpty()) {
+        const auto commonNames = certificate.subjectInfo(QSslCertificate::CommonName);
+        return std::any_of(commonNames.begin(), commonNames.end(),
+                           [&](const QString& name) { return sameName(name, host); });
+    }
+    const QHostAddress address(host);
+    if (!address.isNull()) {
+        for (const QString& ip : ipAddresses) {
+            if (QHostAddress(ip).isEqual(address, QHostAddress::StrictConversion)) return true;
+        }
+    }
+    return std::any_of(dnsNames.begin(), dnsNames.end(), [&](const QString& name) { return sameName(name, host); });
+}
+
 void JsonRpcClient::onConnected() {
+    // Checked here as well as by the TLS layer, the same way every time:
+    // nothing has been sent yet but the upgrade request.
+    if (!certificateNamesHost(socket_->sslConfiguration().peerCertificate(), url_.host())) {
+        sslErrors_ = "the certificate does not name the host " + url_.host().toStdString();
+        if (QWebSocket* socket = shutDown(closeReason(), true)) {
+            socket->abort();
+            socket->deleteLater();
+        }
+        return;
+    }
     state_ = ConnectionState::connected;
     for (auto id : unsent_) {
         auto it = pending_.find(id);
@@ -224,6 +271,10 @@ void JsonRpcClient::onSocketClosed() {
 
 std::string JsonRpcClient::closeReason() const {
     if (!sslErrors_.empty()) return "TLS certificate not accepted: " + sslErrors_;
+    if (socket_ && socket_->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+        return "the node sent a message larger than " + std::to_string(kMaxIncomingMessageBytes / (1024 * 1024)) +
+               " MiB, the most this wallet accepts";
+    }
     if (!socketError_.empty()) return socketError_;
     if (socket_ && !socket_->closeReason().isEmpty()) {
         return "the node closed the connection (" + socket_->closeReason().toStdString() + ")";

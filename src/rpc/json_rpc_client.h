@@ -3,11 +3,18 @@
 //
 // TLS verification is always on. The system's CAs are trusted, plus the
 // certificates of an optional extra CA file (the dev build names the local
-// test node's CA there). Certificate errors are never ignored.
+// test node's CA there). Certificate errors are never ignored, and the host
+// must be named by the certificate's subject alternative names when it has
+// any (its common name counts only when it has none).
+//
+// A message from the node larger than kMaxIncomingMessageBytes closes the
+// connection: whatever was pending fails with an RpcConnectionError that says
+// so, and the message is never held in memory.
 
 #include "rpc/rpc_client.h"
 
 #include <QList>
+#include <QSslCertificate>
 #include <QSslError>
 #include <QString>
 #include <QUrl>
@@ -31,6 +38,13 @@ struct JsonRpcClientOptions {
 class JsonRpcClient final : public RpcClient {
     Q_OBJECT
 public:
+    // Room for the runtime metadata (well under 1 MiB as hex) and blocks.
+    static constexpr std::uint64_t kMaxIncomingMessageBytes = 16 * 1024 * 1024;
+
+    // Whether a server certificate names the host: by its DNS and IP
+    // subject alternative names when it has any, else by its common name.
+    static bool certificateNamesHost(const QSslCertificate& certificate, const QString& host);
+
     explicit JsonRpcClient(QUrl url, JsonRpcClientOptions options = {}, QObject* parent = nullptr);
     ~JsonRpcClient() override;
 

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "platform/crypto/base64.h"
 #include "platform/crypto/secure_buffer.h"
+#include "platform/debug_log.h"
 #include "platform/iso_time.h"
 #include "wallet/integer_text.h"
 #include "wallet/pin_crypto.h"
@@ -62,6 +63,8 @@ QCoro::Task<> KeyStore::setupPin(std::string pin) {
     }
     co_await writePin(pin);
     crypto::wipe(pin);
+    runLockout_.reset();
+    unsavedFailures_.reset();
     isUnlocked_ = true;
     hasPin_ = true;
     emit changed();
@@ -90,7 +93,15 @@ QCoro::Task<bool> KeyStore::verifyPin(std::string pin) {
     const crypto::SecretBytes key = PinCrypto::deriveKeyFromPin(pin, saltBytes);
     crypto::wipe(pin);
     if (PinCrypto::verifyPinWithStoredVerifier(key, *verifier)) {
-        co_await store_.writeAll(clearedAttempts());
+        runLockout_.reset();
+        unsavedFailures_.reset();
+        try {
+            co_await store_.writeAll(clearedAttempts());
+        } catch (const platform::SecureStoreWriteError& e) {
+            // The PIN is right; a count left standing only makes the next
+            // lockout come sooner.
+            platform::debugLog(std::string("The PIN failure count could not be reset: ") + e.what());
+        }
         co_return true;
     }
     co_await recordFailedAttempt();
@@ -130,30 +141,76 @@ QCoro::Task<> KeyStore::changePin(std::string currentPin, std::string newPin) {
     }
     co_await writePin(newPin);
     crypto::wipe(newPin);
+    runLockout_.reset();
+    unsavedFailures_.reset();
+}
+
+QCoro::Task<std::int64_t> KeyStore::storedFailures() {
+    const auto stored = co_await store_.read(kFailedAttemptsKey);
+    const std::int64_t count = stored ? parseIntegerText(*stored).value_or(0) : 0;
+    co_return std::clamp<std::int64_t>(std::max(count, unsavedFailures_.value_or(0)), 0, kMaxCountedFailures);
 }
 
 QCoro::Task<> KeyStore::recordFailedAttempt() {
-    const auto stored = co_await store_.read(kFailedAttemptsKey);
-    std::int64_t count = stored ? parseIntegerText(*stored).value_or(0) : 0;
-    count = std::clamp<std::int64_t>(count, 0, kMaxCountedFailures);
-    const std::int64_t n = count + 1;
+    const std::int64_t n = co_await storedFailures() + 1;
     std::vector<platform::StoreEntry> entries = {{kFailedAttemptsKey, std::to_string(n)}};
     const auto lockout = lockoutFor(n);
     if (lockout.count() > 0) {
-        entries.emplace_back(kLockedUntilKey, platform::formatUtcIso(clock_.now() + lockout));
+        std::string until = platform::formatUtcIso(clock_.now() + lockout);
+        // Measured from now in this run, whether or not the write succeeds.
+        runLockout_ = RunLockout{until, clock_.monotonicNow(), lockout};
+        entries.emplace_back(kLockedUntilKey, std::move(until));
     }
-    co_await store_.writeAll(std::move(entries));
+    try {
+        co_await store_.writeAll(std::move(entries));
+    } catch (...) {
+        unsavedFailures_ = n;
+        throw;
+    }
+    unsavedFailures_.reset();
+    if (runLockout_ && lockout.count() > 0) runLockout_->saved = true;
+}
+
+QCoro::Task<> KeyStore::forgetExpiredLockout() {
+    try {
+        co_await store_.remove(kLockedUntilKey);
+    } catch (const platform::SecureStoreWriteError& e) {
+        // The lockout is over either way; the stale end is deleted next time.
+        platform::debugLog(std::string("An expired PIN lockout could not be deleted: ") + e.what());
+    }
 }
 
 QCoro::Task<std::chrono::microseconds> KeyStore::pinLockoutRemaining() {
+    using std::chrono::microseconds;
     const auto stored = co_await store_.read(kLockedUntilKey);
-    if (!stored) co_return std::chrono::microseconds(0);
+    // This run's own lockout, measured on the monotonic clock, while the
+    // stored end is still the one it wrote (or it could write none).
+    if (runLockout_ && (!runLockout_->saved || stored == runLockout_->storedUntil)) {
+        if (!runLockout_->over) {
+            const auto elapsed = clock_.monotonicNow() - runLockout_->start;
+            if (elapsed < runLockout_->length) co_return microseconds(runLockout_->length - elapsed);
+            runLockout_->over = true;
+        }
+        if (runLockout_->saved) {
+            // Waited out in this run, whatever the wall clock says now.
+            co_await forgetExpiredLockout();
+            co_return microseconds(0);
+        }
+    }
+    if (!stored) co_return microseconds(0);
     const auto until = platform::parseIsoTime(*stored);
-    if (!until) co_return std::chrono::microseconds(0);
+    if (!until) co_return microseconds(0);
     const auto remaining = *until - clock_.now();
-    if (remaining.count() > 0) co_return std::chrono::microseconds(remaining);
-    co_await store_.remove(kLockedUntilKey);
-    co_return std::chrono::microseconds(0);
+    if (remaining.count() <= 0) {
+        co_await forgetExpiredLockout();
+        co_return microseconds(0);
+    }
+    // First seen in this run (after a restart): at most what the count
+    // allows, then measured on the monotonic clock.
+    const std::int64_t count = co_await storedFailures();
+    const microseconds length = std::min<microseconds>(remaining, lockoutFor(std::max<std::int64_t>(count, 5)));
+    runLockout_ = RunLockout{*stored, clock_.monotonicNow(), length, true};
+    co_return length;
 }
 
 }  // namespace nuv::wallet

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace nuv::wallet {
@@ -13,6 +14,13 @@ namespace nuv::wallet {
 // The wallet's PIN state for the run: whether a PIN exists and whether the
 // wallet is unlocked. Checks are counted, and repeated failures lock PIN entry
 // out for a growing time that survives restarts.
+//
+// The stored end of a lockout is a wall-clock time, which the user can move.
+// So within a run the wait is measured on the monotonic clock: setting the
+// clock forward ends no lockout, and a lockout is never longer than the table
+// allows for the stored count (setting the clock back does not stretch it). A
+// failure whose count cannot be stored (a full disk) still counts for the
+// rest of the run.
 class KeyStore : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +56,19 @@ signals:
     void changed();
 
 private:
+    // A lockout as this run measures it: from `start` on the monotonic clock
+    // for `length`. `storedUntil` is the stored end it stands for, `saved`
+    // whether that end could be written.
+    struct RunLockout {
+        std::string storedUntil;
+        platform::MonotonicTime start;
+        std::chrono::microseconds length;
+        bool saved = false;
+        bool over = false;
+    };
+
+    QCoro::Task<std::int64_t> storedFailures();
+    QCoro::Task<> forgetExpiredLockout();
     QCoro::Task<> recordFailedAttempt();
     QCoro::Task<> writePin(const std::string& pin);
     static std::vector<platform::StoreEntry> clearedAttempts();
@@ -56,6 +77,9 @@ private:
     platform::Clock& clock_;
     bool hasPin_ = false;
     bool isUnlocked_ = false;
+    std::optional<RunLockout> runLockout_;
+    // The count of the last failure when it could not be stored.
+    std::optional<std::int64_t> unsavedFailures_;
 };
 
 }  // namespace nuv::wallet

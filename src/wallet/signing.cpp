@@ -11,6 +11,12 @@ namespace nuv::wallet {
 const char* const kMaybeSubmittedMessage =
     "The node did not answer in time. The transaction may have been submitted; check the activity history "
     "before sending again.";
+const char* const kMaybeSubmittedClosedMessage =
+    "The connection to the node closed before it answered. The transaction may have been submitted; check the "
+    "activity history before sending again.";
+const char* const kMaybeSubmittedUnreadableMessage =
+    "The node's answer to the submission could not be read. The transaction may have been submitted; check the "
+    "activity history before sending again.";
 
 QCoro::Task<chain::SigningParams> prepareSigning(std::shared_ptr<const Nuv> api, Bytes call,
                                                  std::string signerAddress,
@@ -41,21 +47,25 @@ QCoro::Task<std::string> submitExtrinsic(std::shared_ptr<rpc::RpcClient> client,
     try {
         result = co_await client->request(method, std::move(params), chain::kNodeRequestTimeout);
     } catch (const rpc::RpcTimeoutError&) {
-        throw StateError(kMaybeSubmittedMessage);
+        throw MaybeSubmittedError(kMaybeSubmittedMessage);
     } catch (const rpc::RpcConnectionError& e) {
         // Only a socket that closed after the request went out leaves its fate
         // open; one that never opened sent nothing.
-        if (e.kind() == rpc::RpcConnectionError::Kind::closed) throw StateError(kMaybeSubmittedMessage);
+        if (e.kind() == rpc::RpcConnectionError::Kind::closed) throw MaybeSubmittedError(kMaybeSubmittedClosedMessage);
         throw;
+    } catch (const rpc::RpcProtocolError&) {
+        throw MaybeSubmittedError(kMaybeSubmittedUnreadableMessage);
     }
-    const std::string text = rpc::requireString(result, "author_submitExtrinsic");
+    // The node took the bytes; an answer that is no hash says nothing about
+    // whether it keeps them.
     Bytes hash;
     try {
+        const std::string text = rpc::requireString(result, "author_submitExtrinsic");
         hash = crypto::fromHex(text, crypto::HexPrefix::Required);
     } catch (const std::exception&) {
-        throw rpc::invalidRpcResponse("author_submitExtrinsic");
+        throw MaybeSubmittedError(kMaybeSubmittedUnreadableMessage);
     }
-    if (hash.size() != 32) throw rpc::invalidRpcResponse("author_submitExtrinsic");
+    if (hash.size() != 32) throw MaybeSubmittedError(kMaybeSubmittedUnreadableMessage);
     co_return crypto::toHex(hash);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/bytes.h"
+#include "base/errors.h"
 #include "nuv/chain/extrinsic.h"
 #include "platform/crypto/sr25519.h"
 #include "rpc/rpc_client.h"
@@ -24,14 +25,27 @@ QCoro::Task<chain::SigningParams> prepareSigning(std::shared_ptr<const Nuv> api,
                                                  std::string signerAddress,
                                                  std::optional<std::uint32_t> explicitNonce = std::nullopt);
 
-// "author_submitExtrinsic": the extrinsic hash as "0x" and lower-case hex. A
-// request that got no answer in time, or whose connection closed after it was
-// sent, may still have reached the node: it fails with a StateError that says
-// so, never as a plain failure.
+// A submission whose bytes may have reached the node although no usable
+// answer came back: the transaction may be on its way to the chain, so the
+// user must check the activity history before sending again.
+class MaybeSubmittedError : public StateError {
+public:
+    using StateError::StateError;
+};
+
+// "author_submitExtrinsic": the extrinsic hash as "0x" and lower-case hex.
+// Every failure after the request went out (no answer in time, the
+// connection closed, an answer that is not a 32-byte hash or neither result
+// nor error) is a MaybeSubmittedError, never a plain failure; only an error
+// answer (the node refused the transaction) and failures before sending are
+// thrown as they are.
 QCoro::Task<std::string> submitExtrinsic(std::shared_ptr<rpc::RpcClient> client, Bytes extrinsic);
 
-// The text a submission without an answer fails with.
+// The texts of MaybeSubmittedError: no answer in time, the connection closed
+// first, an answer that cannot be read.
 extern const char* const kMaybeSubmittedMessage;
+extern const char* const kMaybeSubmittedClosedMessage;
+extern const char* const kMaybeSubmittedUnreadableMessage;
 
 // prepareSigning, sign, submitExtrinsic.
 QCoro::Task<std::string> signAndSubmit(std::shared_ptr<const Nuv> api, std::shared_ptr<rpc::RpcClient> client,

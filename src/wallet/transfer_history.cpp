@@ -229,17 +229,30 @@ QCoro::Task<> TransferHistoryStore::recordSubmittedStaking(std::string address, 
 
 QCoro::Task<> TransferHistoryStore::mergeOnChainEntries(std::vector<TransferHistoryEntry> entries) {
     if (entries.empty()) co_return;
+    auto sameId = [](AccountList& list, const std::string& id) {
+        return std::find_if(list.entries.begin(), list.entries.end(),
+                            [&](const TransferHistoryEntry& e) { return e.id == id; });
+    };
     for (auto& incoming : entries) {
         AccountList& list = listFor(incoming.accountAddress);
-        std::erase_if(list.entries, [&](const TransferHistoryEntry& e) {
-            return !e.isOnChain && e.kind == incoming.kind && e.direction == incoming.direction &&
-                   e.counterpartyAddress == incoming.counterpartyAddress && e.amount == incoming.amount;
-        });
-        auto same = std::find_if(list.entries.begin(), list.entries.end(),
-                                 [&](const TransferHistoryEntry& e) { return e.id == incoming.id; });
+        auto same = sameId(list, incoming.id);
+        // An event merged before has confirmed its local entry already.
+        if (same != list.entries.end() && same->isOnChain) continue;
+        // One event confirms one local entry: the oldest of the same action,
+        // as equal actions of one account reach the chain in nonce order.
+        auto confirmed = list.entries.end();
+        for (auto it = list.entries.begin(); it != list.entries.end(); ++it) {
+            if (!it->isOnChain && it->kind == incoming.kind && it->direction == incoming.direction &&
+                it->counterpartyAddress == incoming.counterpartyAddress && it->amount == incoming.amount &&
+                (confirmed == list.entries.end() || it->timestamp < confirmed->timestamp)) {
+                confirmed = it;
+            }
+        }
+        if (confirmed != list.entries.end()) list.entries.erase(confirmed);
+        same = sameId(list, incoming.id);
         if (same == list.entries.end()) {
             list.entries.push_back(std::move(incoming));
-        } else if (!same->isOnChain) {
+        } else {
             *same = std::move(incoming);
         }
     }

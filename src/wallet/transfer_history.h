@@ -74,6 +74,9 @@ public:
                                          std::string hash);
     QCoro::Task<> recordSubmittedStaking(std::string address, Amount amount, TransferHistoryKind kind,
                                          std::string hash);
+    // Adds entries found on chain. Each one not merged before confirms (drops)
+    // one local entry of the same kind, direction, counterparty and amount,
+    // the oldest, so two equal pending sends need two events to go.
     QCoro::Task<> mergeOnChainEntries(std::vector<TransferHistoryEntry> entries);
 
 signals:

@@ -9,11 +9,13 @@ namespace nuv::test {
 
 class FailingStore : public platform::MemorySecureStore {
 public:
-    int failWrites = 0;  // the next this many writes fail
+    int failWrites = 0;     // the next this many writes fail
+    bool diskFull = false;  // every write fails as on a full disk
     int writeCount = 0;
 
     QCoro::Task<> writeAll(std::vector<platform::StoreEntry> entries) override {
         ++writeCount;
+        if (diskFull) throw platform::SecureStoreWriteError::diskFull();
         if (failWrites > 0) {
             --failWrites;
             throw StateError("Secure store write failed.");

@@ -1,6 +1,8 @@
 #pragma once
 // A clock for tests: time moves only when the test advances it, and sleeps
-// complete when the advanced time passes their deadline.
+// complete when the advanced time passes their deadline. set() moves the wall
+// clock alone (someone changed the system time); advance() moves the wall and
+// the monotonic time together (time passed).
 
 #include "platform/clock.h"
 
@@ -16,6 +18,7 @@ public:
         : now_(start) {}
 
     platform::WallTime now() const override { return now_; }
+    platform::MonotonicTime monotonicNow() const override { return monotonic_; }
 
     QCoro::Task<> sleep(std::chrono::milliseconds delay) override {
         co_await Sleeper{this, now_ + std::chrono::duration_cast<std::chrono::microseconds>(delay)};
@@ -26,6 +29,7 @@ public:
     // Moves time forward and resumes every sleep whose deadline has passed.
     void advance(std::chrono::microseconds by) {
         now_ += by;
+        monotonic_ += by;
         std::vector<Pending> due;
         auto split = std::stable_partition(pending_.begin(), pending_.end(),
                                            [&](const Pending& p) { return p.deadline > now_; });
@@ -50,6 +54,7 @@ private:
     };
 
     platform::WallTime now_;
+    platform::MonotonicTime monotonic_{std::chrono::hours(1)};
     std::vector<Pending> pending_;
 };
 

@@ -158,18 +158,18 @@ QCoro::Task<ai::PredictionMarketAccounting> Queries::predictionTokenMarketAccoun
 }
 
 QCoro::Task<std::vector<std::optional<ai::AiModel>>> Queries::multiModels(
-    std::vector<BigInt> ids, Timeout timeout) const {
-    return storage::readMany(state_, items().models, std::move(ids), std::nullopt, timeout);
+    std::vector<BigInt> ids, Timeout timeout, storage::MultiKeyAnswer answer) const {
+    return storage::readMany(state_, items().models, std::move(ids), std::nullopt, timeout, answer);
 }
 
 QCoro::Task<std::vector<std::optional<ai::Prediction>>> Queries::multiPredictions(
-    std::vector<BigInt> ids, Timeout timeout) const {
-    return storage::readMany(state_, items().predictions, std::move(ids), std::nullopt, timeout);
+    std::vector<BigInt> ids, Timeout timeout, storage::MultiKeyAnswer answer) const {
+    return storage::readMany(state_, items().predictions, std::move(ids), std::nullopt, timeout, answer);
 }
 
 QCoro::Task<std::vector<std::optional<ai::PredictionToken>>> Queries::multiPredictionTokens(
-    std::vector<BigInt> ids, Timeout timeout) const {
-    return storage::readMany(state_, items().predictionTokens, std::move(ids), std::nullopt, timeout);
+    std::vector<BigInt> ids, Timeout timeout, storage::MultiKeyAnswer answer) const {
+    return storage::readMany(state_, items().predictionTokens, std::move(ids), std::nullopt, timeout, answer);
 }
 
 namespace {

@@ -161,12 +161,17 @@ public:
     // node reports no change set; otherwise it has exactly one element per id,
     // in the order of the ids, nothing where the node has no value (or gave no
     // change) for that id. Changes are matched to ids by key, never by position.
+    // With MultiKeyAnswer::exact the node must list every id's key once, in
+    // order (storage::readMany).
     QCoro::Task<std::vector<std::optional<ai::AiModel>>> multiModels(
-        std::vector<BigInt> ids, Timeout timeout = kTimeout) const;
+        std::vector<BigInt> ids, Timeout timeout = kTimeout,
+        storage::MultiKeyAnswer answer = storage::MultiKeyAnswer::matchByKey) const;
     QCoro::Task<std::vector<std::optional<ai::Prediction>>> multiPredictions(
-        std::vector<BigInt> ids, Timeout timeout = kTimeout) const;
+        std::vector<BigInt> ids, Timeout timeout = kTimeout,
+        storage::MultiKeyAnswer answer = storage::MultiKeyAnswer::matchByKey) const;
     QCoro::Task<std::vector<std::optional<ai::PredictionToken>>> multiPredictionTokens(
-        std::vector<BigInt> ids, Timeout timeout = kTimeout) const;
+        std::vector<BigInt> ids, Timeout timeout = kTimeout,
+        storage::MultiKeyAnswer answer = storage::MultiKeyAnswer::matchByKey) const;
 
 private:
     chain::StateRpc state_;

@@ -123,21 +123,32 @@ QCoro::Task<typename Item::Value> readOrDefault(chain::StateRpc state, const Ite
     co_return typename Item::Value(item.decodeOrDefault(bytes));
 }
 
+// How readMany takes the node's answer.
+enum class MultiKeyAnswer {
+    // Changes matched to keys by key, in any order; a key without a change
+    // reads as absent.
+    matchByKey,
+    // Exactly one change set that lists every requested key once, in the
+    // order asked (as a Substrate node answers); anything else is an invalid
+    // answer, so an omitted record can never pass for an absent one.
+    exact,
+};
+
 // Several keys of one single-key map in one "state_queryStorageAt" request.
 //
-// Result: empty when the node reports no change set at all. Otherwise exactly
-// one element per requested key, in the order of `keys`: the decoded value,
-// or nothing when the node gave no value for that key or no change for it.
-// Changes are matched to keys by the key bytes the node reports, never by
-// position, and only the first change set is read (a query at one block has
-// one). Changes for keys that were not asked for are ignored; a key reported
-// twice with different values is an invalid answer. One value that does not
-// decode fails the whole read.
+// Result (matchByKey): empty when the node reports no change set at all.
+// Otherwise exactly one element per requested key, in the order of `keys`:
+// the decoded value, or nothing when the node gave no value for that key or
+// no change for it. Changes are matched to keys by the key bytes the node
+// reports, never by position, and only the first change set is read (a query
+// at one block has one). Changes for keys that were not asked for are
+// ignored; a key reported twice with different values is an invalid answer.
+// With `exact`, see MultiKeyAnswer. One value that does not decode fails the
+// whole read.
 template <class Item, class K>
-QCoro::Task<std::vector<std::optional<typename Item::Value>>> readMany(chain::StateRpc state, const Item& item,
-                                                                       std::vector<K> keys,
-                                                                       chain::BlockHashArg at,
-                                                                       rpc::Timeout timeout) {
+QCoro::Task<std::vector<std::optional<typename Item::Value>>> readMany(
+    chain::StateRpc state, const Item& item, std::vector<K> keys, chain::BlockHashArg at, rpc::Timeout timeout,
+    MultiKeyAnswer answer = MultiKeyAnswer::matchByKey) {
     static_assert(Item::keyCount == 1, "readMany reads single-key maps");
     using Result = std::vector<std::optional<typename Item::Value>>;
     std::vector<Bytes> requested;
@@ -145,6 +156,19 @@ QCoro::Task<std::vector<std::optional<typename Item::Value>>> readMany(chain::St
     for (const K& key : keys) requested.push_back(item.key(key));
 
     const std::vector<chain::StorageChangeSet> sets = co_await state.queryStorageAt(requested, std::move(at), timeout);
+    if (answer == MultiKeyAnswer::exact) {
+        if (sets.size() != 1 || sets.front().changes.size() != requested.size()) {
+            throw rpc::invalidRpcResponse("state_queryStorageAt");
+        }
+        Result out;
+        out.reserve(requested.size());
+        for (std::size_t i = 0; i < requested.size(); ++i) {
+            const chain::StorageChange& change = sets.front().changes[i];
+            if (change.key != requested[i]) throw rpc::invalidRpcResponse("state_queryStorageAt");
+            out.push_back(item.decodeOptional(change.value));
+        }
+        co_return Result(std::move(out));
+    }
     if (sets.empty()) co_return Result();
 
     std::map<Bytes, std::optional<Bytes>> byKey;

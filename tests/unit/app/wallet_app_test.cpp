@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -123,6 +124,36 @@ TEST_F(WalletAppTest, AFailingStepShowsTheErrorPageAndChangesNothing) {
         EXPECT_EQ(fileBytes(file), before);
         EXPECT_FALSE(emptyKeychain.key.has_value());  // no new key was made for the old file
     }
+}
+
+// Two windows on one profile would each keep their own copy of the store and
+// undo each other's writes: the second reads nothing and says why.
+TEST_F(WalletAppTest, ASecondWalletOnTheSameProfileReadsNothingAndSaysTheFirstRuns) {
+    writeStore(path(), keys, {{"has_seen_splash", "true"}});
+    const QByteArray before = fileBytes(path());
+    auto first = std::make_unique<nuv::app::WalletApp>(*qGuiApp, keys, path());
+    nuv::test::runTask(first->start());
+    ASSERT_FALSE(first->failure().has_value());
+    {
+        nuv::test::DrainPostedEvents drainAfterApp;
+        MemoryKeyProvider otherKeys;
+        nuv::app::WalletApp second(*qGuiApp, otherKeys, path());
+        nuv::test::runTask(second.start());
+        ASSERT_TRUE(second.failure().has_value());
+        EXPECT_EQ(second.failure()->step, "Nuv Wallet is already running.");
+        EXPECT_EQ(second.context(), nullptr);
+        auto* error = qobject_cast<nuv::ui::StartupErrorScreen*>(second.shell().navigator().top());
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->step(), "Nuv Wallet is already running.");
+        EXPECT_FALSE(otherKeys.key.has_value()) << "not even the key was asked for";
+        nuv::test::spinFor(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(fileBytes(path()), before);
+    first.reset();
+    nuv::app::WalletApp third(*qGuiApp, keys, path());
+    nuv::test::runTask(third.start());
+    EXPECT_FALSE(third.failure().has_value()) << "the profile is free once the first has gone";
+    nuv::test::spinFor(std::chrono::milliseconds(20));
 }
 
 }  // namespace

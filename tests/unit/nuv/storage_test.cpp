@@ -328,6 +328,40 @@ TEST(ReadMany, MatchesChangesToKeysByKey) {
     }
 }
 
+TEST(ReadMany, ExactAnswerListsEveryKeyOnceInOrder) {
+    const auto& item = pallets::system::items().blockHash;
+    const std::string k0 = hexOf(item.key(0)), k1 = hexOf(item.key(1)), k2 = hexOf(item.key(2));
+    const std::string h0 = hexOf(Bytes(32, 0x10)), h2 = hexOf(Bytes(32, 0x12));
+    const auto read = [&](const Json& answer) {
+        FakeRpcClient rpc;
+        rpc.script("state_queryStorageAt", FakeReply::result(answer));
+        return runTask(storage::readMany(chain::StateRpc(rpc), item, std::vector<std::uint32_t>{0, 1, 2},
+                                         std::nullopt, chain::kNodeRequestTimeout, storage::MultiKeyAnswer::exact));
+    };
+    EXPECT_EQ(read(changeSets({{k0, h0}, {k1, nullptr}, {upperHex(k2), h2}})),
+              (std::vector<std::optional<Bytes>>{Bytes(32, 0x10), std::nullopt, Bytes(32, 0x12)}));
+
+    Json twoSets = changeSets({{k0, h0}, {k1, nullptr}, {k2, h2}});
+    twoSets.push_back(twoSets[0]);
+    const std::pair<const char*, Json> refused[] = {
+        {"reordered", changeSets({{k2, h2}, {k1, nullptr}, {k0, h0}})},
+        {"one key omitted", changeSets({{k0, h0}, {k2, h2}})},
+        {"another key in its place", changeSets({{k0, h0}, {hexOf(item.key(9)), nullptr}, {k2, h2}})},
+        {"one key more", changeSets({{k0, h0}, {k1, nullptr}, {k2, h2}, {k2, h2}})},
+        {"no change set", Json::array()},
+        {"two change sets", twoSets},
+    };
+    for (const auto& [label, answer] : refused) {
+        SCOPED_TRACE(label);
+        try {
+            read(answer);
+            ADD_FAILURE() << "read did not fail";
+        } catch (const StateError& e) {
+            EXPECT_STREQ(e.what(), "state_queryStorageAt returned an invalid RPC response.");
+        }
+    }
+}
+
 TEST(ReadMany, MalformedAnswersFail) {
     const auto& item = pallets::system::items().blockHash;
     const std::string k0 = hexOf(item.key(0));

@@ -1,6 +1,7 @@
 #include "base/errors.h"
 #include "platform/encrypted_file_store.h"
 #include "platform/keychain_key_provider.h"
+#include "platform/store_text.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,9 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -19,6 +22,7 @@ namespace {
 using nuv::platform::EncryptedFileSecureStore;
 using nuv::platform::MemoryKeyProvider;
 using nuv::platform::SecureStore;
+using nuv::platform::SecureStoreWriteError;
 using nuv::test::runTask;
 
 // The behaviour every store must have, run against each implementation.
@@ -168,6 +172,181 @@ TEST_F(EncryptedFileStoreTest, FailedWriteChangesNothingInMemory) {
     EXPECT_THROW(runTask(store.writeAll({{"a", "2"}, {"b", "3"}})), nuv::StateError);
     EXPECT_EQ(runTask(store.read("a")), "1");
     EXPECT_EQ(runTask(store.read("b")), std::nullopt);
+}
+
+TEST_F(EncryptedFileStoreTest, FileAndFolderAreTheOwnersOnly) {
+    namespace fs = std::filesystem;
+    const QString folder = dir.filePath("profile");
+    const QString path = folder + "/store.bin";
+    auto mode = [](const QString& p) { return fs::status(p.toStdString()).permissions() & fs::perms::all; };
+    const fs::perms ownerFile = fs::perms::owner_read | fs::perms::owner_write;
+    const fs::perms ownerFolder = fs::perms::owner_all;
+    {
+        EncryptedFileSecureStore store(path, keys);
+        runTask(store.open());
+        runTask(store.write("pin_salt", "x"));
+        EXPECT_EQ(mode(path), ownerFile);
+        EXPECT_EQ(mode(folder), ownerFolder);
+    }
+    // A store left readable by others (an older build) is made private at open.
+    fs::permissions(path.toStdString(), ownerFile | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder.toStdString(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+    EncryptedFileSecureStore store(path, keys);
+    runTask(store.open());
+    EXPECT_EQ(mode(path), ownerFile);
+    EXPECT_EQ(mode(folder), ownerFolder);
+    EXPECT_EQ(runTask(store.read("pin_salt")), "x");
+}
+
+TEST_F(EncryptedFileStoreTest, TemporariesOfAKilledWriteGoAtOpenAndNothingElse) {
+    const QString path = dir.filePath("store.bin");
+    {
+        EncryptedFileSecureStore store(path, keys);
+        runTask(store.open());
+        runTask(store.write("a", "1"));
+    }
+    const QByteArray before = fileBytes();
+    auto touch = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);  // a full copy, as a killed write leaves it
+    };
+    touch("store.bin.tmp-0123456789abcdef");
+    touch("store.bin.tmp-fedcba9876543210");
+    touch("store.bin.tmp-mine");          // not a temporary's name: kept
+    touch("store.bin.backup");             // the user's own copy: kept
+    touch("other.bin.tmp-0123456789abcdef");  // another file's: kept
+    EncryptedFileSecureStore store(path, keys);
+    runTask(store.open());
+    EXPECT_EQ(store.removedTemporaries(), 2);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"other.bin.tmp-0123456789abcdef", "store.bin", "store.bin.backup",
+                                 "store.bin.tmp-mine"}));
+    EXPECT_EQ(fileBytes(), before);
+    // A write leaves no temporary behind either.
+    runTask(store.write("b", "2"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
+}
+
+// Two processes on one profile: each store read the file once; the second
+// writer must not replace what the first one wrote since.
+TEST_F(EncryptedFileStoreTest, AWriteNeverReplacesAFileChangedSinceItWasRead) {
+    const QString path = dir.filePath("store.bin");
+    struct Case {
+        const char* name;
+        bool fileAtFirst;
+    };
+    for (const Case c : {Case{"an existing file", true}, Case{"no file yet (first run)", false}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        if (c.fileAtFirst) {
+            EncryptedFileSecureStore setup(path, keys);
+            runTask(setup.open());
+            runTask(setup.write("accounts_list", "[]"));
+        }
+        EncryptedFileSecureStore a(path, keys);
+        EncryptedFileSecureStore b(path, keys);
+        runTask(a.open());
+        runTask(b.open());
+        runTask(b.write("acc_mnemonic_2", "a new phrase, shown only once"));
+        const QByteArray written = fileBytes();
+        try {
+            runTask(a.write("active_account_id", "1"));
+            ADD_FAILURE() << "the write went through";
+        } catch (const SecureStoreWriteError& e) {
+            EXPECT_EQ(e.cause(), SecureStoreWriteError::Cause::changedOutside);
+            EXPECT_EQ(nuv::printedText(e).rfind("Bad state: Could not save the wallet's secure store: ", 0), 0u)
+                << e.what();
+        }
+        EXPECT_EQ(fileBytes(), written);
+        EXPECT_EQ(runTask(a.read("active_account_id")), std::nullopt);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"store.bin"}) << "no temporary left";
+        EncryptedFileSecureStore again(path, keys);
+        runTask(again.open());
+        EXPECT_EQ(runTask(again.read("acc_mnemonic_2")), "a new phrase, shown only once");
+    }
+}
+
+// Runs under tests/support/with-small-fs.sh, which gives it a tiny file
+// system of its own to fill.
+TEST(EncryptedFileStoreDiskTest, AFullDiskIsNamedAndChangesNothing) {
+    const QString smallFs = qEnvironmentVariable("NUV_TEST_SMALL_FS");
+    if (smallFs.isEmpty()) GTEST_SKIP() << "runs under tests/support/with-small-fs.sh";
+    MemoryKeyProvider keys;
+    const QString path = smallFs + "/profile/store.bin";
+    EncryptedFileSecureStore store(path, keys);
+    runTask(store.open());
+    runTask(store.write("pin_salt", "x"));
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    {
+        QFile filler(smallFs + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    try {
+        runTask(store.write("accounts_list", std::string(8192, 'a')));
+        ADD_FAILURE() << "the write went through";
+    } catch (const SecureStoreWriteError& e) {
+        EXPECT_EQ(e.cause(), SecureStoreWriteError::Cause::diskFull) << e.what();
+        EXPECT_NE(std::string(e.what()).find("the disk is full"), std::string::npos) << e.what();
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(runTask(store.read("accounts_list")), std::nullopt);
+    EXPECT_EQ(QDir(smallFs + "/profile").entryList(QDir::Files), QStringList{"store.bin"}) << "no temporary left";
+    QFile::remove(smallFs + "/filler");
+    runTask(store.write("accounts_list", "[]"));
+    EXPECT_EQ(runTask(store.read("accounts_list")), "[]");
+}
+
+// The file's plain text as a JSON library reads and writes it, so stores
+// written before stay readable.
+TEST(StoreTextTest, MatchesStandardJsonBothWays) {
+    using nuv::platform::detail::decodeStoreText;
+    using nuv::platform::detail::encodeStoreText;
+    using nuv::platform::detail::StoreValues;
+    const std::map<std::string, std::string> values = {
+        {"", ""},
+        {"quotes", "say \"hi\" \\ back/slash"},
+        {"controls", std::string("\b\f\n\r\t\x01\x1f\x7f", 8)},
+        {"nul", std::string("a\0b", 3)},
+        {"utf8", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x92\xb0"},
+        {"transfer_history_v1", R"([{"id":"local:sent:0xab","amount":"1"}])"},
+    };
+    StoreValues ours;
+    nlohmann::json theirs = nlohmann::json::object();
+    for (const auto& [k, v] : values) {
+        std::optional<std::string> copy = v;
+        ours.set(k, copy);
+        theirs[k] = v;
+    }
+    const auto encoded = encodeStoreText(ours);
+    const std::string text(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    EXPECT_EQ(text, theirs.dump());
+    for (const std::string& input : {theirs.dump(), theirs.dump(2), std::string(R"({"a":"\u00e9\ud83d\udcb0\/"})")}) {
+        const auto decoded = decodeStoreText(input);
+        ASSERT_TRUE(decoded.has_value()) << input;
+        nlohmann::json back = nlohmann::json::object();
+        for (const auto& [k, v] : decoded->map()) back[k] = v;
+        EXPECT_EQ(back, nlohmann::json::parse(input));
+    }
+    for (const char* bad : {"", "[]", R"({"a":1})", R"({"a":"b",})", R"({"a":"b"} x)", R"({"a":"\ud800"})",
+                            "{\"a\":\"\xc3\"}", "{\"a\":\"\x01\"}", R"({"a":"\x"})", R"({"a" "b"})"}) {
+        EXPECT_FALSE(decodeStoreText(bad).has_value()) << bad;
+    }
+    StoreValues invalid;
+    std::optional<std::string> broken = std::string("\xff");
+    invalid.set("k", broken);
+    EXPECT_THROW(encodeStoreText(invalid), nuv::ArgumentError);
 }
 
 }  // namespace

@@ -7,18 +7,22 @@
 #include "support/run_task.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,7 +36,9 @@ using nuv::test::spinFor;
 using nuv::test::waitUntil;
 using State = RpcClient::ConnectionState;
 
-// Two throwaway CAs, each with a server certificate for 127.0.0.1/localhost.
+// Two throwaway CAs, each with a server certificate for 127.0.0.1/localhost,
+// and one certificate of the first CA whose common name is 127.0.0.1 but
+// whose only alternative name is another host.
 class Pki {
 public:
     static Pki& get() {
@@ -45,7 +51,8 @@ public:
 private:
     Pki() {
         ok_ = dir_.isValid() && writeExtensions() && makeCa("caA") && makeServer("serverA", "caA") &&
-              makeCa("caB") && makeServer("serverB", "caB");
+              makeCa("caB") && makeServer("serverB", "caB") &&
+              makeServer("serverOtherSan", "caA", "other-san.ext");
     }
     bool run(const QStringList& args) {
         QProcess process;
@@ -59,12 +66,16 @@ private:
         return true;
     }
     bool writeExtensions() {
-        QFile file(path("server.ext"));
-        if (!file.open(QIODevice::WriteOnly)) return false;
-        file.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
-                   "basicConstraints=CA:FALSE\n"
-                   "keyUsage=critical,digitalSignature\n"
-                   "extendedKeyUsage=serverAuth\n");
+        for (const auto& [name, altName] : {std::pair{"server.ext", "IP:127.0.0.1,DNS:localhost"},
+                                           std::pair{"other-san.ext", "DNS:node.other.example"}}) {
+            QFile file(path(name));
+            if (!file.open(QIODevice::WriteOnly)) return false;
+            file.write(QByteArray("subjectAltName=") + altName +
+                       "\n"
+                       "basicConstraints=CA:FALSE\n"
+                       "keyUsage=critical,digitalSignature\n"
+                       "extendedKeyUsage=serverAuth\n");
+        }
         return true;
     }
     bool makeCa(const QString& name) {
@@ -72,11 +83,11 @@ private:
                     "2", "-keyout", name + ".key", "-out", name + ".pem", "-subj", "/CN=Nuv throwaway " + name,
                     "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
     }
-    bool makeServer(const QString& name, const QString& ca) {
+    bool makeServer(const QString& name, const QString& ca, const QString& extensions = "server.ext") {
         return run({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
                     name + ".key", "-out", name + ".csr", "-subj", "/CN=127.0.0.1"}) &&
                run({"x509", "-req", "-in", name + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
-                    "-CAcreateserial", "-days", "2", "-out", name + ".pem", "-extfile", "server.ext"});
+                    "-CAcreateserial", "-days", "2", "-out", name + ".pem", "-extfile", extensions});
     }
 
     QTemporaryDir dir_;
@@ -442,6 +453,10 @@ TEST_F(JsonRpcClientTest, TlsVerificationStaysOnAndTheExtraCaIsTrusted) {
         {"serverA", "", false},     // the system's CAs do not know the throwaway CA
         {"serverB", "caA", false},  // the extra CA does not vouch for another CA's certificate
         {"serverA", "caA", true},
+        // Names only another host; its common name 127.0.0.1 must not count.
+        {"serverOtherSan", "caA", false},
+        {"serverOtherSan", "caA", false},
+        {"serverOtherSan", "caA", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.server) + " with CA '" + c.extraCa + "'");
@@ -467,6 +482,143 @@ TEST_F(JsonRpcClientTest, OpenRefusesPlainUrlsAndUnusableCaFiles) {
     JsonRpcClient missingCa(QUrl("wss://127.0.0.1:9944"), {Pki::get().path("no-such-ca.pem")});
     EXPECT_THROW(missingCa.open(), ArgumentError);
     EXPECT_EQ(missingCa.state(), State::disconnected);
+}
+
+TEST_F(JsonRpcClientTest, TheHostIsMatchedByAlternativeNamesBeforeTheCommonName) {
+    auto certificate = [](const QString& name) {
+        return QSslCertificate::fromPath(Pki::get().path(name + ".pem"), QSsl::Pem).value(0);
+    };
+    const QSslCertificate both = certificate("serverA");        // IP:127.0.0.1, DNS:localhost
+    const QSslCertificate other = certificate("serverOtherSan");  // DNS:node.other.example, CN 127.0.0.1
+    const QSslCertificate caOnly = certificate("caA");           // no alternative names, CN only
+    const struct {
+        const QSslCertificate& cert;
+        const char* host;
+        bool named;
+    } cases[] = {
+        {both, "127.0.0.1", true},           {both, "localhost", true},
+        {both, "LOCALHOST", true},           {both, "127.0.0.2", false},
+        {other, "127.0.0.1", false},         {other, "node.other.example", true},
+        {other, "x.node.other.example", false},
+        {caOnly, "Nuv throwaway caA", true}, {caOnly, "127.0.0.1", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JsonRpcClient::certificateNamesHost(c.cert, c.host), c.named) << c.host;
+    }
+    EXPECT_FALSE(JsonRpcClient::certificateNamesHost(QSslCertificate(), "127.0.0.1"));
+}
+
+// A wss endpoint written by hand, to send what no well-behaved server would:
+// one text frame that announces 100 MiB and then streams it, as fast as the
+// client reads, while counting what it got out.
+class HugeFrameNode : public QTcpServer {
+public:
+    static constexpr std::uint64_t kFrameBytes = 100ull * 1024 * 1024;
+
+    HugeFrameNode() { EXPECT_TRUE(listen(QHostAddress::LocalHost, 0)); }
+    QUrl url() const { return QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(serverPort())); }
+
+    std::uint64_t sent = 0;
+    bool closed = false;
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        socket->setLocalCertificate(Pki::get().path("serverA.pem"));
+        socket->setPrivateKey(Pki::get().path("serverA.key"), QSsl::Ec);
+        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        connect(socket, &QSslSocket::readyRead, this, [this, socket] { onRead(socket); });
+        connect(socket, &QSslSocket::bytesWritten, this, [this, socket] { pump(socket); });
+        connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, socket] { pump(socket); });
+        connect(socket, &QSslSocket::disconnected, this, [this] { closed = true; });
+        socket->startServerEncryption();
+    }
+
+private:
+    void onRead(QSslSocket* socket) {
+        buffer_ += socket->readAll();
+        if (!upgraded_) {
+            const qsizetype end = buffer_.indexOf("\r\n\r\n");
+            if (end < 0) return;
+            QByteArray key;
+            for (const QByteArray& line : buffer_.left(end).split('\n')) {
+                if (line.toLower().startsWith("sec-websocket-key:")) key = line.mid(18).trimmed();
+            }
+            const QByteArray accept =
+                QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+                    .toBase64();
+            socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+            upgraded_ = true;
+            buffer_.clear();
+            return;
+        }
+        if (streaming_) return;  // the client's close frame and the like
+        // The first request came: answer it with the huge frame.
+        streaming_ = true;
+        QByteArray header;
+        header.append(char(0x81)).append(char(0x7F));
+        for (int shift = 56; shift >= 0; shift -= 8) header.append(char((kFrameBytes >> shift) & 0xFF));
+        socket->write(header);
+        const QByteArray head = R"({"jsonrpc":"2.0","id":1,"result":")";
+        socket->write(head);
+        sent = std::uint64_t(head.size());
+        pump(socket);
+    }
+
+    void pump(QSslSocket* socket) {
+        if (!streaming_ || socket->state() != QAbstractSocket::ConnectedState) return;
+        static const QByteArray chunk(1024 * 1024, 'a');
+        // Both buffers: the TLS layer moves what is written on at once.
+        while (socket->bytesToWrite() + socket->encryptedBytesToWrite() < chunk.size() && sent + 2 < kFrameBytes) {
+            const std::uint64_t n = std::min<std::uint64_t>(std::uint64_t(chunk.size()), kFrameBytes - 2 - sent);
+            socket->write(chunk.constData(), qint64(n));
+            sent += n;
+        }
+        if (sent + 2 == kFrameBytes) {
+            socket->write("\"}");
+            sent += 2;
+        }
+    }
+
+    QByteArray buffer_;
+    bool upgraded_ = false;
+    bool streaming_ = false;
+};
+
+// The peak resident memory of this process since the last reset, in bytes;
+// nothing where the system cannot tell.
+std::optional<std::uint64_t> peakResidentBytes(bool reset) {
+    if (reset) {
+        QFile clear("/proc/self/clear_refs");
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) return std::nullopt;
+    }
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toULongLong() * 1024;
+    }
+    return std::nullopt;
+}
+
+TEST_F(JsonRpcClientTest, AHugeMessageClosesTheConnectionWithItsReasonAndIsNeverHeld) {
+    HugeFrameNode node;
+    JsonRpcClientOptions options;
+    options.extraCaFile = Pki::get().path("caA.pem");
+    JsonRpcClient client(node.url(), options);
+    client.open();
+    const auto before = peakResidentBytes(true);
+    auto error = failureOf<RpcConnectionError>(client.request("state_getMetadata", Json::array(), 20s));
+    const auto peak = peakResidentBytes(false);
+
+    EXPECT_EQ(error.kind(), RpcConnectionError::Kind::closed);
+    EXPECT_NE(std::string(error.what()).find("larger than 16 MiB"), std::string::npos) << error.what();
+    EXPECT_EQ(client.state(), State::disconnected);
+    EXPECT_LT(node.sent, HugeFrameNode::kFrameBytes) << "the client stopped reading";
+    if (before && peak) {
+        EXPECT_LT(*peak - *before, 48ull * 1024 * 1024) << "the frame was not held in memory";
+    }
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(KeyStoreTest, StoredCountIsReadWithinItsBounds) {
         store.seed("failed_pin_attempts", storedCount);
         fail();
         EXPECT_EQ(stored("failed_pin_attempts"), next) << storedCount;
-        store.seed("pin_locked_until", "1970-01-01T00:00:00.000Z");
+        clock.advance(KeyStore::lockoutFor(std::stoll(next)));
     }
     EXPECT_EQ(KeyStore::lockoutFor(1'000'001), 900s);
 }
@@ -165,6 +165,87 @@ TEST_F(KeyStoreTest, ChangePinChecksTheNewFormFirstThenTheCurrentPin) {
     EXPECT_NE(stored("pin_salt"), oldSalt);
     EXPECT_TRUE(runTask(keys.verifyPin("654321")));
     EXPECT_FALSE(runTask(keys.verifyPin("123456")));
+}
+
+// The user can move the wall clock; the lockout must follow the time that
+// really passed: never longer than the table, never ended by a jump alone.
+TEST_F(KeyStoreTest, ClockJumpsNeitherStretchNorEndALockout) {
+    struct Case {
+        const char* name;
+        std::chrono::microseconds jump;
+        bool restart;  // a new key store over the same stored state
+    };
+    const Case cases[] = {
+        {"back a year", -std::chrono::hours(24 * 365), false},
+        {"back a year, then a restart", -std::chrono::hours(24 * 365), true},
+        {"forward an hour", std::chrono::hours(1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nuv::test::FailingStore s;
+        nuv::test::FakeClock t;
+        auto k = std::make_unique<KeyStore>(s, t);
+        runTask(k->setupPin("123456"));
+        for (int i = 0; i < 5; ++i) EXPECT_FALSE(runTask(k->verifyPin("000000")));
+        t.set(t.now() + c.jump);
+        if (c.restart) k = std::make_unique<KeyStore>(s, t);
+        const auto remaining = runTask(k->pinLockoutRemaining());
+        EXPECT_GT(remaining.count(), 0);
+        EXPECT_LE(remaining, std::chrono::microseconds(30s));
+        EXPECT_FALSE(runTask(k->verifyPin("123456"))) << "still locked out";
+        t.advance(29s);
+        EXPECT_FALSE(runTask(k->verifyPin("123456"))) << "still locked out";
+        t.advance(1s);
+        EXPECT_EQ(runTask(k->pinLockoutRemaining()), std::chrono::microseconds(0));
+        EXPECT_TRUE(runTask(k->verifyPin("123456")));
+    }
+}
+
+TEST_F(KeyStoreTest, WrongPinsWithTheClockMovedForwardEachTimeSkipNoLockout) {
+    runTask(keys.setupPin("123456"));
+    int refusedUncounted = 0;
+    for (int i = 0; i < 50; ++i) {
+        clock.set(clock.now() + 1h);
+        EXPECT_FALSE(runTask(keys.verifyPin("000000")));
+        if (runTask(keys.pinLockoutRemaining()).count() > 0) ++refusedUncounted;
+    }
+    EXPECT_EQ(stored("failed_pin_attempts"), "5") << "no attempt counted during the lockout";
+    EXPECT_EQ(refusedUncounted, 46);
+}
+
+// On a full disk the right PIN still unlocks, and a wrong one is refused
+// with the reason, counted for the rest of the run.
+TEST_F(KeyStoreTest, AFullDiskLetsTheRightPinInAndKeepsCountingWrongOnes) {
+    runTask(keys.setupPin("123456"));
+    fail();
+    fail();
+    store.diskFull = true;
+    EXPECT_TRUE(runTask(keys.unlockWithPin("123456")));
+    EXPECT_EQ(stored("failed_pin_attempts"), "2") << "the reset could not be written";
+
+    for (int i = 0; i < 3; ++i) {
+        try {
+            runTask(keys.verifyPin("000000"));
+            ADD_FAILURE() << "a wrong PIN whose count cannot be stored is refused with the reason";
+        } catch (const nuv::platform::SecureStoreWriteError& e) {
+            EXPECT_EQ(e.cause(), nuv::platform::SecureStoreWriteError::Cause::diskFull);
+            EXPECT_NE(std::string(e.what()).find("the disk is full"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(stored("failed_pin_attempts"), "2");
+    // Five failures in this run: locked out although nothing could be stored.
+    EXPECT_EQ(runTask(keys.pinLockoutRemaining()), std::chrono::microseconds(30s));
+    EXPECT_FALSE(runTask(keys.verifyPin("123456")));
+    clock.advance(30s);
+    EXPECT_EQ(runTask(keys.pinLockoutRemaining()), std::chrono::microseconds(0));
+    EXPECT_TRUE(runTask(keys.verifyPin("123456")));
+
+    // A stored lockout that expires while the disk is full ends all the same.
+    store.diskFull = false;
+    for (int i = 0; i < 5; ++i) fail();
+    store.diskFull = true;
+    clock.advance(30s);
+    EXPECT_TRUE(runTask(keys.verifyPin("123456")));
 }
 
 TEST(PinCryptoTest, DecryptsTheOlderPhraseAndRefusesDamage) {

@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,21 +70,32 @@ TEST_F(TransferHistoryTest, LocalIdsFollowTheirSource) {
     EXPECT_EQ(staking.direction, TransferDirection::sent);
 }
 
-TEST_F(TransferHistoryTest, MergeReplacesMatchingLocalEntriesAndIsIdempotent) {
+// Two equal sends still pending: the chain entry of the first confirms one
+// local entry, not both; merging it again confirms nothing more.
+TEST_F(TransferHistoryTest, MergeMatchesLocalEntriesOneToOneAndIsIdempotent) {
     runTask(history.recordSubmittedSend(nuv::wallet::kNuvUnit(), kAlice, kBob, "0x01"));
     clock.advance(std::chrono::seconds(1));
     runTask(history.recordSubmittedSend(nuv::wallet::kNuvUnit(), kAlice, kBob, "0x02"));
     runTask(history.recordSubmittedSend(2 * nuv::wallet::kNuvUnit(), kAlice, kBob, "0x03"));  // other amount stays
-    const auto onChain = chainEntry("chain:10:1:2:sent:" + kAlice, TransferDirection::sent, kBob,
-                                    nuv::wallet::kNuvUnit(), 10);
-    runTask(history.mergeOnChainEntries({onChain}));
+    auto localHashes = [&] {
+        std::vector<std::string> hashes;
+        for (const auto& e : history.forAccount(kAlice)) {
+            if (!e.isOnChain) hashes.push_back(e.txHash.value_or(""));
+        }
+        std::sort(hashes.begin(), hashes.end());
+        return hashes;
+    };
+    const auto first = chainEntry("chain:10:1:2:sent:" + kAlice, TransferDirection::sent, kBob,
+                                  nuv::wallet::kNuvUnit(), 10);
+    runTask(history.mergeOnChainEntries({first}));
     auto entries = history.forAccount(kAlice);
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](auto& e) { return e.isOnChain; }), 1);
+    EXPECT_EQ(localHashes(), (std::vector<std::string>{"0x02", "0x03"})) << "the older equal send was confirmed";
 
     QSignalSpy spy(&history, &TransferHistoryStore::changed);
     const int writes = store.writeCount;
-    runTask(history.mergeOnChainEntries({onChain}));
+    runTask(history.mergeOnChainEntries({first}));
     EXPECT_EQ(history.forAccount(kAlice), entries);
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(store.writeCount, writes + 1);
@@ -90,6 +103,13 @@ TEST_F(TransferHistoryTest, MergeReplacesMatchingLocalEntriesAndIsIdempotent) {
     runTask(history.mergeOnChainEntries({}));
     EXPECT_EQ(spy.count(), 1) << "an empty merge neither writes nor notifies";
     EXPECT_EQ(store.writeCount, writes + 1);
+
+    // The second transfer's own event (and the first again) confirm the other.
+    const auto second = chainEntry("chain:11:1:2:sent:" + kAlice, TransferDirection::sent, kBob,
+                                   nuv::wallet::kNuvUnit(), 11);
+    runTask(history.mergeOnChainEntries({second, first}));
+    EXPECT_EQ(localHashes(), (std::vector<std::string>{"0x03"}));
+    EXPECT_EQ(history.forAccount(kAlice).size(), 3u);
 }
 
 TEST_F(TransferHistoryTest, KeepsTheSixtyNewestPerAccount) {

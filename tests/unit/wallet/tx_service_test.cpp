@@ -131,16 +131,19 @@ TEST_F(TxServiceTest, FailuresOfASendReadAsTheirCauseAndSendNothingBeforeTheSubm
     }
 
     // No answer, or a socket that closed after sending: it may be on its way.
-    for (auto failure :
-         {std::make_exception_ptr(nuv::rpc::RpcTimeoutError("author_submitExtrinsic", 20000ms)),
-          std::make_exception_ptr(nuv::rpc::RpcConnectionError(nuv::rpc::RpcConnectionError::Kind::closed,
-                                                               "author_submitExtrinsic", "gone"))}) {
+    const std::pair<std::exception_ptr, const char*> mayBeOnItsWay[] = {
+        {std::make_exception_ptr(nuv::rpc::RpcTimeoutError("author_submitExtrinsic", 20000ms)),
+         nuv::wallet::kMaybeSubmittedMessage},
+        {std::make_exception_ptr(nuv::rpc::RpcConnectionError(nuv::rpc::RpcConnectionError::Kind::closed,
+                                                              "author_submitExtrinsic", "gone")),
+         nuv::wallet::kMaybeSubmittedClosedMessage}};
+    for (const auto& [failure, message] : mayBeOnItsWay) {
         chain.submitReplies.push_back(FakeReply::fail(failure));
         try {
             runTask(service.sendTransfer(Amount(1), devKey(), kUser2Address));
             ADD_FAILURE() << "sent";
         } catch (const nuv::StateError& e) {
-            EXPECT_STREQ(e.what(), nuv::wallet::kMaybeSubmittedMessage);
+            EXPECT_STREQ(e.what(), message);
         }
     }
     // A socket that never opened sent nothing, and says so.

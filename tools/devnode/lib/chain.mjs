@@ -56,6 +56,7 @@ export class Chain extends EventEmitter {
   }
 
   reset (genesisState, genesisSalt) {
+    this.lastClockNow = undefined;
     this.blocks.clear();
     this.canonical = [];
     this.pool = [];
@@ -294,9 +295,13 @@ export class Chain extends EventEmitter {
 
     const extrinsics = [];
     // timestamp inherent
-    const prevNow = store.u64(keys.now);
+    // monotonic against the last time the clock gave, so that a value set for
+    // one block only (dev_setNextTimestamp, taken as it is) does not carry on
+    const prevNow = this.lastClockNow ?? store.u64(keys.now);
     let now = BigInt(this.clock());
     if (now <= prevNow) now = prevNow + 1n;
+    this.lastClockNow = now;
+    if (this.nextTimestamp !== undefined) { now = this.nextTimestamp; this.nextTimestamp = undefined; }
     store.putU64(keys.now, now);
     const tsCall = u8aConcat(new Uint8Array([PALLET.Timestamp, 0]), compactToU8a(now));
     const tsBody = u8aConcat(new Uint8Array([0x04]), tsCall);
@@ -353,6 +358,7 @@ export class Chain extends EventEmitter {
     const extrinsicsRoot = u8aToHex(blake2_256(u8aConcat(...extrinsics.map(hexToU8a))));
     const block = this.#makeBlock({ parentHash: parent.hash, number: n, stateRoot, extrinsicsRoot, extrinsics, state, events });
     if (rawEventsSuffix) block.injectedEvents = rawEventsSuffix.description;
+    block.includedEntries = included.map(([e]) => e); // what a fork puts back into the pool
     this.best = block;
 
     // pool upkeep and notifications

@@ -1,0 +1,282 @@
+#include "platform/store_text.h"
+
+#include "base/errors.h"
+
+#include <cstring>
+
+namespace nuv::platform::detail {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Length of one valid UTF-8 sequence at the start of s, or 0.
+std::size_t utf8SequenceLength(std::string_view s) {
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    if (b0 < 0x80) return 1;
+    std::size_t n;
+    std::uint32_t cp;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3;
+        cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4;
+        cp = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (s.size() < n) return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+    return n;
+}
+
+// Bytes of one string in JSON form, quotes included.
+std::size_t encodedSize(std::string_view s) {
+    std::size_t n = 2;
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') {
+            n += 2;
+        } else if (u < 0x20) {
+            n += 6;
+        } else {
+            n += 1;
+        }
+    }
+    return n;
+}
+
+std::uint8_t* writeString(std::uint8_t* out, std::string_view s) {
+    *out++ = '"';
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        char escape = 0;
+        switch (c) {
+            case '"': escape = '"'; break;
+            case '\\': escape = '\\'; break;
+            case '\b': escape = 'b'; break;
+            case '\f': escape = 'f'; break;
+            case '\n': escape = 'n'; break;
+            case '\r': escape = 'r'; break;
+            case '\t': escape = 't'; break;
+            default: break;
+        }
+        if (escape) {
+            *out++ = '\\';
+            *out++ = std::uint8_t(escape);
+        } else if (u < 0x20) {
+            const char seq[6] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 0xF]};
+            std::memcpy(out, seq, sizeof seq);
+            out += sizeof seq;
+        } else {
+            *out++ = u;
+        }
+    }
+    *out++ = '"';
+    return out;
+}
+
+class Reader {
+public:
+    explicit Reader(std::string_view text) : s_(text) {}
+
+    void skipSpace() {
+        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) {
+            ++pos_;
+        }
+    }
+    bool take(char c) {
+        skipSpace();
+        if (pos_ < s_.size() && s_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+    bool atEnd() {
+        skipSpace();
+        return pos_ == s_.size();
+    }
+
+    // A JSON string into out (reserved up front, so it never reallocates).
+    bool readString(std::string& out) {
+        if (!take('"')) return false;
+        std::size_t end = pos_;
+        while (end < s_.size() && s_[end] != '"') end += s_[end] == '\\' ? 2 : 1;
+        if (end >= s_.size()) return false;
+        out.reserve(end - pos_);  // escapes only ever shrink
+        while (pos_ < end) {
+            const char c = s_[pos_];
+            if (c == '\\') {
+                if (!readEscape(out)) return false;
+                continue;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+            const std::size_t n = utf8SequenceLength(s_.substr(pos_, end - pos_));
+            if (n == 0) return false;
+            out.append(s_.data() + pos_, n);
+            pos_ += n;
+        }
+        ++pos_;  // the closing quote
+        return true;
+    }
+
+private:
+    bool readHex4(std::uint32_t& value) {
+        if (pos_ + 4 > s_.size()) return false;
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = s_[pos_++];
+            std::uint32_t d;
+            if (c >= '0' && c <= '9') d = std::uint32_t(c - '0');
+            else if (c >= 'a' && c <= 'f') d = std::uint32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') d = std::uint32_t(c - 'A' + 10);
+            else return false;
+            value = value * 16 + d;
+        }
+        return true;
+    }
+
+    bool readEscape(std::string& out) {
+        ++pos_;  // the backslash
+        if (pos_ >= s_.size()) return false;
+        const char c = s_[pos_++];
+        switch (c) {
+            case '"': out.push_back('"'); return true;
+            case '\\': out.push_back('\\'); return true;
+            case '/': out.push_back('/'); return true;
+            case 'b': out.push_back('\b'); return true;
+            case 'f': out.push_back('\f'); return true;
+            case 'n': out.push_back('\n'); return true;
+            case 'r': out.push_back('\r'); return true;
+            case 't': out.push_back('\t'); return true;
+            case 'u': break;
+            default: return false;
+        }
+        std::uint32_t cp;
+        if (!readHex4(cp)) return false;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            std::uint32_t low;
+            if (pos_ + 2 > s_.size() || s_[pos_] != '\\' || s_[pos_ + 1] != 'u') return false;
+            pos_ += 2;
+            if (!readHex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+        } else if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+        return true;
+    }
+
+    std::string_view s_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+StoreValues& StoreValues::operator=(StoreValues&& other) noexcept {
+    if (this != &other) {
+        wipeAll();
+        values_ = std::move(other.values_);
+    }
+    return *this;
+}
+
+StoreValues::~StoreValues() { wipeAll(); }
+
+void StoreValues::wipeAll() {
+    for (auto& [key, value] : values_) crypto::wipe(value);
+    values_.clear();
+}
+
+void StoreValues::set(const std::string& key, std::optional<std::string>& value) {
+    auto it = values_.find(key);
+    if (it != values_.end()) {
+        crypto::wipe(it->second);
+        if (!value) {
+            values_.erase(it);
+            return;
+        }
+    }
+    if (!value) return;
+    // Long texts move by pointer; only short ones (no phrase) are copied.
+    std::string& slot = values_[key];
+    slot = std::move(*value);
+    crypto::wipe(*value);
+}
+
+bool isValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8SequenceLength(text.substr(i));
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+crypto::SecretBytes encodeStoreText(const StoreValues& values) {
+    std::size_t size = 2;
+    for (const auto& [key, value] : values.map()) {
+        if (!isValidUtf8(key) || !isValidUtf8(value)) {
+            throw ArgumentError("A secure-store key or value is not valid UTF-8 text.");
+        }
+        size += encodedSize(key) + 1 + encodedSize(value) + 1;
+    }
+    if (!values.map().empty()) --size;  // no comma after the last member
+    crypto::SecretBytes out(size);
+    std::uint8_t* p = out.data();
+    *p++ = '{';
+    bool first = true;
+    for (const auto& [key, value] : values.map()) {
+        if (!first) *p++ = ',';
+        first = false;
+        p = writeString(p, key);
+        *p++ = ':';
+        p = writeString(p, value);
+    }
+    *p++ = '}';
+    return out;
+}
+
+std::optional<StoreValues> decodeStoreText(std::string_view text) {
+    StoreValues values;
+    Reader r(text);
+    if (!r.take('{')) return std::nullopt;
+    if (!r.take('}')) {
+        do {
+            std::string key;
+            if (!r.readString(key) || !r.take(':')) return std::nullopt;
+            // Straight into its place: no temporary copy of the value.
+            std::string& slot = values.map()[key];
+            crypto::wipe(slot);
+            if (!r.readString(slot)) return std::nullopt;
+        } while (r.take(','));
+        if (!r.take('}')) return std::nullopt;
+    }
+    if (!r.atEnd()) return std::nullopt;
+    return values;
+}
+
+}  // namespace nuv::platform::detail

@@ -1,0 +1,40 @@
+#pragma once
+// UTF-8 text as the engine stores it: always valid (the JSON writer throws on
+// anything else, which would lose a record), measured and cut in UTF-16 code
+// units where the screens and stored texts count "characters", and never cut
+// inside a character.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace nuv::predictions {
+
+// The text with every ill-formed UTF-8 sequence (stray or missing
+// continuation bytes, overlong forms, surrogates, values above U+10FFFF)
+// replaced by U+FFFD, one per maximal ill-formed subpart. Valid text comes
+// back unchanged.
+std::string validUtf8(std::string_view text);
+
+// True when the text is well-formed UTF-8.
+bool isValidUtf8(std::string_view text);
+
+// Length in UTF-16 code units: 1 per character up to U+FFFF, 2 above.
+// Expects valid UTF-8 (pass it through validUtf8 first).
+std::size_t utf16Length(std::string_view text);
+
+// The longest prefix of at most maxUnits UTF-16 code units that ends on a
+// character boundary: a character that needs two units is left out whole
+// rather than split. Expects valid UTF-8.
+std::string_view utf16Prefix(std::string_view text, std::size_t maxUnits);
+
+// The text as UTF-16 code units. Expects valid UTF-8.
+std::u16string toUtf16(std::string_view text);
+
+// The byte length of the white-space character at the start of the text, 0
+// when there is none. White space is the set that wallet::trimWhitespace
+// trims: ASCII white space, U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028,
+// U+2029, U+202F, U+205F, U+3000 and U+FEFF.
+std::size_t leadingWhiteSpace(std::string_view text);
+
+}  // namespace nuv::predictions

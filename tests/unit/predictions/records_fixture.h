@@ -1,0 +1,85 @@
+#pragma once
+// Lifecycle records for the engine's tests: an intent per token id and a
+// record walked along the usual path to any state.
+
+#include "predictions/lifecycle_record.h"
+
+#include <chrono>
+#include <string>
+
+namespace nuv::test {
+
+using predictions::Json;
+using predictions::TransactionLifecycleRecord;
+using predictions::TransactionLifecycleState;
+using predictions::WallTime;
+
+inline const std::string kSigner = "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY";
+inline const std::string kTxHash = "0x" + std::string(64, 'b');
+inline const std::string kGenesis = "0x" + std::string(64, 'c');
+
+// 2024-01-01T00:00:00Z plus the given microseconds.
+inline WallTime at(std::int64_t micros = 0) {
+    return WallTime(std::chrono::seconds(1'704'067'200)) + std::chrono::microseconds(micros);
+}
+
+inline predictions::TransactionIntent intentFor(const std::string& tokenId,
+                                                const std::string& call = "claim_prediction_market_payout") {
+    Json args = Json::object();
+    args["token_id"] = tokenId;
+    return predictions::TransactionIntent("AiPredictions", call, args, kSigner);
+}
+
+inline predictions::BlockReference block(int number) {
+    return {predictions::BigInt(number), "0x" + std::string(63, 'd') + std::to_string(number % 10)};
+}
+
+inline predictions::PostStateVerification confirmed() {
+    Json details = Json::object();
+    details["call"] = "AiPredictions.claim_prediction_market_payout";
+    return {predictions::PostStateVerificationStatus::confirmed, at(5'000'000), details};
+}
+
+inline predictions::TransactionDispatchResult successfulDispatch() {
+    return {predictions::DispatchResultStatus::success, std::nullopt, std::nullopt};
+}
+
+// Every value any move may need, so that a legal move always succeeds.
+inline TransactionLifecycleRecord::Changes everything() {
+    TransactionLifecycleRecord::Changes c;
+    c.nonce = predictions::BigInt(3);
+    c.genesisHash = kGenesis;
+    c.mortalityReferenceBlock = predictions::BigInt(99);
+    c.mortalityPeriod = 64;
+    c.txHash = kTxHash;
+    c.submittedAt = at(1'000'001);
+    c.inclusionBlock = block(100);
+    c.finalityBlock = block(101);
+    c.dispatchResult = successfulDispatch();
+    c.postStateVerification = confirmed();
+    return c;
+}
+
+// A record of the intent for `tokenId`, created at `createdAt` and moved
+// along the usual path to `state` (failed from preparing,
+// unknownNeedsVerification from submitting).
+inline TransactionLifecycleRecord recordIn(TransactionLifecycleState state, WallTime createdAt = at(),
+                                           const std::string& tokenId = "7", bool requiresPostState = true) {
+    using S = TransactionLifecycleState;
+    auto r = TransactionLifecycleRecord::preparing(intentFor(tokenId), createdAt, requiresPostState);
+    if (state == S::preparing) return r;
+    if (state == S::failed) return r.transitionTo(S::failed);
+    const S path[] = {S::awaitingAuthentication, S::signing, S::submitting, S::submitted,
+                      S::inBlock,                S::finalized, S::succeeded};
+    for (const S next : path) {
+        if (state == S::unknownNeedsVerification && next == S::submitted) {
+            return r.transitionTo(S::unknownNeedsVerification);
+        }
+        const bool signedYet = next != S::awaitingAuthentication && next != S::signing;
+        r = signedYet ? r.transitionTo(next, everything()) : r.transitionTo(next);
+        if (next == state) return r;
+    }
+    return r;
+}
+
+}  // namespace nuv::test

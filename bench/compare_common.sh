@@ -1,10 +1,17 @@
-# Sourced by the compare_*.sh scripts: checks that the benchmark program, the
-# polkadot.js package it is compared with and Node.js are all there.
-#   compare_require <benchmark program> <node_modules folder> <package>
-compare_require() {
-  local bench=$1 modules=$2 package=$3
+# Sourced by the compare_*.sh scripts, after `set -euo pipefail`:
+#   compare_setup <benchmark program> <polkadot.js package> [build-dir]
+# sets root (the source tree), build (default <root>/build), bench (the
+# benchmark program in it) and modules (NUV_POLKADOT_NODE_MODULES, or
+# tools/devnode/node_modules), and checks that the program, the package it is
+# compared with and Node.js are all there.
+compare_setup() {
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  build=${3:-$root/build}
+  bench="$build/bench/$1"
+  modules=${NUV_POLKADOT_NODE_MODULES:-$root/tools/devnode/node_modules}
+  local package=$2
   if [ ! -x "$bench" ]; then
-    echo "$(basename "$bench") not found at $bench: build the tree first (scripts/build)." >&2
+    echo "$1 not found at $bench: build the tree first (scripts/build)." >&2
     exit 1
   fi
   if [ ! -d "$modules/$package" ]; then

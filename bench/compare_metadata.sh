@@ -5,22 +5,8 @@
 # Usage: bench/compare_metadata.sh [build-dir]
 # @polkadot/types comes from tools/devnode/node_modules (npm ci there).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-bench="$build/bench/bench_metadata"
-
-if [ ! -x "$bench" ]; then
-  echo "bench_metadata not found at $bench: build the tree first (scripts/build)." >&2
-  exit 1
-fi
-if [ ! -d "$root/tools/devnode/node_modules/@polkadot/types" ]; then
-  echo "@polkadot/types is missing from tools/devnode/node_modules: run npm ci there first." >&2
-  exit 1
-fi
-if ! command -v node >/dev/null; then
-  echo "node is not installed." >&2
-  exit 1
-fi
+. "$(dirname "$0")/compare_common.sh"
+compare_setup bench_metadata @polkadot/types "${1:-}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -4,12 +4,8 @@
 # Usage: bench/compare_scale.sh [build-dir]
 # @polkadot/types comes from tools/devnode/node_modules (npm ci there).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-bench="$build/bench/bench_scale"
-
-. "$root/bench/compare_common.sh"
-compare_require "$bench" "$root/tools/devnode/node_modules" @polkadot/types
+. "$(dirname "$0")/compare_common.sh"
+compare_setup bench_scale @polkadot/types "${1:-}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -4,13 +4,8 @@
 # polkadot.js is taken from tools/devnode/node_modules, or from the folder in
 # NUV_POLKADOT_NODE_MODULES.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-modules=${NUV_POLKADOT_NODE_MODULES:-$root/tools/devnode/node_modules}
-bench="$build/bench/bench_signer"
-
-. "$root/bench/compare_common.sh"
-compare_require "$bench" "$modules" @polkadot/types
+. "$(dirname "$0")/compare_common.sh"
+compare_setup bench_signer @polkadot/types "${1:-}"
 
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT

@@ -4,13 +4,8 @@
 # polkadot.js is taken from tools/devnode/node_modules, or from the folder in
 # NUV_POLKADOT_NODE_MODULES.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-modules=${NUV_POLKADOT_NODE_MODULES:-$root/tools/devnode/node_modules}
-bench="$build/bench/bench_crypto"
-
-. "$root/bench/compare_common.sh"
-compare_require "$bench" "$modules" @polkadot/util-crypto
+. "$(dirname "$0")/compare_common.sh"
+compare_setup bench_crypto @polkadot/util-crypto "${1:-}"
 
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT

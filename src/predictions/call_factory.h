@@ -13,6 +13,7 @@
 // to pallet 12 and the intent's call index never exists as an intent.
 
 #include "nuv/nuv.h"
+#include "predictions/pallet.h"
 #include "predictions/views.h"
 
 #include <cstdint>
@@ -27,8 +28,6 @@ enum class Phase6bActionAudience { participant, testingOperator, governance };
 std::string_view audienceName(Phase6bActionAudience audience);
 // "Phase6bActionAudience." and the name.
 std::string audienceText(Phase6bActionAudience audience);
-
-inline constexpr std::uint8_t kAiPredictionsPalletIndex = 12;
 
 class Phase6bCallIntent {
 public:

@@ -25,7 +25,7 @@ std::int64_t saturated(const scale::BigInt& value) {
     return static_cast<std::int64_t>(value);
 }
 
-std::optional<std::int64_t> parseInteger(std::string_view text) {
+std::optional<std::int64_t> parseInt64(std::string_view text) {
     text = wallet::trimWhitespace(text);
     bool negative = false;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
@@ -132,7 +132,7 @@ std::optional<std::int64_t> asInt(const Json* value) {
     if (value->is_number_integer()) return value->get<std::int64_t>();
     if (rpc::isBigIntegerLiteral(*value)) return saturated(scale::BigInt(rpc::bigIntegerLiteralText(*value)));
     if (value->is_null()) return std::nullopt;
-    return parseInteger(textOf(value));
+    return parseInt64(textOf(value));
 }
 
 std::vector<std::int64_t> asBytes(const Json* value) {

@@ -10,6 +10,7 @@
 //   if (auto error = result.moduleError()) error->qualifiedName();   // "AiPredictions.StakeBelowMinimum"
 
 #include "predictions/lifecycle_record.h"
+#include "predictions/pallet.h"
 #include "scale/json_value.h"
 
 #include <cstdint>
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace nuv::predictions {
-
-inline constexpr std::int64_t kAiPredictionsPalletIndex = 12;
 
 struct DispatchEventDecoder {
     // The last System.ExtrinsicFailed decides (failure, even beside a

@@ -112,7 +112,7 @@ std::string textOf(const Json& value) {
     return rpc::dumpRpcJsonLenient(value);
 }
 
-std::string trimmed(std::string_view text) {
+std::string trimmedAscii(std::string_view text) {
     std::size_t b = 0;
     std::size_t e = text.size();
     while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
@@ -220,9 +220,9 @@ QCoro::Task<Phase6bRuntimeDiagnostics> runRefresh(Held held, std::optional<std::
     d.compatibility = held.gate.assess(fingerprint);
 
     d.activeAccount = activeAccount;
-    if (activeAccount && !trimmed(*activeAccount).empty()) {
+    if (activeAccount && !trimmedAscii(*activeAccount).empty()) {
         try {
-            const crypto::Ss58Address address = crypto::ss58Decode(trimmed(*activeAccount));
+            const crypto::Ss58Address address = crypto::ss58Decode(trimmedAscii(*activeAccount));
             Bytes at = rpcHex(finalized);
             Bytes accountId(address.accountId.begin(), address.accountId.end());
             auto read = held.api->queries.system.account(std::move(accountId), std::move(at));

@@ -185,7 +185,11 @@ QCoro::Task<Phase6bChainConfiguration> configuration(Queries ai, std::optional<s
         std::string text = trimmed(*account);
         if (!text.empty()) validatorAccount = std::move(text);
     }
-    auto lookup = validatorAccount ? validatorLookup(ai, *validatorAccount, at) : alreadyFalse();
+    // The account is decoded before any read starts: a bad address fails
+    // alone, not with six reads left running behind it.
+    std::optional<Bytes> validatorId;
+    if (validatorAccount) validatorId = accountIdOf(*validatorAccount);
+    auto lookup = validatorId ? ai.authorizedValidators(*validatorId, at, kTimeout) : alreadyFalse();
     auto onboarding = ai.modelOnboardingConfig(at, kTimeout);
     auto tokenization = ai.tokenizationConfig(at, kTimeout);
     auto staking = ai.stakingConfig(at, kTimeout);

@@ -6,6 +6,8 @@
 #include "rpc/json_rpc_client.h"
 #include "wallet/config.h"
 
+#include <QPointer>
+
 namespace nuv::wallet {
 
 namespace {
@@ -60,13 +62,19 @@ void NuvWalletProvider::setState(WalletConnectionState state) {
     emit changed();
 }
 
+// The provider can go while one of its coroutines waits (its owner torn
+// down): each checks `self` after every co_await before touching a member.
 QCoro::Task<bool> NuvWalletProvider::ensureConnected() {
+    const QPointer<NuvWalletProvider> self(this);
     if (state_ == WalletConnectionState::connected && client_ && api_) {
         const bool healthy = co_await isConnectionHealthy();
+        if (!self) co_return false;
         if (healthy) co_return true;
         co_await disconnect();
+        if (!self) co_return false;
     }
     co_await connect();
+    if (!self) co_return false;
     co_return state_ == WalletConnectionState::connected && client_ != nullptr && api_ != nullptr;
 }
 
@@ -78,19 +86,24 @@ QCoro::Task<> NuvWalletProvider::connect() {
         }
         co_return;
     }
+    const QPointer<NuvWalletProvider> self(this);
     connecting_ = true;
     lastError_.reset();
     auto operation = std::make_shared<platform::AsyncEvent>();
     connectOperation_ = operation;
     setState(WalletConnectionState::connecting);
     co_await connectionStep();
-    connecting_ = false;
-    connectOperation_.reset();
+    if (self) {
+        connecting_ = false;
+        connectOperation_.reset();
+    }
     operation->fire();
 }
 
 QCoro::Task<> NuvWalletProvider::connectionStep() {
+    const QPointer<NuvWalletProvider> self(this);
     co_await disconnect();
+    if (!self) co_return;
     std::unique_ptr<rpc::RpcClient> client;
     std::optional<std::string> failure;
     try {
@@ -101,6 +114,7 @@ QCoro::Task<> NuvWalletProvider::connectionStep() {
     } catch (const std::exception& e) {
         failure = printedText(e);
     }
+    if (!self) co_return;
     if (!failure) {
         std::shared_ptr<rpc::RpcClient> shared = std::move(client);
         const auto root = std::make_shared<const OwnedRoot>(shared);
@@ -115,6 +129,7 @@ QCoro::Task<> NuvWalletProvider::connectionStep() {
             co_await client->disconnectFromNode();
         } catch (...) {
         }
+        if (!self) co_return;
     }
     client.reset();
     api_.reset();
@@ -124,6 +139,7 @@ QCoro::Task<> NuvWalletProvider::connectionStep() {
 }
 
 QCoro::Task<> NuvWalletProvider::disconnect() {
+    const QPointer<NuvWalletProvider> self(this);
     if (client_) {
         // Keep the client alive across the await; the root goes first.
         std::shared_ptr<rpc::RpcClient> client = std::move(client_);
@@ -132,6 +148,7 @@ QCoro::Task<> NuvWalletProvider::disconnect() {
             co_await client->disconnectFromNode();
         } catch (...) {
         }
+        if (!self) co_return;
     }
     api_.reset();
     client_.reset();

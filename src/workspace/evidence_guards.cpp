@@ -28,10 +28,6 @@ constexpr std::array<std::string_view, 16> kPublicHexSuffixes = {
 
 bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 bool isForbiddenKey(std::string_view key) {
     const std::string normal = normalFormOfKey(key);
     for (auto name : kForbiddenKeys) {
@@ -190,7 +186,7 @@ bool isPublicHexPath(std::string_view path) {
     std::string normal = normalFormOfKey(path);
     while (!normal.empty() && normal.back() >= '0' && normal.back() <= '9') normal.pop_back();
     for (auto suffix : kPublicHexSuffixes) {
-        if (endsWith(normal, suffix)) return true;
+        if (normal.ends_with(suffix)) return true;
     }
     // Hex that the engine's safe maps keep as public (a submitter's account
     // id, say) reaches session evidence unredacted; refusing it here would make

@@ -13,7 +13,7 @@ using namespace detail;
 
 namespace {
 
-bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isStageSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isWordChar(char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
 
@@ -76,7 +76,7 @@ void validateSingleLiveCall(const std::string& exactCall, std::int64_t transacti
     }
     std::string squeezed;
     for (char c : exactCall) {
-        if (!isAsciiSpace(c)) squeezed += char(std::tolower(static_cast<unsigned char>(c)));
+        if (!isStageSpace(c)) squeezed += char(std::tolower(static_cast<unsigned char>(c)));
     }
     for (const char* marker : {"utility.batch", "utility::batch", "batch_all", "batchall", "force_batch", "forcebatch"}) {
         if (squeezed.find(marker) != std::string::npos) throw Phase6bBatchAutomationException::utilityBatchForbidden();

@@ -40,10 +40,6 @@ constexpr std::array<std::string_view, 11> kPublicKeyNames = {
     "runtimecodehash", "metadatafingerprint", "accountid", "owner", "delegate",
 };
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 bool isAlnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -182,7 +178,7 @@ bool isSensitiveReportKey(std::string_view key) {
     for (auto word : kSensitiveWords) {
         if (normal.find(word) != std::string::npos) return true;
     }
-    return endsWith(normal, "password") || endsWith(normal, "passphrase");
+    return normal.ends_with("password") || normal.ends_with("passphrase");
 }
 
 bool containsSensitiveLabel(std::string_view text) {
@@ -204,7 +200,7 @@ bool isPublicReportContextKey(const std::optional<std::string>& key) {
     if (!key) return false;
     const std::string normal = normalFormOfKey(*key);
     for (auto suffix : kPublicKeySuffixes) {
-        if (endsWith(normal, suffix)) return true;
+        if (normal.ends_with(suffix)) return true;
     }
     return std::find(kPublicKeyNames.begin(), kPublicKeyNames.end(), normal) != kPublicKeyNames.end();
 }

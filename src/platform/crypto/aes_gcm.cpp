@@ -28,7 +28,7 @@ void checkParameters(ByteView key, ByteView nonce) {
     }
 }
 
-int checkedInt(std::size_t size) {
+int checkedGcmInt(std::size_t size) {
     if (size > static_cast<std::size_t>(std::numeric_limits<int>::max() / 2)) {
         throw RangeError("Input is too long.");
     }
@@ -59,13 +59,13 @@ Bytes aesGcmEncrypt(ByteView key, ByteView nonce, ByteView plaintext, ByteView a
     int length = 0;
     if (!associatedData.empty() &&
         EVP_EncryptUpdate(ctx.get(), nullptr, &length, associatedData.data(),
-                          checkedInt(associatedData.size())) != 1) {
+                          checkedGcmInt(associatedData.size())) != 1) {
         throw StateError("Encryption failed.");
     }
     int written = 0;
     if (!plaintext.empty()) {
         if (EVP_EncryptUpdate(ctx.get(), out.data(), &length, plaintext.data(),
-                              checkedInt(plaintext.size())) != 1) {
+                              checkedGcmInt(plaintext.size())) != 1) {
             throw StateError("Encryption failed.");
         }
         written = length;
@@ -94,13 +94,13 @@ SecretBytes aesGcmDecrypt(ByteView key, ByteView nonce, ByteView sealed, ByteVie
     int length = 0;
     if (!associatedData.empty() &&
         EVP_DecryptUpdate(ctx.get(), nullptr, &length, associatedData.data(),
-                          checkedInt(associatedData.size())) != 1) {
+                          checkedGcmInt(associatedData.size())) != 1) {
         throw StateError("Decryption failed.");
     }
     int written = 0;
     if (!ciphertext.empty()) {
         if (EVP_DecryptUpdate(ctx.get(), plain.data(), &length, ciphertext.data(),
-                              checkedInt(ciphertext.size())) != 1) {
+                              checkedGcmInt(ciphertext.size())) != 1) {
             throw StateError("Decryption failed.");
         }
         written = length;

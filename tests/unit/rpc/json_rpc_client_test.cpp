@@ -31,6 +31,10 @@ namespace nuv::rpc {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Time bounds of what must succeed: generous, as a busy machine is slow, not wrong.
+constexpr auto kWait = 30s;
+
 using nuv::test::runTask;
 using nuv::test::spinFor;
 using nuv::test::waitUntil;
@@ -175,7 +179,7 @@ protected:
 template <typename E, typename T>
 E failureOf(QCoro::Task<T> task) {
     try {
-        runTask(std::move(task), 5s);
+        runTask(std::move(task), kWait);
     } catch (const E& e) {
         return e;
     }
@@ -185,9 +189,9 @@ E failureOf(QCoro::Task<T> task) {
 TEST_F(JsonRpcClientTest, AnswersAreMatchedByIdInAnyOrder) {
     TestNode node;
     auto client = openClient(node);
-    auto chain = client->request("system_chain", Json::array(), 5s);
-    auto hash = client->request("chain_getBlockHash", Json::array({0}), 5s);
-    auto header = client->request("chain_getHeader", nullptr, 5s);
+    auto chain = client->request("system_chain", Json::array(), kWait);
+    auto hash = client->request("chain_getBlockHash", Json::array({0}), kWait);
+    auto header = client->request("chain_getHeader", nullptr, kWait);
     ASSERT_TRUE(waitUntil([&] { return node.requests.size() == 3; }));
 
     for (const auto& r : node.requests) {
@@ -199,9 +203,9 @@ TEST_F(JsonRpcClientTest, AnswersAreMatchedByIdInAnyOrder) {
     EXPECT_LT(node.requests[1]["id"].get<std::uint64_t>(), node.requests[2]["id"].get<std::uint64_t>());
     for (auto it = node.requests.rbegin(); it != node.requests.rend(); ++it) node.answer(*it, (*it)["method"]);
 
-    EXPECT_EQ(runTask(std::move(hash), 5s), "chain_getBlockHash");
-    EXPECT_EQ(runTask(std::move(chain), 5s), "system_chain");
-    EXPECT_EQ(runTask(std::move(header), 5s), "chain_getHeader");
+    EXPECT_EQ(runTask(std::move(hash), kWait), "chain_getBlockHash");
+    EXPECT_EQ(runTask(std::move(chain), kWait), "system_chain");
+    EXPECT_EQ(runTask(std::move(header), kWait), "chain_getHeader");
     EXPECT_EQ(states, (std::vector<State>{State::connecting, State::connected}));
 }
 
@@ -217,14 +221,14 @@ TEST_F(JsonRpcClientTest, ErrorAnswersKeepCodeMessageAndData) {
     };
     auto client = openClient(node);
 
-    auto error = failureOf<RpcError>(client->request("author_submitExtrinsic", Json::array({"0x00"}), 5s));
+    auto error = failureOf<RpcError>(client->request("author_submitExtrinsic", Json::array({"0x00"}), kWait));
     EXPECT_EQ(error.code(), 1010);
     EXPECT_EQ(error.message(), "Invalid Transaction");
     EXPECT_EQ(error.data(), "Transaction has a bad signature");
     EXPECT_STREQ(error.what(), "RPC error 1010: Invalid Transaction: Transaction has a bad signature");
 
     // call() hands the error back inside the answer instead.
-    RpcResponse answer = runTask(client->call("payment_queryInfo", Json::array({"0x00"}), 5s), 5s);
+    RpcResponse answer = runTask(client->call("payment_queryInfo", Json::array({"0x00"}), kWait), kWait);
     ASSERT_TRUE(answer.error.has_value());
     EXPECT_EQ(answer.error->code, 1010);
     EXPECT_TRUE(answer.result.is_null());
@@ -246,16 +250,16 @@ TEST_F(JsonRpcClientTest, ResultsKeepExactIntegersAndNullStaysDistinct) {
     };
     auto client = openClient(node);
 
-    Json info = runTask(client->request("payment_queryInfo", Json::array({"0x00"}), 5s), 5s);
+    Json info = runTask(client->request("payment_queryInfo", Json::array({"0x00"}), kWait), kWait);
     EXPECT_EQ(readUnsignedBigInt(info["partialFee"], "partialFee"),
               BigUint("340282366920938463463374607431768211455"));
     EXPECT_EQ(readUnsignedBigInt(info["between"], "between"), BigUint("9007199254740993"));
     EXPECT_EQ(readUnsignedBigInt(info["text"], "text"), 31);
 
-    RpcResponse absent = runTask(client->call("state_getStorage", Json::array({"0x01"}), 5s), 5s);
+    RpcResponse absent = runTask(client->call("state_getStorage", Json::array({"0x01"}), kWait), kWait);
     EXPECT_FALSE(absent.error.has_value());
     EXPECT_FALSE(optionalString(absent, "state_getStorage").has_value());
-    RpcResponse wrongType = runTask(client->call("state_getStorage", Json::array({"0x02"}), 5s), 5s);
+    RpcResponse wrongType = runTask(client->call("state_getStorage", Json::array({"0x02"}), kWait), kWait);
     EXPECT_THROW(optionalString(wrongType, "state_getStorage"), StateError);
 }
 
@@ -274,10 +278,10 @@ TEST_F(JsonRpcClientTest, TimeOutNamesTheMethodAndALateAnswerIsHarmless) {
     ASSERT_TRUE(waitUntil([&] { return node.requests.size() == 1; }));
     node.answer(node.requests[0], "0x6d657461");  // the late answer
     node.onRequest = [&](const Json& r) { node.answer(r, "Nuv"); };
-    EXPECT_EQ(runTask(client->request("system_chain", Json::array(), 5s), 5s), "Nuv");
+    EXPECT_EQ(runTask(client->request("system_chain", Json::array(), kWait), kWait), "Nuv");
 
     // No time left: fails at once and sends nothing.
-    EXPECT_THROW(runTask(client->request("system_health", Json::array(), 0ms), 5s), RpcTimeoutError);
+    EXPECT_THROW(runTask(client->request("system_health", Json::array(), 0ms), kWait), RpcTimeoutError);
     spinFor(50ms);
     EXPECT_EQ(node.requests.size(), 2u);
     EXPECT_TRUE(client->isConnected());
@@ -304,7 +308,7 @@ TEST_F(JsonRpcClientTest, ServerClosingFailsEveryPendingRequestAtOnce) {
     EXPECT_EQ(client->state(), State::disconnected);
     EXPECT_EQ(states, (std::vector<State>{State::connecting, State::connected, State::disconnected}));
 
-    auto refused = failureOf<RpcConnectionError>(client->request("system_health", Json::array(), 5s));
+    auto refused = failureOf<RpcConnectionError>(client->request("system_health", Json::array(), kWait));
     EXPECT_EQ(refused.kind(), RpcConnectionError::Kind::notOpen);
 }
 
@@ -325,20 +329,20 @@ TEST_F(JsonRpcClientTest, SubscriptionKeepsNotificationsFromBeforeAndAfterItsAns
     };
     auto client = openClient(node);
 
-    auto sub = runTask(client->subscribe(kExtrinsicWatch, Json::array({"0xabcd"}), 5s), 5s);
+    auto sub = runTask(client->subscribe(kExtrinsicWatch, Json::array({"0xabcd"}), kWait), kWait);
     EXPECT_EQ(sub->id(), "s1");
-    EXPECT_EQ(runTask(sub->next(5s), 5s), Json("ready"));
-    EXPECT_EQ(runTask(sub->next(5s), 5s), (Json{{"broadcast", Json::array({"peer"})}}));
-    EXPECT_EQ(runTask(sub->next(5s), 5s), (Json{{"inBlock", "0x01"}}));
-    EXPECT_THROW(runTask(sub->next(50ms), 5s), RpcTimeoutError);
+    EXPECT_EQ(runTask(sub->next(kWait), kWait), Json("ready"));
+    EXPECT_EQ(runTask(sub->next(kWait), kWait), (Json{{"broadcast", Json::array({"peer"})}}));
+    EXPECT_EQ(runTask(sub->next(kWait), kWait), (Json{{"inBlock", "0x01"}}));
+    EXPECT_THROW(runTask(sub->next(50ms), kWait), RpcTimeoutError);
 
-    EXPECT_TRUE(runTask(sub->unsubscribe(5s), 5s));
+    EXPECT_TRUE(runTask(sub->unsubscribe(kWait), kWait));
     auto unwatch = node.requestsOf("author_unwatchExtrinsic");
     ASSERT_EQ(unwatch.size(), 1u);
     EXPECT_EQ(unwatch[0]["params"], Json::array({"s1"}));
     spinFor(50ms);
     EXPECT_FALSE(sub->isActive());
-    EXPECT_EQ(runTask(sub->next(), 5s), std::nullopt);
+    EXPECT_EQ(runTask(sub->next(), kWait), std::nullopt);
 }
 
 TEST_F(JsonRpcClientTest, ListenerGetsQueuedThenLaterNotificationsInOrder) {
@@ -353,7 +357,7 @@ TEST_F(JsonRpcClientTest, ListenerGetsQueuedThenLaterNotificationsInOrder) {
     auto client = openClient(node);
     const SubscriptionMethods heads{"chain_subscribeFinalizedHeads", "chain_finalizedHead",
                                     "chain_unsubscribeFinalizedHeads"};
-    auto sub = runTask(client->subscribe(heads, Json::array(), 5s), 5s);
+    auto sub = runTask(client->subscribe(heads, Json::array(), kWait), kWait);
     std::vector<Json> seen;
     sub->setListener([&](const Json& n) { seen.push_back(n); });
     node.notify("chain_finalizedHead", 7, 3);
@@ -376,7 +380,7 @@ TEST_F(JsonRpcClientTest, RefusedOrAbandonedSubscriptionsLeaveNothingOpen) {
         }
     };
     auto client = openClient(node);
-    auto refused = failureOf<RpcError>(client->subscribe(kExtrinsicWatch, Json::array({"0xbad"}), 5s));
+    auto refused = failureOf<RpcError>(client->subscribe(kExtrinsicWatch, Json::array({"0xbad"}), kWait));
     EXPECT_EQ(refused.code(), 1010);
 
     // No answer in time; the subscription that the late answer yields is cancelled.
@@ -396,16 +400,16 @@ TEST_F(JsonRpcClientTest, DisconnectFailsPendingRequestsAndEndsSubscriptions) {
         if (r["method"] == "author_submitAndWatchExtrinsic") node.answer(r, "s1");
     };
     auto client = openClient(node);
-    auto sub = runTask(client->subscribe(kExtrinsicWatch, Json::array({"0x01"}), 5s), 5s);
+    auto sub = runTask(client->subscribe(kExtrinsicWatch, Json::array({"0x01"}), kWait), kWait);
     auto pending = client->request("chain_getBlock", Json::array({"0x01"}), 60s);
     ASSERT_TRUE(waitUntil([&] { return node.requests.size() == 2; }));
 
-    runTask(client->disconnectFromNode(), 5s);
+    runTask(client->disconnectFromNode(), kWait);
     EXPECT_EQ(client->state(), State::disconnected);
     EXPECT_EQ(failureOf<RpcConnectionError>(std::move(pending)).kind(), RpcConnectionError::Kind::closed);
-    EXPECT_EQ(runTask(sub->next(5s), 5s), std::nullopt);
+    EXPECT_EQ(runTask(sub->next(kWait), kWait), std::nullopt);
     EXPECT_FALSE(sub->isActive());
-    runTask(client->disconnectFromNode(), 5s);  // again: harmless
+    runTask(client->disconnectFromNode(), kWait);  // again: harmless
 }
 
 TEST_F(JsonRpcClientTest, DestroyingTheClientFailsWhatIsPending) {
@@ -414,7 +418,7 @@ TEST_F(JsonRpcClientTest, DestroyingTheClientFailsWhatIsPending) {
         if (r["method"] == "author_submitAndWatchExtrinsic") node.answer(r, "s1");
     };
     auto client = openClient(node);
-    auto sub = runTask(client->subscribe(kExtrinsicWatch, Json::array({"0x01"}), 5s), 5s);
+    auto sub = runTask(client->subscribe(kExtrinsicWatch, Json::array({"0x01"}), kWait), kWait);
     auto pending = client->request("state_getMetadata", Json::array(), 60s);
     ASSERT_TRUE(waitUntil([&] { return node.requests.size() == 2; }));
 
@@ -422,8 +426,8 @@ TEST_F(JsonRpcClientTest, DestroyingTheClientFailsWhatIsPending) {
     auto error = failureOf<RpcConnectionError>(std::move(pending));
     EXPECT_NE(std::string(error.what()).find("destroyed"), std::string::npos) << error.what();
     EXPECT_FALSE(sub->isActive());
-    EXPECT_EQ(runTask(sub->next(), 5s), std::nullopt);
-    EXPECT_FALSE(runTask(sub->unsubscribe(), 5s));  // nothing left to ask
+    EXPECT_EQ(runTask(sub->next(), kWait), std::nullopt);
+    EXPECT_FALSE(runTask(sub->unsubscribe(), kWait));  // nothing left to ask
 }
 
 TEST_F(JsonRpcClientTest, MalformedFramesAreIgnored) {
@@ -439,7 +443,7 @@ TEST_F(JsonRpcClientTest, MalformedFramesAreIgnored) {
         node.sendRaw(R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":"ok"})");
     };
     auto client = openClient(node);
-    EXPECT_EQ(runTask(client->request("system_chain", Json::array(), 5s), 5s), "ok");
+    EXPECT_EQ(runTask(client->request("system_chain", Json::array(), kWait), kWait), "ok");
     EXPECT_TRUE(client->isConnected());
 }
 
@@ -463,9 +467,9 @@ TEST_F(JsonRpcClientTest, TlsVerificationStaysOnAndTheExtraCaIsTrusted) {
         TestNode node(c.server);
         node.onRequest = [&](const Json& r) { node.answer(r, Json{{"peers", 0}}); };
         auto client = openClient(node, c.extraCa);
-        auto health = client->request("system_health", Json::array(), 5s);
+        auto health = client->request("system_health", Json::array(), kWait);
         if (c.accepted) {
-            EXPECT_EQ(runTask(std::move(health), 5s), (Json{{"peers", 0}}));
+            EXPECT_EQ(runTask(std::move(health), kWait), (Json{{"peers", 0}}));
         } else {
             auto error = failureOf<RpcConnectionError>(std::move(health));
             EXPECT_EQ(error.kind(), RpcConnectionError::Kind::failed);

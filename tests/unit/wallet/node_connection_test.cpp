@@ -141,4 +141,18 @@ TEST(NuvWalletProviderTest, DisconnectNotifiesEvenWhenNeverConnected) {
     EXPECT_EQ(nuv::wallet::toText(WalletConnectionState::connected), "WalletConnectionState.connected");
 }
 
+// Its owner may go while a connection attempt waits for the node: the attempt
+// ends without touching the provider (AddressSanitizer sees a touch).
+TEST(NuvWalletProviderTest, AnAttemptOutlivingItsProviderEndsQuietly) {
+    Harness h;
+    h.script = [](FakeRpcClient& c) {
+        c.script("system_health", FakeReply::result(nullptr).after(std::chrono::milliseconds(20)));
+    };
+    auto attempt = h.provider->ensureConnected();
+    ASSERT_EQ(h.clients.size(), 1u);
+    h.provider.reset();
+    EXPECT_FALSE(runTask(std::move(attempt)));
+}
+
 }  // namespace
+

@@ -26,6 +26,7 @@ using nuv::wallet::Amount;
 
 const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
 const std::string kUser2 = "5Cd88VtrvDL3992zocvnDxPmG4hztMt5k1hqzRKmyQsHVvfW";
+const std::string kDevAddress = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
 
 nuv::wallet::SigningKey keyOf(const std::string& phrase) {
     return nuv::wallet::SigningKey(nuv::crypto::keyPairFromPhrase(phrase));
@@ -69,7 +70,7 @@ TEST_F(WalletServicesE2eTest, ImportSendRecordAndFindTheTransferOnChain) {
     nuv::wallet::TxService service(provider->provider(), provider->api());
     nuv::wallet::AccountSigner signer(accounts, store);
     const auto key = [&] { return std::move(*runTask(signer.signingKeyFor(account)).key); };
-    const auto fee = runTask(service.estimateFee(one, key(), kUser2));
+    const auto fee = runTask(service.estimateFee(one, account.address, kUser2));
     ASSERT_TRUE(fee.has_value());
     EXPECT_GT(*fee, 0);
 
@@ -117,7 +118,7 @@ TEST_F(WalletServicesE2eTest, RefusalsAndSilenceAreReportedNotHidden) {
     std::string bad = kUser2;
     bad.back() = bad.back() == 'W' ? 'X' : 'W';
     EXPECT_THROW(runTask(service.sendTransfer(1, keyOf(kDevPhrase), bad)), nuv::FormatError);
-    EXPECT_FALSE(runTask(service.estimateFee(1, keyOf(kDevPhrase), bad)));
+    EXPECT_FALSE(runTask(service.estimateFee(1, kDevAddress, bad)));
 
     // An account that cannot pay the fee: the node refuses; the error carries its text.
     try {
@@ -145,13 +146,13 @@ TEST_F(WalletServicesE2eTest, PartialFeeIsReadInEveryFormTheNodeUses) {
     std::optional<Amount> first;
     for (const char* format : {"decimal", "hex", "number"}) {
         nuv::test::Devnode::control(*provider->provider(), "dev_setFeeFormat", {{"format", format}});
-        const auto fee = runTask(service.estimateFee(nuv::wallet::kNuvUnit(), keyOf(kDevPhrase), kUser2));
+        const auto fee = runTask(service.estimateFee(nuv::wallet::kNuvUnit(), kDevAddress, kUser2));
         ASSERT_TRUE(fee) << format;
         if (!first) first = fee;
         EXPECT_EQ(*fee, *first) << format;
     }
     nuv::test::Devnode::control(*provider->provider(), "dev_setFeeFormat", {{"format", "absent"}});
-    EXPECT_FALSE(runTask(service.estimateFee(nuv::wallet::kNuvUnit(), keyOf(kDevPhrase), kUser2)));
+    EXPECT_FALSE(runTask(service.estimateFee(nuv::wallet::kNuvUnit(), kDevAddress, kUser2)));
 }
 
 }  // namespace

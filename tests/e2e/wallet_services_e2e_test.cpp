@@ -112,6 +112,28 @@ TEST_F(WalletServicesE2eTest, ImportSendRecordAndFindTheTransferOnChain) {
     EXPECT_EQ(nuv::test::Devnode::control(*provider->provider(), "dev_submitted").back()["nonce"], 1);
 }
 
+TEST_F(WalletServicesE2eTest, ATransferTheChainRefusesMarksItsLocalEntryFailed) {
+    // More than the balance, sent past the screen's check: the node charges
+    // the fee and the dispatch fails.
+    nuv::wallet::TxService service(provider->provider(), provider->api());
+    const Amount tooMuch = Amount("5000000000000000000000000");
+    const std::string hash = runTask(service.sendTransfer(tooMuch, keyOf(kDevPhrase), kUser2));
+    nuv::wallet::TransferHistoryStore history(store, clock);
+    runTask(history.recordSubmittedSend(tooMuch, kDevAddress, kUser2, hash));
+    nuv::test::Devnode::control(*provider->provider(), "dev_produceBlocks", {{"count", 1}});
+
+    nuv::wallet::TransferHistoryService scan(provider->api(), clock);
+    const auto found = runTask(scan.fetchRecentAccountTransfers(kDevAddress));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].failed);
+    EXPECT_EQ(found[0].txHash, hash) << "the failed extrinsic is named by the hash its submission returned";
+    runTask(history.mergeOnChainEntries(found));
+    const auto entries = history.forAccount(kDevAddress);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].failed) << "no longer claims to be submitted";
+    EXPECT_FALSE(entries[0].isOnChain);
+}
+
 TEST_F(WalletServicesE2eTest, RefusalsAndSilenceAreReportedNotHidden) {
     nuv::wallet::TxService service(provider->provider(), provider->api());
     // A recipient with a broken checksum: the send fails, the estimate is none.

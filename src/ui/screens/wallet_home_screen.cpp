@@ -163,10 +163,14 @@ void WalletHomeScreen::rebuild() {
 // ---------------------------------------------------------------------------
 // What the page shows
 
+bool WalletHomeScreen::connectingNow() const {
+    return provider_.connecting() && provider_.state() == WalletConnectionState::disconnected;
+}
+
 QString WalletHomeScreen::connectionText() const {
     // An attempt passes through "disconnected" when it drops the old client:
     // while it runs, the line says that it is connecting.
-    if (provider_.connecting()) return QStringLiteral("Connecting...");
+    if (connectingNow()) return QStringLiteral("Connecting...");
     switch (provider_.state()) {
         case WalletConnectionState::disconnected:
             return QStringLiteral("Disconnected.");
@@ -181,7 +185,7 @@ QString WalletHomeScreen::connectionText() const {
 }
 
 QString WalletHomeScreen::connectionTone() const {
-    if (provider_.connecting()) return QStringLiteral("warning");
+    if (connectingNow()) return QStringLiteral("warning");
     switch (provider_.state()) {
         case WalletConnectionState::disconnected:
             return QStringLiteral("muted");
@@ -280,7 +284,10 @@ QCoro::Task<> WalletHomeScreen::initFlow() {
         }
     }
 
-    if (provider_.api()) {
+    // The first frame's account-change refresh has read this balance
+    // already (or still reads it): a second read would only repeat it, or
+    // its error.
+    if (provider_.api() && balanceReadsStarted_ == 0) {
         co_await refreshBalanceFlow();
         if (!alive) co_return;
     }
@@ -317,6 +324,7 @@ QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
     // One read per account at a time: the first frame asks twice (the start
     // and the account change), and two failures would say the same twice.
     if (balanceLoading_ && balanceLoadingAccountId_ == startId) co_return;
+    ++balanceReadsStarted_;
     // Busy from the first moment, the connection check included.
     balanceLoading_ = true;
     balanceLoadingAccountId_ = startId;

@@ -137,6 +137,8 @@ private:
     QCoro::Task<> openSendFlow();
     QCoro::Task<> openStakingFlow();
     bool phraseAwaitsReveal() const;
+    // An attempt runs and has dropped the previous client.
+    bool connectingNow() const;
 
     AppContext& context_;
     wallet::NuvWalletProvider& provider_;
@@ -146,6 +148,7 @@ private:
     std::optional<std::string> balanceLoadingAccountId_;
     // The last read of the shown account's balance failed: no amount is known.
     bool balanceUnavailable_ = false;
+    int balanceReadsStarted_ = 0;
     bool biometricEnabled_ = true;
     bool deviceAuthLoading_ = true;
     bool deviceAuthAvailable_ = false;

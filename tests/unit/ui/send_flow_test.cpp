@@ -73,6 +73,7 @@ protected:
     SendScreenTest() {
         wallet.connectionFactory = chain.connectionFactory();
         chain.setFree(kDevAddress, nuv::scale::BigInt("1000000000000000000000000"));
+        chain.setFree(kUser2Address, nuv::scale::BigInt("1000000000000000000000000"));
     }
 
     // Both development accounts with their phrases, dev active.

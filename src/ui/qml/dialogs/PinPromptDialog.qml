@@ -10,12 +10,14 @@ NuvDialog {
 
     title: "Enter PIN"
     preferredWidth: 360
+    initialFocus: pin
 
     PinField {
         id: pin
         label: "PIN"
         width: root.availableWidth
         focus: true
+        onAccepted: if (root.dialog) root.dialog.submit(pin.text)
         background: Rectangle {
             implicitHeight: 56
             radius: 4

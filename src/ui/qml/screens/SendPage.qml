@@ -10,12 +10,22 @@ NuvScaffold {
     id: page
 
     title: "Send Funds"
+    initialFocus: recipientField
+
+    readonly property bool busy: page.screen ? page.screen.busy : false
+
+    function submit() {
+        if (page.screen && !page.busy) page.screen.send()
+    }
 
     Connections {
         target: page.screen
         ignoreUnknownSignals: true
         function onRecipientReplaced() {
             recipientField.cursorPosition = recipientField.length
+            // An address is read from its start: show that, the cursor
+            // still after its last character.
+            recipientField.ensureVisible(0)
         }
     }
 
@@ -49,6 +59,8 @@ NuvScaffold {
                         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                         Layout.fillWidth: true
                         onTextEdited: if (page.screen) page.screen.recipient = text
+                        onAccepted: amountField.length > 0 ? page.submit() : amountField.forceActiveFocus(Qt.TabFocusReason)
+                        onActiveFocusChanged: if (!activeFocus) ensureVisible(0)
                     }
                     NuvIconButton {
                         iconName: "scan"
@@ -75,11 +87,14 @@ NuvScaffold {
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     Layout.fillWidth: true
                     onTextEdited: if (page.screen) page.screen.amount = text
+                    onAccepted: page.submit()
                 }
 
                 Label {
-                    visible: page.screen ? page.screen.hasEstimatedFee : false
-                    text: page.screen ? page.screen.estimatedFeeText : ""
+                    // Keeps its room when empty, so the buttons below never
+                    // move under the pointer.
+                    opacity: page.screen && page.screen.hasEstimatedFee ? 1 : 0
+                    text: page.screen && page.screen.estimatedFeeText.length > 0 ? page.screen.estimatedFeeText : " "
                     font.bold: true
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
@@ -93,7 +108,9 @@ NuvScaffold {
                     BusyButton {
                         text: "Estimate Fee"
                         busyText: "Estimating..."
+                        objectName: "estimateButton"
                         busy: page.screen ? page.screen.estimating : false
+                        ready: !page.busy
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         onClicked: page.screen.estimateFee()
@@ -102,10 +119,12 @@ NuvScaffold {
                         text: "Send"
                         busyText: "Sending..."
                         iconName: "send"
+                        objectName: "sendButton"
                         busy: page.screen ? page.screen.sending : false
+                        ready: !page.busy
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
-                        onClicked: page.screen.send()
+                        onClicked: page.submit()
                     }
                 }
             }

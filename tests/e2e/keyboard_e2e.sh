@@ -123,7 +123,9 @@ key Escape            # the accounts screen (the phrase shown once) back to home
 sleep 2
 shot 04-home
 # Home: Tab to the app bar's actions menu (refresh, then the menu), open it.
-key Tab Tab space
+key Tab Tab
+shot 04-home-menu-focused
+key space
 sleep 1
 key Down Down Return  # Accounts, Send Funds
 sleep 2

@@ -16,6 +16,9 @@ NuvDialog {
         id: pin
         label: "PIN"
         width: root.availableWidth
+        // Label and text inside the outlined box.
+        leftPadding: 12
+        rightPadding: 12
         focus: true
         onAccepted: if (root.dialog) root.dialog.submit(pin.text)
         background: Rectangle {

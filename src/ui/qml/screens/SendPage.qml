@@ -40,7 +40,8 @@ NuvScaffold {
 
         NuvCard {
             id: column
-            width: Math.min(scroller.width, 560)
+            // Wide enough for a whole address beside its buttons.
+            width: Math.min(scroller.width, 720)
             anchors.horizontalCenter: parent.horizontalCenter
 
             ColumnLayout {
@@ -58,7 +59,17 @@ NuvScaffold {
                         text: page.screen ? page.screen.recipient : ""
                         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                         Layout.fillWidth: true
-                        onTextEdited: if (page.screen) page.screen.recipient = text
+                        // The length before the latest change (textChanged
+                        // comes before textEdited).
+                        property int lastLength: 0
+                        property int previousLength: 0
+                        onTextChanged: { previousLength = lastLength; lastLength = length }
+                        onTextEdited: {
+                            if (page.screen) page.screen.recipient = text
+                            // A paste into the field (more than one character
+                            // at once) shows the address from its start.
+                            if (length > previousLength + 1) ensureVisible(0)
+                        }
                         onAccepted: amountField.length > 0 ? page.submit() : amountField.forceActiveFocus(Qt.TabFocusReason)
                         onActiveFocusChanged: if (!activeFocus) ensureVisible(0)
                     }

@@ -2,6 +2,7 @@
 // preparation, the legacy phrase migration, the fee estimate, the send with
 // its history records, the recipient actions and the scanner's rules.
 
+#include "platform/camera/qr_decode.h"
 #include "platform/qr_scanner.h"
 #include "support/fake_platform.h"
 #include "support/fake_ui.h"
@@ -643,6 +644,21 @@ TEST_F(SendScreenTest, QrImageOfAnAddressDecodesToTheSameRecipient) {
         const QString expected = text == kUser2 ? kUser2 : kDev;
         ASSERT_TRUE(nuv::test::waitUntil([&] { return s->recipient() == expected; }));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The program's scanner loads the camera module on its first start, not
+// before: without a camera it then says so (false), with no load failure.
+TEST(QrCameraScannerTest, LoadsTheCameraModuleOnItsFirstStart) {
+    nuv::test::LogCapture log;
+    nuv::platform::QrCameraScanner scanner;
+    EXPECT_FALSE(scanner.isActive());
+    scanner.start();
+    scanner.stop();
+    EXPECT_FALSE(log.mentions("Camera support could not be loaded")) << log.lines.join("\n").toStdString();
 }
 
 }  // namespace

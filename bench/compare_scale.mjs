@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { runtimeMeta } = await import(path.join(here, '..', 'tools', 'devnode', 'lib', 'runtimes.mjs'));
+const { time } = await import(path.join(here, 'timing.mjs'));
 
 const [dumpDir, benchJson] = process.argv.slice(2);
 const events = new Uint8Array(readFileSync(path.join(dumpDir, 'events.bin')));
@@ -54,21 +55,6 @@ for (let i = 0; i < CALLS; i++) {
   offset += 44;
 }
 if (offset !== transfers.length) throw new Error('transfers.bin is not 10,000 calls of 44 bytes');
-
-// Mean microseconds per run over at least `minMs` of wall time.
-function time (fn, minMs = 3000) {
-  for (let i = 0; i < 3; i++) fn();
-  let runs = 0;
-  const start = process.hrtime.bigint();
-  let elapsed = 0n;
-  const limit = BigInt(minMs) * 1000000n;
-  while (elapsed < limit) {
-    fn();
-    runs += 1;
-    elapsed = process.hrtime.bigint() - start;
-  }
-  return Number(elapsed) / 1000 / runs;
-}
 
 const js = {
   decode: time(() => decodeEvents()),

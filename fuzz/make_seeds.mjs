@@ -11,6 +11,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const devnode = path.join(here, '..', 'tools', 'devnode', 'lib');
 const { runtimeMeta } = await import(path.join(devnode, 'runtimes.mjs'));
 const { encodeEvents } = await import(path.join(devnode, 'chain.mjs'));
+const { fixtureBytes } = await import(path.join(devnode, 'metadata-fixtures.mjs'));
 
 const meta = runtimeMeta('spec9');
 const ids = meta.typeIds;
@@ -89,4 +90,8 @@ write('fuzz_chain_types', 'multiaddress_id', cat([7, 0], Buffer.from(acc(1).slic
 write('fuzz_chain_types', 'call_transfer', Buffer.from([8, 0, 0, 2, 0x0d, 0xe0, 0xb6, 0xb3, 0xa7, 0x64]));
 write('fuzz_chain_types', 'call_nominate', Buffer.from([8, 4, 3, 0, 2, 0, 2, 0, 2]));
 write('fuzz_chain_types', 'call_stake', Buffer.from([8, 6, 1, 7, 1, 8, 0x0d, 0xe0, 0xb6, 0xb3, 0xa7, 0x64, 0, 0]));
+// Runtime metadata: the reviewed and legacy layouts and three refused containers.
+for (const name of ['spec9', 'spec8', 'v15-container', 'recursive-named-type', 'unnamed-call-field']) {
+  write('fuzz_runtime_metadata', name, fixtureBytes(name));
+}
 console.log('seeds written to', path.join(here, 'corpus'));

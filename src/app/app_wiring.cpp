@@ -5,6 +5,7 @@
 #include "ui/screens/pin_setup_screen.h"
 #include "ui/screens/pin_unlock_screen.h"
 #include "ui/screens/send_flow.h"
+#include "ui/screens/production_information_screen.h"
 #include "ui/screens/staking_screen.h"
 #include "ui/screens/wallet_home_screen.h"
 
@@ -36,6 +37,7 @@ void wireApp(ui::AppContext& context, ui::AuthFlow& auth) {
     screens.send = [&context] { return std::make_unique<ui::SendScreen>(context); };
     screens.recipientScanner = [&context] { return std::make_unique<ui::RecipientQrScannerScreen>(context); };
     screens.staking = [&context] { return std::make_unique<ui::StakingScreen>(context); };
+    screens.productionInformation = [&context] { return std::make_unique<ui::ProductionInformationScreen>(context); };
 }
 
 }  // namespace nuv::app

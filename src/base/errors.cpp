@@ -1,6 +1,7 @@
 #include "base/errors.h"
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 namespace nuv {
@@ -14,7 +15,13 @@ ArgumentError::ArgumentError(std::string name, const std::string& message, std::
 std::string ArgumentError::printed() const {
     if (name_.empty() && !hasValue_) return std::string("Invalid argument(s): ") + what();
     if (!hasValue_) return "Invalid argument(s) (" + name_ + "): " + what();
+    if (std::string_view(what()).empty()) return "Invalid argument (" + name_ + "): " + valueText_;
     return "Invalid argument (" + name_ + "): " + what() + ": " + valueText_;
+}
+
+std::string RangeError::printed() const {
+    if (name().empty() && !hasValue()) return std::string("RangeError: ") + what();
+    return "RangeError (" + name() + "): " + what() + ": " + valueText();
 }
 
 std::string ArgumentError::quotedValue(const std::string& text) {

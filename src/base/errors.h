@@ -30,6 +30,7 @@ public:
 //   message only:            Invalid argument(s): <message>
 //   with a name:             Invalid argument(s) (<name>): <message>
 //   with a name and a value: Invalid argument (<name>): <message>: <value>
+//   a name and a value only:  Invalid argument (<name>): <value>
 class ArgumentError : public Error {
 public:
     using Error::Error;
@@ -53,11 +54,12 @@ private:
     bool hasValue_ = false;
 };
 
-// An index or length outside its allowed range.
+// An index or length outside its allowed range. With a name and the value:
+// "RangeError (<name>): <message naming the bounds>: <value>".
 class RangeError : public ArgumentError {
 public:
     using ArgumentError::ArgumentError;
-    std::string printed() const override { return std::string("RangeError: ") + what(); }
+    std::string printed() const override;
 };
 
 // Unreadable persisted data, metadata or wire data.

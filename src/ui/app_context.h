@@ -81,6 +81,7 @@ struct ScreenFactories {
     ScreenBuilder send;
     ScreenBuilder recipientScanner;
     ScreenBuilder staking;
+    ScreenBuilder productionInformation;
 };
 
 // Everything the screens share for the whole run: the shared wallet objects,

@@ -21,6 +21,7 @@
 #include "platform/encrypted_file_store.h"
 #include "support/devnode_fixture.h"
 #include "support/file_key_provider.h"
+#include "support/harness_worker.h"
 #include "support/run_task.h"
 #include "wallet/account_manager.h"
 #include "wallet/account_signer.h"
@@ -178,60 +179,6 @@ struct Figures {
     int workerErrors = 0;
 };
 
-class Worker {
-public:
-    explicit Worker(const QStringList& args) {
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(QCoreApplication::applicationFilePath(), args);
-    }
-    ~Worker() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    // Reads lines until `until` holds for one, or the time is up.
-    bool waitFor(const std::function<bool(const std::string&)>& until, std::chrono::milliseconds limit) {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            while (process_.canReadLine()) {
-                const std::string line = process_.readLine().trimmed().toStdString();
-                lines.push_back(line);
-                if (until(line)) return true;
-            }
-            const auto left = limit.count() - timer.elapsed();
-            if (left <= 0 || process_.state() == QProcess::NotRunning) return false;
-            process_.waitForReadyRead(int(std::min<qint64>(left, 100)));
-        }
-    }
-    void killNow() {
-        process_.kill();
-        process_.waitForFinished(10000);
-        while (process_.canReadLine()) lines.push_back(process_.readLine().trimmed().toStdString());
-        const QByteArray rest = process_.readAllStandardOutput().trimmed();
-        if (!rest.isEmpty()) lines.push_back(rest.toStdString());  // a line cut by the kill
-    }
-    QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
-
-    std::vector<std::string> lines;
-
-private:
-    QProcess process_;
-};
-
-std::vector<std::string> words(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < line.size()) {
-        const std::size_t end = line.find(' ', start);
-        out.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return out;
-}
-
 QCoro::Task<> setUpStore(QString path, QString keyFile) {
     FileKeyProvider keys(keyFile);
     nuv::platform::EncryptedFileSecureStore store(path, keys);
@@ -302,7 +249,7 @@ int runDriver(int kills, std::uint64_t seed) {
     for (int k = 0; k < kills && ok; ++k) {
         const QStringList args = {"--worker", storePath, keyFile, node.url().toString(), node.caFile(),
                                   QString::number(random())};
-        Worker worker(args);
+        nuv::test::HarnessWorker worker(args);
         if (!worker.waitFor([](const std::string& l) { return l.rfind("READY", 0) == 0 || l.rfind("FAIL", 0) == 0; },
                             60s) ||
             worker.lines.back().rfind("READY", 0) != 0) {
@@ -328,7 +275,7 @@ int runDriver(int kills, std::uint64_t seed) {
         ++f.kills;
 
         for (const std::string& line : worker.lines) {
-            const auto w = words(line);
+            const auto w = nuv::test::words(line);
             if (w.empty()) continue;
             if (w[0] == "SENT" && w.size() == 2) {
                 sentNotAcked.insert(w[1]);

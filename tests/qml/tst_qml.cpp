@@ -2,7 +2,10 @@
 // module, the list of its QML files (`moduleFiles`) and `fixtures`, which
 // hands a state object to the files that need one to show anything.
 
+#include "platform/clipboard.h"
+#include "predictions/lifecycle_record.h"
 #include "ui/dialogs.h"
+#include "ui/predictions/receipt_screen.h"
 #include "ui/qml_module.h"
 #include "ui/screen_state.h"
 
@@ -16,6 +19,33 @@
 #include <vector>
 
 namespace {
+
+struct NoClipboard : nuv::platform::Clipboard {
+    QCoro::Task<> setText(QString) override { co_return; }
+    QCoro::Task<std::optional<QString>> text() override { co_return std::nullopt; }
+};
+
+// A receipt with every card filled: the warning and one event.
+std::unique_ptr<nuv::ui::UiState> receipt() {
+    using namespace nuv::predictions;
+    static NoClipboard clipboard;
+    Json args = Json::object();
+    args["token_id"] = "7";
+    auto record = TransactionLifecycleRecord::preparing(TransactionIntent("AiPredictions", "claim_prediction_market_payout", args, "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV"),
+                                                        WallTime(std::chrono::seconds(1'704'067'200)), true);
+    TransactionLifecycleRecord::Changes c;
+    c.txHash = "0x" + std::string(64, 'b');
+    c.submittedAt = record.createdAt();
+    c.inclusionBlock = BlockReference{12, "0x" + std::string(64, 'd')};
+    c.relevantEvents = std::vector<LifecycleRelevantEvent>{LifecycleRelevantEvent("System", "ExtrinsicSuccess", Json::object())};
+    record = record.transitionTo(TransactionLifecycleState::awaitingAuthentication)
+                 .transitionTo(TransactionLifecycleState::signing)
+                 .transitionTo(TransactionLifecycleState::submitting, c)
+                 .transitionTo(TransactionLifecycleState::submitted)
+                 .transitionTo(TransactionLifecycleState::inBlock, c)
+                 .transitionTo(TransactionLifecycleState::unknownNeedsVerification);
+    return std::make_unique<nuv::ui::FinalizedTransactionReceiptScreen>(record, clipboard);
+}
 
 // State objects for the module's files, by file name. A screen author whose
 // page needs its own state to load adds it here.
@@ -32,6 +62,8 @@ public:
                                "I understand — copy", false});
         } else if (file == QLatin1String("StartupPage.qml")) {
             state = std::make_unique<ScreenState>("qml/StartupPage.qml");
+        } else if (file == QLatin1String("ReceiptPage.qml")) {
+            state = receipt();
         }
         if (!state) return nullptr;
         states_.push_back(std::move(state));

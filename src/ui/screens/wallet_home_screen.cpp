@@ -252,7 +252,8 @@ QVariantList WalletHomeScreen::actionItems() const {
         return QVariantMap{{QStringLiteral("value"), QString::fromLatin1(value)},
                            {QStringLiteral("label"), QString::fromLatin1(label)}};
     };
-    return {item("accounts", "Accounts"), item("send", "Send Funds"), item("staking", "Staking")};
+    return {item("accounts", "Accounts"), item("send", "Send Funds"), item("staking", "Staking"),
+            item("release_info", "Network & Release")};
 }
 
 bool WalletHomeScreen::phraseAwaitsReveal() const {
@@ -479,6 +480,8 @@ void WalletHomeScreen::chooseAction(const QString& value) {
         openSend();
     } else if (value == QLatin1String("staking")) {
         openStaking();
+    } else if (value == QLatin1String("release_info")) {
+        openProductionInformation();
     }
 }
 
@@ -523,6 +526,13 @@ QCoro::Task<> WalletHomeScreen::openStakingFlow() {
     co_await refreshBalanceFlow();
     if (!alive) co_return;
     co_await refreshHistoryFlow();
+}
+
+void WalletHomeScreen::openProductionInformation() {
+    if (!isShown() || !navigator() || !context_.screens.productionInformation) return;
+    if (std::unique_ptr<ScreenState> screen = context_.screens.productionInformation()) {
+        navigator()->push(std::move(screen));
+    }
 }
 
 }  // namespace nuv::ui

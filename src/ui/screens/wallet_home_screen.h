@@ -43,9 +43,9 @@ QString aiPredictionActivityLabel(const std::string& counterparty, const QString
 
 // "Nuv Wallet": the connection state, the active account with its address
 // and NUVT balance, its newest activity, the device-login switch and the PIN
-// change; its menu opens the accounts, send and staking screens. It connects
-// after its first frame and refreshes on an account change, on the user's
-// buttons and after a send.
+// change; its menu opens the accounts, send, staking and network and release
+// screens. It connects after its first frame and refreshes on an account
+// change, on the user's buttons and after a send.
 class WalletHomeScreen final : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -118,6 +118,7 @@ public:
     Q_INVOKABLE void openAccounts();
     Q_INVOKABLE void openSend();
     Q_INVOKABLE void openStaking();
+    Q_INVOKABLE void openProductionInformation();
 
     // The flows behind the buttons, for callers that await them.
     QCoro::Task<> refreshBalanceFlow();

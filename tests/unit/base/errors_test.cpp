@@ -60,3 +60,15 @@ TEST(ErrorsTest, EmbeddedTextOfEachKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ErrorsTest, NamedValueWithoutMessageAndNamedRange) {
+    EXPECT_EQ(nuv::ArgumentError("inclusionBlockNumber", "", "-1").printed(),
+              "Invalid argument (inclusionBlockNumber): -1");
+    EXPECT_EQ(nuv::RangeError("decimals", "Not in inclusive range 0..30", "31").printed(),
+              "RangeError (decimals): Not in inclusive range 0..30: 31");
+    EXPECT_EQ(nuv::RangeError("Input is too long.").printed(), "RangeError: Input is too long.");
+}
+
+}  // namespace

@@ -178,6 +178,7 @@ protected:
         };
         screens.send = [] { return std::make_unique<ScreenState>(QStringLiteral("test/Send.qml")); };
         screens.staking = [] { return std::make_unique<ScreenState>(QStringLiteral("test/Staking.qml")); };
+        screens.productionInformation = [] { return std::make_unique<ScreenState>(QStringLiteral("test/Release.qml")); };
     }
 
     // An account whose phrase no longer waits for backup.
@@ -559,10 +560,13 @@ TEST_F(WalletHomeTest, MenuAndCardActions) {
     auto* home = start();
     QStringList labels;
     for (const QVariant& item : home->actionItems()) labels.append(item.toMap().value("label").toString());
-    EXPECT_EQ(labels, (QStringList{"Accounts", "Send Funds", "Staking"}));
+    EXPECT_EQ(labels, (QStringList{"Accounts", "Send Funds", "Staking", "Network & Release"}));
 
     home->chooseAction(QStringLiteral("staking"));
     EXPECT_EQ(ui.view.pages.last(), "test/Staking.qml");
+    ui.navigator.pop();
+    home->chooseAction(QStringLiteral("release_info"));
+    EXPECT_EQ(ui.view.pages.last(), "test/Release.qml");
     ui.navigator.pop();
     home->chooseAction(QStringLiteral("accounts"));
     EXPECT_EQ(ui.view.pages.last(), "test/Accounts.qml");

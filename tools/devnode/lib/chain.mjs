@@ -358,6 +358,7 @@ export class Chain extends EventEmitter {
     const extrinsicsRoot = u8aToHex(blake2_256(u8aConcat(...extrinsics.map(hexToU8a))));
     const block = this.#makeBlock({ parentHash: parent.hash, number: n, stateRoot, extrinsicsRoot, extrinsics, state, events });
     if (rawEventsSuffix) block.injectedEvents = rawEventsSuffix.description;
+    block.includedEntries = included.map(([e]) => e); // what a fork puts back into the pool
     this.best = block;
 
     // pool upkeep and notifications

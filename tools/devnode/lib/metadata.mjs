@@ -52,6 +52,21 @@ const le = (value, bits) => bnToU8a(BigInt(value), { bitLength: bits, isLe: true
 // variant: 'spec9' (reviewed), 'spec9-docs' (same surface, other bytes),
 // 'spec9-drift' (one call argument and one storage entry changed), 'spec8' (legacy layout)
 export function buildMetadata (variant = 'spec9') {
+  const { metaJson, typeIds } = describeMetadata(variant);
+  return { variant, bytes: encodeMetadataV14(metaJson), typeIds };
+}
+
+// The V14 metadata bytes of a metadata JSON value, as state_getMetadata returns them.
+export function encodeMetadataV14 (metaJson) {
+  const registry = new TypeRegistry();
+  const v14 = registry.createType('MetadataV14', metaJson);
+  return u8aConcat(new Uint8Array([0x6d, 0x65, 0x74, 0x61, 14]), v14.toU8a());
+}
+
+// The metadata of a variant as @polkadot/types JSON, before encoding, with the
+// ids of the types the node encodes with. `pinned: false` lets every type take
+// its id in declaration order (the spec-9 surface under other ids).
+export function describeMetadata (variant = 'spec9', { pinned = true } = {}) {
   const legacy = variant === 'spec8';
   const t = new TypeSet();
   const P = (n) => t.prim(n);
@@ -674,7 +689,7 @@ export function buildMetadata (variant = 'spec9') {
     }
   ];
 
-  if (!legacy) for (const [key, id] of Object.entries(SPEC9_PINS)) t.pin(key, id);
+  if (!legacy && pinned) for (const [key, id] of Object.entries(SPEC9_PINS)) t.pin(key, id);
 
   const { types, id } = t.finish();
   const mapEntry = ([name, modifier, value, keys, fallback, keyType, hashers]) => {
@@ -707,12 +722,9 @@ export function buildMetadata (variant = 'spec9') {
   };
   if (variant === 'spec9-docs') metaJson.pallets[metaJson.pallets.length - 1].constants[0].docs = ['Longest metadata URI, in bytes.'];
 
-  const registry = new TypeRegistry();
-  const v14 = registry.createType('MetadataV14', metaJson);
-  const bytesOut = u8aConcat(new Uint8Array([0x6d, 0x65, 0x74, 0x61, 14]), v14.toU8a());
   return {
     variant,
-    bytes: bytesOut,
+    metaJson,
     typeIds: {
       AccountInfo: id(AccountInfo),
       Phase: id(Phase),

@@ -7,7 +7,10 @@ import { Store, keys } from './store.mjs';
 import { makeCode, DEFAULT_RUNTIME, runtimeMeta, sha256Hex } from './runtimes.mjs';
 import { accountId, hexToU8a, u8aToHex, isHexText, toSs58, u8aConcat } from './util.mjs';
 import { amount } from './fixture.mjs';
+import { MethodBehaviours, RequestLog } from './behaviours.mjs';
 import { marketControls, shapeChanges } from './market-controls.mjs';
+import { WatchLog } from './watches.mjs';
+import { fork } from './fork.mjs';
 
 const INVALID_PARAMS = (detail) => new RpcError(-32602, 'Invalid params', detail);
 
@@ -49,11 +52,13 @@ export class NodeRpc {
     this.info = info; // { chainName, accounts }
     this.production = production; // { mode: 'submission'|'timer', schedule() }
     this.log = log;
-    this.behaviours = new Map();
+    this.behaviours = new MethodBehaviours();
+    this.requestLog = new RequestLog();
     this.feeFormat = 'decimal';
     this.watchScript = null;
     this.subs = new Map(); // id -> { conn, kind, ... }
     this.connections = new Set();
+    this.watchLog = new WatchLog();
 
     chain.on('txStatus', (entry, status) => {
       for (const w of entry.watchers) if (!w.scripted) this.notifyWatch(w, status);
@@ -88,12 +93,18 @@ export class NodeRpc {
     this.connections.add(conn);
     conn.onClose = () => {
       this.connections.delete(conn);
-      for (const [id, sub] of this.subs) if (sub.conn === conn) { sub.closed = true; this.subs.delete(id); }
+      for (const [id, sub] of this.subs) {
+        if (sub.conn !== conn) continue;
+        if (sub.kind === 'watch') this.watchLog.ended(sub, conn.dropped ? 'connection dropped' : 'connection closed');
+        sub.closed = true;
+        this.subs.delete(id);
+      }
     };
   }
 
   sendSub (sub, method, result) {
     if (sub.closed) return;
+    if (sub.kind === 'watch') this.watchLog.status(sub, result);
     sub.conn.send(stringify({ jsonrpc: '2.0', method, params: { subscription: sub.id, result } }));
   }
 
@@ -113,9 +124,9 @@ export class NodeRpc {
     }
     const params = req.params === undefined ? [] : req.params;
     const method = req.method;
-    const b = method.startsWith('dev_') ? null : this.behaviours.get(method);
+    if (!method.startsWith('dev_')) this.requestLog.add(method, params, conn ? 'wss' : 'http');
+    const b = method.startsWith('dev_') ? undefined : this.behaviours.take(method, params);
     if (b) {
-      if (b.times !== undefined && --b.times <= 0) this.behaviours.delete(method);
       if (b.delayMs) await new Promise((r) => setTimeout(r, b.delayMs));
       if (b.never) return null;
       if (b.error) return { jsonrpc: '2.0', id, error: b.error };
@@ -163,6 +174,7 @@ export class NodeRpc {
       const it = typeof item === 'string' ? { status: item } : item;
       if (it.delayMs) await new Promise((r) => setTimeout(r, it.delayMs));
       if (Object.prototype.hasOwnProperty.call(it, 'raw')) { this.sendSub(w, 'author_extrinsicUpdate', it.raw); continue; }
+      if (it.drop) { w.conn.dropped = true; w.conn.drop(); return; }
       const status = it.status;
       let value;
       if (['inBlock', 'finalized', 'retracted', 'finalityTimeout'].includes(status)) {
@@ -317,6 +329,7 @@ const METHODS = {
     this.watchScript = null;
     this.subs.set(w.id, w);
     w.hash = entry.x.hash;
+    this.watchLog.opened(w);
     if (script) {
       entry.record.watchScript = script.statuses;
       setImmediate(() => this.runScript(w, entry, script).catch((e) => this.log(`watch script: ${e.stack}`)));
@@ -326,7 +339,11 @@ const METHODS = {
     if (!script || script.include !== false) this.production.afterSubmit();
     return w.id;
   },
-  author_unwatchExtrinsic ([id]) { return this.unsubscribe(id, 'watch'); },
+  author_unwatchExtrinsic ([id]) {
+    const known = this.unsubscribe(id, 'watch');
+    this.watchLog.unwatched(id, known);
+    return known;
+  },
   author_pendingExtrinsics () { return this.chain.pool.map((e) => e.hex); },
 
   // --- controls for tests ---------------------------------------------------
@@ -385,8 +402,16 @@ const METHODS = {
   },
   dev_setMethodBehaviour ([opts = {}]) {
     if (typeof opts.method !== 'string') throw INVALID_PARAMS('method: expected a method name');
-    if (opts.clear) { this.behaviours.delete(opts.method); return true; }
+    if (opts.clear) { this.behaviours.clear(opts.method); return true; }
     const b = {};
+    if (opts.params !== undefined) {
+      if (!Array.isArray(opts.params)) throw INVALID_PARAMS('params: expected a list of leading parameters');
+      b.params = opts.params;
+    }
+    if (opts.nth !== undefined) {
+      if (!Number.isInteger(opts.nth) || opts.nth < 1) throw INVALID_PARAMS('nth: expected a positive integer');
+      b.nth = opts.nth;
+    }
     if (opts.delayMs) b.delayMs = opts.delayMs;
     if (opts.never) b.never = true;
     if (opts.error) b.error = opts.error;
@@ -395,7 +420,12 @@ const METHODS = {
     this.behaviours.set(opts.method, b);
     return true;
   },
-  dev_clearMethodBehaviours () { this.behaviours.clear(); return true; },
+  dev_clearMethodBehaviours () { this.behaviours.clearAll(); return true; },
+  dev_requestLog ([opts = {}]) {
+    const entries = this.requestLog.since(opts.since ?? 0);
+    if (opts.clear) this.requestLog.clear();
+    return entries;
+  },
   dev_setFeeFormat ([opts = {}]) {
     if (!['decimal', 'hex', 'number', 'absent'].includes(opts.format)) throw INVALID_PARAMS('format: decimal, hex, number or absent');
     this.feeFormat = opts.format;
@@ -450,6 +480,10 @@ const METHODS = {
     const list = this.chain.submissions;
     return opts.since ? list.slice(opts.since) : list;
   },
+  dev_watches ([opts = {}]) {
+    return { watches: this.watchLog.since(opts.since ?? 0), unwatches: this.watchLog.unwatches };
+  },
+  dev_fork ([opts = {}]) { return fork(this.chain, opts); },
   dev_identity () { return this.identity(); },
   dev_status () {
     const c = this.chain;

@@ -9,6 +9,7 @@ import { buildMetadata } from '../lib/metadata.mjs';
 import { runtimeMeta } from '../lib/runtimes.mjs';
 import { encodeEvents } from '../lib/chain.mjs';
 import { APPROVED_CALLS, APPROVED_STORAGE } from './approved-surface.mjs';
+import { typeNamer } from '../lib/type-names.mjs';
 
 function decode (variant) {
   const registry = new TypeRegistry();
@@ -17,44 +18,10 @@ function decode (variant) {
   return { registry, metadata, latest: metadata.asLatest };
 }
 
-// Readable type texts by the naming rules the wallet's metadata adapter uses.
-function resolver (latest) {
-  const types = new Map(latest.lookup.types.map((t) => [t.id.toNumber(), t.type]));
-  const resolve = (id, qualify = false, resolving = new Set()) => {
-    if (resolving.has(id)) throw new Error(`Recursive anonymous SCALE type ${id}.`);
-    const ty = types.get(id);
-    const path = ty.path.map((s) => s.toString());
-    const params = ty.params.filter((p) => p.type.isSome).map((p) => p.type.unwrap().toNumber());
-    if (path.length) {
-      const last = path[path.length - 1];
-      if (qualify && path[0] === 'pallet_ai_predictions') return `pallet_ai_predictions::${last}`;
-      if (params.length && path[0] !== 'pallet_ai_predictions') return `${last}<${params.map((p) => resolve(p)).join(', ')}>`;
-      return last;
-    }
-    const inner = new Set([...resolving, id]);
-    const r = (x) => resolve(x.toNumber(), false, inner);
-    const def = ty.def;
-    if (def.isPrimitive) return def.asPrimitive.type.toLowerCase();
-    if (def.isTuple) return `(${def.asTuple.map(r).join(', ')})`;
-    if (def.isCompact) return `Compact<${r(def.asCompact.type)}>`;
-    if (def.isArray) return `[${r(def.asArray.type)}; ${def.asArray.len.toNumber()}]`;
-    if (def.isSequence) return `Vec<${r(def.asSequence.type)}>`;
-    if (def.isVariant) return `Variant<${def.asVariant.variants.map((v) => v.name.toString()).join('|')}>`;
-    if (def.isComposite) {
-      const f = def.asComposite.fields;
-      if (f.length === 0) return '()';
-      if (f.length === 1 && f[0].name.isNone) return r(f[0].type);
-      return `(${f.map((x) => r(x.type)).join(', ')})`;
-    }
-    throw new Error(`Unsupported SCALE type ${id}.`);
-  };
-  return { resolve, types };
-}
-
 function aiSurface (variant, strict = true) {
   const { latest } = decode(variant);
   const pallet = latest.pallets.find((p) => p.name.toString() === 'AiPredictions');
-  const { resolve, types } = resolver(latest);
+  const { resolve, types } = typeNamer(latest);
   const text = (id, typeName, qualify) => `${typeName ? `${typeName} => ` : ''}${resolve(id, qualify)}${strict ? ` (type ${id})` : ''}`;
   const calls = types.get(pallet.calls.unwrap().type.toNumber()).def.asVariant.variants.map((v) => [
     v.index.toNumber(), v.name.toString(),

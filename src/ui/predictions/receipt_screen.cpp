@@ -1,0 +1,121 @@
+#include "ui/predictions/receipt_screen.h"
+
+#include "base/errors.h"
+#include "predictions/lifecycle_codec.h"
+
+#include <QVariantMap>
+
+namespace nuv::ui {
+
+namespace {
+
+using predictions::TransactionLifecycleState;
+using S = TransactionLifecycleState;
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+QVariantMap ReceiptCard::toVariant() const {
+    QVariantList list;
+    for (const auto& [label, value] : rows) list.push_back(QVariantMap{{"label", label}, {"value", value}});
+    return QVariantMap{{"title", title}, {"rows", list}};
+}
+
+FinalizedTransactionReceiptScreen::FinalizedTransactionReceiptScreen(predictions::TransactionLifecycleRecord record,
+                                                                     platform::Clipboard& clipboard)
+    : ScreenState(QStringLiteral("qml/predictions/ReceiptPage.qml")), record_(std::move(record)), clipboard_(clipboard) {}
+
+QString FinalizedTransactionReceiptScreen::statusText() const {
+    switch (record_.state()) {
+    case S::preparing: return QStringLiteral("Preparing");
+    case S::awaitingAuthentication: return QStringLiteral("Awaiting authentication");
+    case S::signing: return QStringLiteral("Signing");
+    case S::submitting: return QStringLiteral("Submitting");
+    case S::submitted: return QStringLiteral("Submitted");
+    case S::inBlock: return QStringLiteral("In block");
+    case S::finalized: return QStringLiteral("Finalized");
+    case S::succeeded: return QStringLiteral("Succeeded and finalized");
+    case S::failed: return QStringLiteral("Failed");
+    case S::unknownNeedsVerification: return QString::fromUtf8("Unknown \u2014 needs verification");
+    }
+    return {};
+}
+
+QString FinalizedTransactionReceiptScreen::statusTone() const {
+    if (record_.state() == S::failed) return QStringLiteral("danger");
+    if (record_.state() == S::unknownNeedsVerification) return QStringLiteral("warning");
+    return QStringLiteral("success");
+}
+
+QString FinalizedTransactionReceiptScreen::statusIcon() const {
+    if (record_.state() == S::failed) return QStringLiteral("error_outline");
+    if (record_.state() == S::unknownNeedsVerification) return QStringLiteral("help_outline");
+    return QStringLiteral("verified");
+}
+
+bool FinalizedTransactionReceiptScreen::needsVerification() const {
+    return record_.state() == S::unknownNeedsVerification;
+}
+
+QString FinalizedTransactionReceiptScreen::blockText(const std::optional<predictions::BlockReference>& block) {
+    if (!block) return QStringLiteral("Unavailable");
+    return text(block->number.str()) + QStringLiteral(" (") + text(block->hash) + QStringLiteral(")");
+}
+
+std::vector<ReceiptCard> FinalizedTransactionReceiptScreen::cards() const {
+    const auto& r = record_;
+    ReceiptCard call{QStringLiteral("Call"), {}};
+    call.rows.emplace_back(QStringLiteral("Exact path"), text(r.pallet() + "." + r.call()));
+    call.rows.emplace_back(QStringLiteral("Signer"), text(r.signer()));
+    call.rows.emplace_back(QStringLiteral("Nonce"), r.nonce() ? text(r.nonce()->str()) : QStringLiteral("Not assigned"));
+    call.rows.emplace_back(QStringLiteral("Arguments"), text(r.argumentsSummary().dump(2)));
+
+    ReceiptCard chain{QStringLiteral("Chain evidence"), {}};
+    chain.rows.emplace_back(QStringLiteral("Transaction hash"), r.txHash() ? text(*r.txHash()) : QStringLiteral("Unavailable"));
+    chain.rows.emplace_back(QStringLiteral("Submitted"),
+                            r.submittedAt() ? text(predictions::isoText(*r.submittedAt())) : QStringLiteral("No"));
+    chain.rows.emplace_back(QStringLiteral("Inclusion block"), blockText(r.inclusionBlock()));
+    chain.rows.emplace_back(QStringLiteral("Finalized block"), blockText(r.finalityBlock()));
+    chain.rows.emplace_back(QStringLiteral("Dispatch"),
+                            r.dispatchResult() ? text(std::string(predictions::enumName(r.dispatchResult()->status())))
+                                               : QStringLiteral("Unknown"));
+    chain.rows.emplace_back(QStringLiteral("Module error"),
+                            r.decodedModuleError() ? text(r.decodedModuleError()->qualifiedName()) : QStringLiteral("None"));
+    chain.rows.emplace_back(QStringLiteral("Post-state"),
+                            text(std::string(predictions::enumName(r.postStateVerification().status()))));
+    return {std::move(call), std::move(chain)};
+}
+
+QVariantList FinalizedTransactionReceiptScreen::cardList() const {
+    QVariantList out;
+    for (const ReceiptCard& card : cards()) out.push_back(card.toVariant());
+    return out;
+}
+
+QVariantList FinalizedTransactionReceiptScreen::eventList() const {
+    QVariantList out;
+    for (const auto& event : record_.relevantEvents()) {
+        out.push_back(QVariantMap{{"title", text(event.pallet() + "." + event.event())},
+                                  {"fields", text(event.fields().dump())}});
+    }
+    return out;
+}
+
+QString FinalizedTransactionReceiptScreen::recordJson() const { return text(record_.toJson().dump(2)); }
+
+void FinalizedTransactionReceiptScreen::copy() { copyReceipt(); }
+
+QCoro::Task<> FinalizedTransactionReceiptScreen::copyReceipt() {
+    auto alive = guard();
+    const QString json = recordJson();
+    try {
+        co_await clipboard_.setText(json);
+    } catch (const std::exception& e) {
+        if (alive) showMessage(QStringLiteral("Copy failed: ") + text(printedText(e)));
+        co_return;
+    }
+    if (alive) showMessage(QString::fromUtf8(kCopied));
+}
+
+}  // namespace nuv::ui

@@ -1,0 +1,274 @@
+#include "workspace/evidence_guards.h"
+
+#include "base/errors.h"
+#include "predictions/safe_map.h"
+#include "wallet/text.h"
+
+#include <array>
+#include <cmath>
+
+namespace nuv::workspace::detail {
+
+namespace {
+
+constexpr std::array<std::string_view, 33> kForbiddenKeys = {
+    "mnemonic",    "mnemonicblob", "mnemonicnonce", "seed",          "seedphrase", "recoveryphrase",
+    "privatekey",  "secretkey",    "keymaterial",   "password",      "passphrase", "pin",
+    "pincode",     "pinhash",      "passcode",      "pinsalt",       "pinverifier", "securestorage",
+    "securestoragecontents",       "biometric",     "biometrics",    "apikey",     "apitoken",
+    "accesstoken", "authtoken",    "bearertoken",   "refreshtoken",  "authorization", "bearer",
+    "clientsecret", "credential",  "credentials",   "ciphertext",
+};
+
+constexpr std::array<std::string_view, 16> kPublicHexSuffixes = {
+    "hash",   "hashes",  "fingerprint", "fingerprints", "publickey", "publickeys", "publicaddress",
+    "publicaddresses",   "signer",      "signers",      "owner",     "owners",     "account",
+    "accounts", "accountid", "accountids",
+};
+
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool isForbiddenKey(std::string_view key) {
+    const std::string normal = normalFormOfKey(key);
+    for (auto name : kForbiddenKeys) {
+        if (normal == name) return true;
+    }
+    return false;
+}
+
+// The key of the last map entry a path names: "evidence.submitters[1]" gives "submitters".
+std::string_view lastKeyOf(std::string_view path) {
+    while (path.ends_with(']')) {
+        const auto open = path.rfind('[');
+        if (open == std::string_view::npos) break;
+        path = path.substr(0, open);
+    }
+    const auto dot = path.rfind('.');
+    return dot == std::string_view::npos ? path : path.substr(dot + 1);
+}
+
+std::string entryPath(const std::string& path, const std::string& key) { return path + "." + key; }
+std::string elementPath(const std::string& path, std::size_t index) {
+    return path + "[" + std::to_string(index) + "]";
+}
+
+[[noreturn]] void refuse(const std::string& path, const char* words) { throw FormatError(path + words); }
+
+void checkKey(const std::string& path, const std::string& key) {
+    if (isForbiddenKey(key)) refuse(entryPath(path, key), " is forbidden in public session evidence.");
+}
+
+// Shared walk of the validator and the copier.
+Json walk(const Json& value, const std::string& path, bool copy) {
+    switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::boolean:
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        return copy ? value : Json();
+    case Json::value_t::string:
+        rejectSensitiveText(value.get_ref<const std::string&>(), path);
+        return copy ? value : Json();
+    case Json::value_t::number_float:
+        if (!std::isfinite(value.get<double>())) refuse(path, " is not finite.");
+        return copy ? value : Json();
+    case Json::value_t::array: {
+        Json out = Json::array();
+        std::size_t index = 0;
+        for (const auto& element : value) {
+            Json copied = walk(element, elementPath(path, index++), copy);
+            if (copy) out.push_back(std::move(copied));
+        }
+        return out;
+    }
+    case Json::value_t::object: {
+        Json out = Json::object();
+        for (const auto& [key, element] : value.items()) {
+            checkKey(path, key);
+            Json copied = walk(element, entryPath(path, key), copy);
+            if (copy) out[key] = std::move(copied);
+        }
+        return out;
+    }
+    default:
+        refuse(path, " is not JSON-compatible public evidence.");
+    }
+}
+
+std::string hexText(const EvidenceValue::Bytes& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "0x";
+    for (auto b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+Json normalizeJson(const Json& value, const std::string& path) {
+    switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::boolean:
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        return value;
+    case Json::value_t::string:
+        rejectSensitiveText(value.get_ref<const std::string&>(), path);
+        return value;
+    case Json::value_t::number_float:
+        if (!std::isfinite(value.get<double>())) refuse(path, " is not finite.");
+        return value;
+    case Json::value_t::binary:
+        return hexText(value.get_binary());
+    case Json::value_t::array: {
+        Json out = Json::array();
+        std::size_t index = 0;
+        for (const auto& element : value) out.push_back(normalizeJson(element, elementPath(path, index++)));
+        return out;
+    }
+    case Json::value_t::object: {
+        Json out = Json::object();
+        for (const auto& [key, element] : value.items()) {
+            checkKey(path, key);
+            out[key] = normalizeJson(element, entryPath(path, key));
+        }
+        return out;
+    }
+    default:
+        refuse(path, " cannot be persisted as public evidence.");
+    }
+}
+
+bool isInteger(const Json& v) { return v.is_number_integer(); }
+
+bool numbersEqual(const Json& a, const Json& b) {
+    if (isInteger(a) && isInteger(b)) {
+        if (a.is_number_unsigned() && b.is_number_unsigned()) return a.get<std::uint64_t>() == b.get<std::uint64_t>();
+        if (a.is_number_unsigned() || b.is_number_unsigned()) {
+            const Json& u = a.is_number_unsigned() ? a : b;
+            const Json& s = a.is_number_unsigned() ? b : a;
+            const auto sv = s.get<std::int64_t>();
+            return sv >= 0 && std::uint64_t(sv) == u.get<std::uint64_t>();
+        }
+        return a.get<std::int64_t>() == b.get<std::int64_t>();
+    }
+    return a.get<double>() == b.get<double>();
+}
+
+}  // namespace
+
+std::string normalFormOfKey(std::string_view key) { return predictions::normalizedKey(key); }
+
+bool looksLikeBearerCredential(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && isAsciiSpace(text[i])) ++i;
+    auto takeWord = [&](std::string_view word) {
+        if (text.size() - i < word.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            char c = text[i + k];
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            if (c != word[k]) return false;
+        }
+        i += word.size();
+        return true;
+    };
+    if (!takeWord("bearer") && !takeWord("basic")) return false;
+    const std::size_t spaceStart = i;
+    while (i < text.size() && isAsciiSpace(text[i])) ++i;
+    return i > spaceStart && i < text.size();
+}
+
+bool looksLikeMnemonicText(std::string_view text) {
+    return predictions::looksLikeMnemonic(wallet::trimWhitespace(text));
+}
+
+bool isPublicHexPath(std::string_view path) {
+    std::string normal = normalFormOfKey(path);
+    while (!normal.empty() && normal.back() >= '0' && normal.back() <= '9') normal.pop_back();
+    for (auto suffix : kPublicHexSuffixes) {
+        if (endsWith(normal, suffix)) return true;
+    }
+    // Hex that the engine's safe maps keep as public (a submitter's account
+    // id, say) reaches session evidence unredacted; refusing it here would make
+    // such a session impossible to save.
+    return predictions::isPublicContextKey(lastKeyOf(path));
+}
+
+void rejectSensitiveText(std::string_view text, const std::string& path) {
+    if (looksLikeBearerCredential(text) || looksLikeMnemonicText(text)) refuse(path, " contains credential-like text.");
+    if (predictions::looksLikePrivateHexMaterial(wallet::trimWhitespace(text)) && !isPublicHexPath(path)) {
+        refuse(path, " contains private-key-like hex material.");
+    }
+}
+
+void validatePublicJsonValue(const Json& value, const std::string& path) { walk(value, path, false); }
+
+Json copyPublicJsonValue(const Json& value, const std::string& path) { return walk(value, path, true); }
+
+Json publicJsonMap(const Json& value, const std::string& path) {
+    if (!value.is_object()) refuse(path, " must be a JSON object.");
+    return walk(value, path, true);
+}
+
+Json normalizePublicJsonValue(const EvidenceValue& value, const std::string& path) {
+    struct Visitor {
+        const std::string& path;
+        Json operator()(const Json& json) const { return normalizeJson(json, path); }
+        Json operator()(const BigInt& number) const { return decimalText(number); }
+        Json operator()(const EvidenceValue::Bytes& bytes) const { return hexText(bytes); }
+        Json operator()(const SessionTime& time) const { return utcIsoText(time); }
+        Json operator()(const EvidenceValue::EnumName& e) const { return e.name; }
+        Json operator()(const EvidenceValue::List& list) const {
+            Json out = Json::array();
+            std::size_t index = 0;
+            for (const auto& element : list) out.push_back(normalizePublicJsonValue(element, elementPath(path, index++)));
+            return out;
+        }
+        Json operator()(const EvidenceValue::Map& map) const {
+            Json out = Json::object();
+            for (const auto& [key, element] : map) {
+                checkKey(path, key);
+                out[key] = normalizePublicJsonValue(element, entryPath(path, key));
+            }
+            return out;
+        }
+    };
+    return std::visit(Visitor{path}, value.variant());
+}
+
+Json normalizePublicJsonMap(const EvidenceValue::Map& arguments) {
+    Json out = Json::object();
+    for (const auto& [key, element] : arguments) {
+        const std::string path = "arguments." + key;
+        if (isForbiddenKey(key)) refuse(path, " is forbidden in public session evidence.");
+        out[key] = normalizePublicJsonValue(element, path);
+    }
+    return out;
+}
+
+bool publicJsonEquivalent(const Json& a, const Json& b) {
+    if (a.is_number() && b.is_number()) return numbersEqual(a, b);
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!publicJsonEquivalent(a[i], b[i])) return false;
+        }
+        return true;
+    }
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (const auto& [key, value] : a.items()) {
+            const auto found = b.find(key);
+            if (found == b.end() || !publicJsonEquivalent(value, *found)) return false;
+        }
+        return true;
+    }
+    if (a.is_structured() || b.is_structured()) return false;
+    return a == b;
+}
+
+}  // namespace nuv::workspace::detail

@@ -241,14 +241,14 @@ QCoro::Task<> SendScreen::runSend() {
     setSending(true);
     // Once the transfer is signed, its outcome reaches the user wherever they
     // are by then, and its history entry is recorded.
-    Messenger* const appMessages = messenger();
+    const OutcomeMessages appMessages = outcomeMessages();
     wallet::TransferHistoryStore& history = context_.history;
     wallet::AccountManager& accounts = context_.accounts;
-    const auto tell = [&alive, this, appMessages](const QString& text) {
+    const auto tell = [&alive, this, &appMessages](const QString& text) {
         if (alive) {
             showMessage(text);
-        } else if (appMessages) {
-            appMessages->showMessage(text);
+        } else {
+            appMessages.show(text);
         }
     };
     try {

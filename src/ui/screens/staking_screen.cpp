@@ -185,14 +185,13 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
     }
 }
 
-QCoro::Task<std::optional<StakingScreen::Signer>> StakingScreen::prepareSigner(Action action, Messenger* messenger) {
+QCoro::Task<std::optional<StakingScreen::Signer>> StakingScreen::prepareSigner(Action action,
+                                                                             const OutcomeMessages& messenger) {
     auto alive = guard();
     using Result = std::optional<Signer>;
     const bool bond = action == Action::bond;
     // These three reach the user even when the screen was left meanwhile.
-    const auto tell = [messenger](const QString& text) {
-        if (messenger) messenger->showMessage(text);
-    };
+    const auto tell = [&messenger](const QString& text) { messenger.show(text); };
 
     const std::optional<wallet::WalletAccount> account = context_.accounts.activeAccount();
     if (!account) {
@@ -258,13 +257,13 @@ QCoro::Task<> StakingScreen::runBondAndNominate() {
     auto alive = guard();
     // What the action still uses after the user has left the screen.
     wallet::TransferHistoryStore& history = context_.history;
-    Messenger* const appMessages = messenger();
+    const OutcomeMessages appMessages = outcomeMessages();
     bool sent = false;  // bytes may have reached the node: the outcome reaches the user wherever they are
-    const auto tell = [&alive, &sent, this, appMessages](const QString& text) {
+    const auto tell = [&alive, &sent, this, &appMessages](const QString& text) {
         if (alive) {
             showMessage(text);
-        } else if (sent && appMessages) {
-            appMessages->showMessage(text);
+        } else if (sent) {
+            appMessages.show(text);
         }
     };
     setSubmitting(true);
@@ -335,13 +334,13 @@ QCoro::Task<> StakingScreen::runUnbond() {
     if (submitting_) co_return;
     auto alive = guard();
     wallet::TransferHistoryStore& history = context_.history;
-    Messenger* const appMessages = messenger();
+    const OutcomeMessages appMessages = outcomeMessages();
     bool sent = false;
-    const auto tell = [&alive, &sent, this, appMessages](const QString& text) {
+    const auto tell = [&alive, &sent, this, &appMessages](const QString& text) {
         if (alive) {
             showMessage(text);
-        } else if (sent && appMessages) {
-            appMessages->showMessage(text);
+        } else if (sent) {
+            appMessages.show(text);
         }
     };
     setSubmitting(true);

@@ -71,6 +71,9 @@ TEST(NormalizeScannedAddressTest, TakesTheAddressFromEveryFormItComesIn) {
 
 class SendScreenTest : public ::testing::Test {
 protected:
+    // No coroutine of a screen may outlive the test (the fakes it awaits die with it).
+    ~SendScreenTest() override { EXPECT_TRUE(ui.finishScreens()) << "a screen coroutine outlived its test"; }
+
     SendScreenTest() {
         wallet.connectionFactory = chain.connectionFactory();
         chain.setFree(kDevAddress, nuv::scale::BigInt("1000000000000000000000000"));
@@ -412,6 +415,32 @@ TEST_F(SendScreenTest, LeavingWhileTheTransferRunsStillRecordsItAndSaysSo) {
     EXPECT_EQ(wallet.history.forAccount(kUser2Address).size(), 1u) << "the receiving account's entry too";
 }
 
+TEST_F(SendScreenTest, AWindowClosedWhileTheTransferRunsStillGetsItRecorded) {
+    // The window's navigator and messenger go before the node answers: the
+    // outcome has nobody to be shown to, the history entry is still written.
+    importAccounts();
+    const std::string hash = FakeChain::submissionHash(1);
+    chain.submitReplies.push_back(FakeReply::result(hash).after(50ms));
+    auto window = std::make_unique<nuv::test::UiHarness>();
+    window->show(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
+    auto owned = std::make_unique<SendScreen>(wallet.context);
+    SendScreen* s = owned.get();
+    window->navigator.push(std::move(owned));
+    s->setRecipientText(kUser2);
+    s->setAmount("1");
+    bool finished = false;
+    [](QCoro::Task<> task, bool& done) -> QCoro::Task<> {
+        co_await std::move(task);
+        done = true;
+    }(s->runSend(), finished);
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return !chain.submitted.empty(); }));
+    window.reset();
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return finished; }));
+    const auto entries = wallet.history.forAccount(kDevAddress);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].txHash, hash);
+}
+
 TEST_F(SendScreenTest, ASendBeyondTheFreeBalanceIsRefusedBeforeSigning) {
     importAccounts();
     chain.setFree(kDevAddress, nuv::scale::BigInt("999896000000000000000000"));
@@ -570,9 +599,10 @@ TEST_F(SendScreenTest, ScannerTakesTheFirstNonEmptyValueOnce) {
     camera->show({"", " \n" + kDev + " ", kUser2});
     EXPECT_TRUE(scanner->handled());
     camera->show({kUser2});  // ignored
+    // The screen, and the camera with it, is deleted on a later turn.
+    EXPECT_FALSE(camera->active) << "the camera stops with its screen";
     ASSERT_TRUE(nuv::test::waitUntil([&] { return result->done; }));
     EXPECT_EQ(result->value, QVariant(kDev));
-    EXPECT_FALSE(camera->active) << "the camera stops with its screen";
 }
 
 TEST_F(SendScreenTest, ScannerWithoutACameraSaysSoAndBackChangesNothing) {

@@ -60,6 +60,9 @@ TEST(StakingHelpersTest, ShortAddresses) {
 
 class StakingScreenTest : public ::testing::Test {
 protected:
+    // No coroutine of a screen may outlive the test (the fakes it awaits die with it).
+    ~StakingScreenTest() override { EXPECT_TRUE(ui.finishScreens()) << "a screen coroutine outlived its test"; }
+
     StakingScreenTest() {
         wallet.connectionFactory = chain.connectionFactory();
         chain.setValidators({accountIdOf(kValidator1), accountIdOf(kValidator2), accountIdOf(kValidator3)});

@@ -163,6 +163,9 @@ types::frame_system::EventRecord transferEvent(const std::string& from, const st
 
 class WalletHomeTest : public ::testing::Test {
 protected:
+    // No coroutine of a screen may outlive the test (the fakes it awaits die with it).
+    ~WalletHomeTest() override { EXPECT_TRUE(ui.finishScreens()) << "a screen coroutine outlived its test"; }
+
     WalletHomeTest() {
         wallet.connectionFactory = node.factory();
         node.balances[idOf(kDevAddress)] = nuvt(1000000);

@@ -6,7 +6,7 @@ namespace nuv::platform {
 
 QLoggingCategory& debugLogCategory() {
     // Its debug messages are off by default (info and above stay on).
-    static QLoggingCategory category("nuv.debug", QtInfoMsg);
+    static QLoggingCategory category("nuv.diagnostics", QtInfoMsg);
     return category;
 }
 

@@ -6,9 +6,10 @@
 
 namespace nuv::platform {
 
-// The debug log: the category "nuv.debug", off unless switched on
-// (QT_LOGGING_RULES="nuv.debug=true"), so its addresses and amounts reach no
-// console or journal by default.
+// The debug log: the category "nuv.diagnostics", off unless switched on
+// (QT_LOGGING_RULES="nuv.diagnostics=true"), so its addresses and amounts
+// reach no console or journal by default. (A name ending in ".debug" would
+// read as a message type in the rules.)
 QLoggingCategory& debugLogCategory();
 
 // One diagnostic line to the debug log. Lines may carry addresses, amounts,

@@ -82,6 +82,8 @@ export HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" 
   XDG_RUNTIME_DIR="$tmp/run"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# The steps below follow the wallet's debug log, off unless switched on.
+export QT_LOGGING_RULES="nuv.diagnostics=true"
 dbus-run-session -- bash -c '
   eval "$(printf pw | env -u DISPLAY gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
   exec "$@"' bash "$build/src/app/nuv-wallet" --quit-after 600000 >"$tmp/wallet.log" 2>&1 &

@@ -36,7 +36,8 @@ struct BenchNode {
 // The node while the benchmarks run.
 inline BenchNode* benchNode = nullptr;
 
-inline int runWithDevnode(int argc, char** argv, const char* name, const std::function<void(BenchNode&)>& prepare) {
+inline int runWithDevnode(int argc, char** argv, const char* name, const std::function<void(BenchNode&)>& prepare,
+                          benchmark::BenchmarkReporter* reporter = nullptr) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -49,7 +50,11 @@ inline int runWithDevnode(int argc, char** argv, const char* name, const std::fu
         // One read before timing starts: the connection is open, the best block known.
         started.best = test::runTask(started.api->queries.system.number(), std::chrono::seconds(30));
         benchNode = &started;
-        benchmark::RunSpecifiedBenchmarks();
+        if (reporter) {
+            benchmark::RunSpecifiedBenchmarks(reporter);
+        } else {
+            benchmark::RunSpecifiedBenchmarks();
+        }
         benchNode = nullptr;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", name, e.what());

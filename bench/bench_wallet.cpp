@@ -11,6 +11,9 @@
 #include "wallet/activity_scan.h"
 #include "wallet/key_store.h"
 
+#include <map>
+#include <optional>
+
 namespace {
 
 using namespace nuv;
@@ -46,14 +49,16 @@ void BM_ActivityScan121Blocks(benchmark::State& state) {
         benchmark::DoNotOptimize(test::runTask(scan.fetchRecentAccountTransfers(kDevAddress), 120s));
     }
 }
-BENCHMARK(BM_ActivityScan121Blocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+// Five repetitions of each, interleaved, so that a busy moment of the machine
+// does not fall on one side only; the ratio is taken of the medians.
+BENCHMARK(BM_ActivityScan121Blocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
 
 void BM_BareRoundTrips242(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(test::runTask(bareRoundTrips(benchNode->client, benchNode->best), 120s));
     }
 }
-BENCHMARK(BM_BareRoundTrips242)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_BareRoundTrips242)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
 
 QCoro::Task<std::size_t> readersOnly(std::shared_ptr<const Nuv> api, std::uint32_t best) {
     std::size_t n = 0;
@@ -72,7 +77,7 @@ void BM_ReadersOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(test::runTask(readersOnly(benchNode->api, benchNode->best), 120s));
     }
 }
-BENCHMARK(BM_ReadersOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_ReadersOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
 
 void BM_PinCheck(benchmark::State& state) {
     platform::MemorySecureStore store;
@@ -85,11 +90,57 @@ void BM_PinCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_PinCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The console table, then the scan's ratio to the bare round trips.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& reports) override {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    // The medians when the run had repetitions, else the single figures.
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto figure = [&](const std::string& name) -> std::optional<double> {
+            for (const char* suffix : {"/iterations:10/repeats:5/real_time_median", "/iterations:10/real_time"}) {
+                if (const auto it = times_.find(name + suffix); it != times_.end()) return it->second;
+            }
+            return std::nullopt;
+        };
+        const auto scan = figure("BM_ActivityScan121Blocks");
+        const auto bare = figure("BM_BareRoundTrips242");
+        if (!scan || !bare || *bare <= 0) return;
+        std::printf("activity scan %.2f ms, bare round trips %.2f ms, ratio %.2fx (target at most 1.2x)\n", *scan,
+                    *bare, *scan / *bare);
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Repetitions interleaved unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    RatioReporter reporter;
     // A chain long enough for the whole window, with transfers in it.
-    return nuv::bench::runWithDevnode(argc, argv, "bench_wallet", [](nuv::bench::BenchNode& node) {
-        nuv::test::Devnode::control(*node.client, "dev_produceBlocks", {{"count", 130}});
-    });
+    return nuv::bench::runWithDevnode(
+        static_cast<int>(args.size()), args.data(), "bench_wallet",
+        [](nuv::bench::BenchNode& node) {
+            nuv::test::Devnode::control(*node.client, "dev_produceBlocks", {{"count", 130}});
+            // A warm-up of both sides, untimed: the node's JIT and the TLS
+            // session are warm before the first timed run, whichever runs first.
+            const std::uint32_t best = test::runTask(node.api->queries.system.number(), 30s);
+            test::FakeClock clock;
+            for (int i = 0; i < 3; ++i) {
+                test::runTask(bareRoundTrips(node.client, best), 120s);
+                wallet::TransferHistoryService scan(node.api, clock);
+                test::runTask(scan.fetchRecentAccountTransfers(kDevAddress), 120s);
+            }
+        },
+        &reporter);
 }

@@ -106,7 +106,19 @@ int main(int argc, char** argv) {
 
     nuv::platform::KeychainKeyProvider keys;
     nuv::app::WalletApp app(qtApp, keys, nuv::platform::EncryptedFileSecureStore::defaultFilePath());
-    if (options.quitAfterMs) QTimer::singleShot(*options.quitAfterMs, &qtApp, &QCoreApplication::quit);
+    if (options.quitAfterMs) {
+        QTimer::singleShot(*options.quitAfterMs, &qtApp, [options] {
+            if (options.screenshot.isEmpty()) {
+                QCoreApplication::quit();
+                return;
+            }
+            // Still no picture: the start hangs (a keyring prompt nobody
+            // sees, a store that does not answer). That is a failure.
+            qCritical().noquote() << "Nuv Wallet: no screenshot within" << *options.quitAfterMs
+                                  << "ms; the start did not finish (is a keyring prompt waiting?).";
+            QCoreApplication::exit(1);
+        });
+    }
     QTimer::singleShot(0, &qtApp, [&app, options] { run(app, options); });
     return QGuiApplication::exec();
 }

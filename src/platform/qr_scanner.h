@@ -1,27 +1,13 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-#include <string>
-#include <vector>
-
-class QCamera;
-class QMediaCaptureSession;
-class QVideoFrame;
-class QVideoSink;
 
 namespace nuv::platform {
-
-// The texts of the QR codes found in the image, in the decoder's order, as
-// the codes hold them (nothing trimmed). Other kinds of barcode are ignored;
-// an image without a readable code gives an empty list.
-std::vector<std::string> decodeQrCodes(const QImage& image);
 
 // A camera QR-code scanner: previews into the view it is given and reports,
 // for every frame with at least one code, the codes' raw texts. The program
@@ -48,32 +34,25 @@ signals:
     void errorChanged();
 };
 
-// The device's camera: the back camera (else the system's default one),
-// whose frames are decoded a few times a second.
+class CameraBackend;
+
+// The device's camera, from the camera module that the first start() loads;
+// without that module (or a camera) start() is false.
 class QrCameraScanner : public QrCodeScanner {
     Q_OBJECT
 public:
     explicit QrCameraScanner(QObject* parent = nullptr);
     ~QrCameraScanner() override;
 
-    // Whether the device has any camera.
-    static bool hasCamera();
-
     bool start() override;
     void stop() override;
-    bool isActive() const override { return camera_ != nullptr; }
+    bool isActive() const override;
     void setVideoOutput(QObject* output) override;
-    QString errorText() const override { return error_; }
+    QString errorText() const override;
 
 private:
-    void onFrame(const QVideoFrame& frame);
-
-    std::unique_ptr<QMediaCaptureSession> session_;
-    std::unique_ptr<QCamera> camera_;
-    QPointer<QVideoSink> sink_;
-    QMetaObject::Connection frameConnection_;
-    QElapsedTimer sinceDecode_;
-    QString error_;
+    std::unique_ptr<CameraBackend> backend_;
+    QPointer<QObject> pendingOutput_;
 };
 
 }  // namespace nuv::platform

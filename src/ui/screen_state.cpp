@@ -32,6 +32,13 @@ Dialogs* ScreenState::dialogs() const { return navigator_ ? navigator_->services
 
 FrameScheduler* ScreenState::frames() const { return navigator_ ? navigator_->services().frames : nullptr; }
 
+OutcomeMessages::OutcomeMessages(Navigator* navigator) : navigator_(navigator) {}
+
+void OutcomeMessages::show(const QString& text) const {
+    if (!navigator_) return;
+    if (Messenger* m = navigator_->services().messenger) m->showMessage(text);
+}
+
 void ScreenState::showMessage(const QString& text) {
     if (!isShown()) return;
     if (Messenger* m = messenger()) m->showMessage(text);

@@ -3,6 +3,7 @@
 #include "ui/ui_state.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QVariant>
 
 #include <functional>
@@ -17,6 +18,20 @@ class Dialogs;
 class DialogState;
 class FrameScheduler;
 struct ConfirmOptions;
+
+// Where the user is now, for the outcome of an action that goes on after its
+// screen was left: shows through the navigator's messenger while the
+// navigator lives (the window's), nothing once it is gone. A copy is what a
+// coroutine keeps instead of its screen's messenger, which it may outlive.
+class OutcomeMessages {
+public:
+    OutcomeMessages() = default;
+    explicit OutcomeMessages(Navigator* navigator);
+    void show(const QString& text) const;
+
+private:
+    QPointer<Navigator> navigator_;
+};
 
 // Base of every screen's state object: the C++ side of one page on the
 // navigation stack. A subclass holds the screen's fields and flags as
@@ -47,6 +62,8 @@ public:
 
     // One transient message, unless this screen is gone.
     Q_INVOKABLE void showMessage(const QString& text);
+    // Messages that still reach the user after this screen is gone.
+    OutcomeMessages outcomeMessages() const { return OutcomeMessages(navigator_); }
 
     // Takes this screen off the stack, handing the result to whoever pushed
     // it. Only the top screen can close; false otherwise (or when it is the

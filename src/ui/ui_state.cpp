@@ -49,22 +49,34 @@ void UiState::releaseIfUnused() {
     if (retired_ && holds_ == 0 && !view_) deleteLater();
 }
 
-StateGuard::StateGuard(UiState* state) : state_(state) {
-    if (state) ++state->holds_;
+namespace {
+int liveGuards = 0;
+}  // namespace
+
+int StateGuard::held() { return liveGuards; }
+
+StateGuard::StateGuard(UiState* state) : state_(state), counted_(state != nullptr) {
+    if (state) {
+        ++state->holds_;
+        ++liveGuards;
+    }
 }
 
 StateGuard::StateGuard(const StateGuard& other) : StateGuard(other.state_.data()) {}
 
-StateGuard::StateGuard(StateGuard&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+StateGuard::StateGuard(StateGuard&& other) noexcept
+    : state_(std::exchange(other.state_, nullptr)), counted_(std::exchange(other.counted_, false)) {}
 
 StateGuard& StateGuard::operator=(StateGuard other) noexcept {
     std::swap(state_, other.state_);
+    std::swap(counted_, other.counted_);
     return *this;
 }
 
 StateGuard::~StateGuard() { release(); }
 
 void StateGuard::release() {
+    if (std::exchange(counted_, false)) --liveGuards;
     if (UiState* state = state_.data()) {
         state_ = nullptr;
         --state->holds_;

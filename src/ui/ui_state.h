@@ -100,9 +100,14 @@ public:
     bool shown() const { return state_ && state_->isShown(); }
     explicit operator bool() const { return shown(); }
 
+    // Guards alive now, of every state object (also those deleted since):
+    // the screen and dialog coroutines still running. A test ends with none.
+    static int held();
+
 private:
     void release();
     QPointer<UiState> state_;
+    bool counted_ = false;
 };
 
 }  // namespace nuv::ui

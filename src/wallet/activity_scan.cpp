@@ -2,6 +2,8 @@
 
 #include "base/errors.h"
 #include "nuv/nuv.h"
+#include "platform/crypto/hash.h"
+#include "platform/crypto/hex.h"
 #include "platform/crypto/ss58.h"
 #include "platform/debug_log.h"
 
@@ -75,6 +77,58 @@ std::optional<TransferHistoryEntry> stakingHistoryEntry(const std::string& addre
     return e;
 }
 
+namespace system = types::frame_system::pallet;
+namespace payment = types::pallet_transaction_payment::pallet;
+
+// The events of the extrinsics that this account paid for and that failed:
+// (extrinsic index, event position), in block order.
+std::vector<std::pair<std::uint32_t, std::size_t>> ownFailedExtrinsics(const std::vector<EventRecord>& records,
+                                                                       const Bytes& accountId) {
+    std::vector<std::uint32_t> paid;
+    std::vector<std::pair<std::uint32_t, std::size_t>> failed;
+    for (std::size_t j = 0; j < records.size(); ++j) {
+        const auto* apply = records[j].phase.as<Phase::ApplyExtrinsic>();
+        if (!apply) continue;
+        if (const auto* systemEvent = records[j].event.as<RuntimeEvent::System>()) {
+            if (systemEvent->value.as<system::Event::ExtrinsicFailed>()) failed.emplace_back(apply->value, j);
+        } else if (const auto* paymentEvent = records[j].event.as<RuntimeEvent::TransactionPayment>()) {
+            if (const auto* fee = paymentEvent->value.as<payment::Event::TransactionFeePaid>()) {
+                if (sameBytes(fee->who, accountId)) paid.push_back(apply->value);
+            }
+        }
+    }
+    std::erase_if(failed, [&paid](const auto& f) { return std::find(paid.begin(), paid.end(), f.first) == paid.end(); });
+    return failed;
+}
+
+// The hashes of the block's extrinsics at `indices` (Blake2b-256 of their
+// bytes, as "author_submitExtrinsic" names them); empty where there is none.
+QCoro::Task<std::vector<std::string>> extrinsicHashes(const Nuv& api, const Bytes& blockHash,
+                                                      std::vector<std::uint32_t> indices) {
+    rpc::RpcClient* client = api.rpc.state.client();
+    if (!client) throw StateError("The connection is gone.");
+    const std::string method = "chain_getBlock";
+    rpc::Json params = rpc::Json::array({crypto::toHex(blockHash)});
+    const rpc::RpcResponse answer = co_await client->call(method, std::move(params), chain::kNodeRequestTimeout);
+    if (answer.hasError()) throw StateError("chain_getBlock: " + answer.error->message);
+    const rpc::Json* extrinsics = nullptr;
+    if (answer.result.is_object()) {
+        const auto block = answer.result.find("block");
+        if (block != answer.result.end() && block->is_object()) {
+            const auto list = block->find("extrinsics");
+            if (list != block->end() && list->is_array()) extrinsics = &*list;
+        }
+    }
+    if (!extrinsics) throw StateError("chain_getBlock returned no extrinsics.");
+    std::vector<std::string> hashes;
+    for (const std::uint32_t index : indices) {
+        const bool present = index < extrinsics->size() && (*extrinsics)[index].is_string();
+        hashes.push_back(present ? crypto::toHex(crypto::blake2b256(crypto::fromHex((*extrinsics)[index].get<std::string>())))
+                                 : std::string());
+    }
+    co_return hashes;
+}
+
 }  // namespace
 
 TransferHistoryService::TransferHistoryService(std::shared_ptr<const Nuv> api, platform::Clock& clock)
@@ -95,8 +149,9 @@ QCoro::Task<std::vector<TransferHistoryEntry>> TransferHistoryService::fetchRece
     for (std::int64_t i = start; i >= std::int64_t(lowest) && found.size() < kMaxEntries; --i) {
         const auto block = std::uint32_t(i);
         std::vector<EventRecord> records;
+        Bytes hash;
         try {
-            const Bytes hash = co_await api->queries.system.blockHash(block);
+            hash = co_await api->queries.system.blockHash(block);
             records = co_await api->queries.system.events(hash);
         } catch (const std::exception& e) {
             if (!wanted()) break;
@@ -105,6 +160,28 @@ QCoro::Task<std::vector<TransferHistoryEntry>> TransferHistoryService::fetchRece
             continue;
         }
         if (!wanted()) break;
+        // The account's own failed extrinsics: their hashes, so that the
+        // local entries of their submissions stop claiming success.
+        if (const auto failed = ownFailedExtrinsics(records, accountId); !failed.empty()) {
+            std::vector<std::uint32_t> indices;
+            for (const auto& f : failed) indices.push_back(f.first);
+            try {
+                const std::vector<std::string> hashes = co_await extrinsicHashes(*api, hash, std::move(indices));
+                for (std::size_t k = 0; k < failed.size() && found.size() < kMaxEntries; ++k) {
+                    if (hashes[k].empty()) continue;
+                    Position at{block, failed[k].second, failed[k].first, clock_.now() - std::chrono::seconds(start - block)};
+                    TransferHistoryEntry marker = onChainEntry(at, address);
+                    marker.failed = true;
+                    marker.txHash = hashes[k];
+                    marker.id = entryId(at, "failed", address);
+                    found.push_back(std::move(marker));
+                }
+            } catch (const std::exception& e) {
+                platform::debugLog("HISTORY: failed to read block " + std::to_string(block) + " extrinsics: " +
+                                   printedText(e));
+            }
+            if (!wanted()) break;
+        }
         for (std::size_t j = 0; j < records.size() && found.size() < kMaxEntries; ++j) {
             const EventRecord& record = records[j];
             Position at{block, j, std::nullopt, clock_.now() - std::chrono::seconds(start - block)};

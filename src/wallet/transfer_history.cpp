@@ -73,6 +73,8 @@ ordered_json TransferHistoryEntry::toJson() const {
     j["txHash"] = txHash ? ordered_json(*txHash) : ordered_json(nullptr);
     j["isOnChain"] = isOnChain;
     j["kind"] = toName(kind);
+    // Only where it holds: every other entry keeps its earlier form.
+    if (failed) j["failed"] = true;
     return j;
 }
 
@@ -100,6 +102,7 @@ TransferHistoryEntry TransferHistoryEntry::fromJson(const ordered_json& object) 
     for (int i = 0; kindText && i < int(std::size(kKindNames)); ++i) {
         if (*kindText == kKindNames[i]) e.kind = TransferHistoryKind(i);
     }
+    if (const auto it = object.find("failed"); it != object.end() && it->is_boolean()) e.failed = it->get<bool>();
     return e;
 }
 
@@ -235,6 +238,12 @@ QCoro::Task<> TransferHistoryStore::mergeOnChainEntries(std::vector<TransferHist
     };
     for (auto& incoming : entries) {
         AccountList& list = listFor(incoming.accountAddress);
+        if (incoming.failed) {
+            for (auto& entry : list.entries) {
+                if (!entry.isOnChain && incoming.txHash && entry.txHash == incoming.txHash) entry.failed = true;
+            }
+            continue;
+        }
         auto same = sameId(list, incoming.id);
         // An event merged before has confirmed its local entry already.
         if (same != list.entries.end() && same->isOnChain) continue;
@@ -242,13 +251,19 @@ QCoro::Task<> TransferHistoryStore::mergeOnChainEntries(std::vector<TransferHist
         // as equal actions of one account reach the chain in nonce order.
         auto confirmed = list.entries.end();
         for (auto it = list.entries.begin(); it != list.entries.end(); ++it) {
-            if (!it->isOnChain && it->kind == incoming.kind && it->direction == incoming.direction &&
+            if (!it->isOnChain && !it->failed && it->kind == incoming.kind && it->direction == incoming.direction &&
                 it->counterpartyAddress == incoming.counterpartyAddress && it->amount == incoming.amount &&
                 (confirmed == list.entries.end() || it->timestamp < confirmed->timestamp)) {
                 confirmed = it;
             }
         }
-        if (confirmed != list.entries.end()) list.entries.erase(confirmed);
+        if (confirmed != list.entries.end()) {
+            // The scan dates blocks one second apart back from its own clock,
+            // which can put an included action after a later one still
+            // pending; the submission's own time keeps the user's order.
+            incoming.timestamp = std::min(incoming.timestamp, confirmed->timestamp);
+            list.entries.erase(confirmed);
+        }
         same = sameId(list, incoming.id);
         if (same == list.entries.end()) {
             list.entries.push_back(std::move(incoming));

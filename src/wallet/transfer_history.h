@@ -43,6 +43,11 @@ struct TransferHistoryEntry {
     std::optional<std::string> txHash;
     bool isOnChain = false;
     TransferHistoryKind kind = TransferHistoryKind::transfer;
+    // The chain ran this account's extrinsic and it failed (its fee was
+    // charged, nothing else happened). On a local entry: what the scan found
+    // of its submission. On a scanned entry: a marker that names the failed
+    // extrinsic by `txHash`, merged into the local entry, never kept itself.
+    bool failed = false;
 
     nlohmann::ordered_json toJson() const;
     // Lenient: wrong or missing values take defaults.
@@ -76,7 +81,8 @@ public:
                                          std::string hash);
     // Adds entries found on chain. Each one not merged before confirms (drops)
     // one local entry of the same kind, direction, counterparty and amount,
-    // the oldest, so two equal pending sends need two events to go.
+    // the oldest, so two equal pending sends need two events to go. A marker
+    // of a failed extrinsic marks the local entry with its hash as failed.
     QCoro::Task<> mergeOnChainEntries(std::vector<TransferHistoryEntry> entries);
 
 signals:

@@ -43,9 +43,10 @@ QCoro::Task<std::string> TxService::sendTransfer(Amount amount, SigningKey signe
     co_return hash;
 }
 
-QCoro::Task<std::optional<Amount>> TxService::estimateFee(Amount amount, SigningKey signer, std::string recipient) {
+QCoro::Task<std::optional<Amount>> TxService::estimateFee(Amount amount, std::string signerAddress,
+                                                          std::string recipient) {
     try {
-        const std::string signerAddress = signer.address();
+        const crypto::Ss58Address signer = crypto::ss58Decode(signerAddress);
         platform::debugLog("FEE: estimating for signer: " + signerAddress);
         platform::debugLog("FEE: dest: " + recipient + ", amount: " + amount.str());
 
@@ -53,7 +54,7 @@ QCoro::Task<std::optional<Amount>> TxService::estimateFee(Amount amount, Signing
         chain::SigningParams params = co_await prepareSigning(api, Bytes{}, signerAddress);
         params.call = transferCall(*api, recipient, amount);
         const Bytes extrinsic = chain::ExtrinsicBuilder(api->registry)
-                                    .buildForFeeEstimate(params, ByteView(signer.keyPair().publicKey()));
+                                    .buildForFeeEstimate(params, ByteView(signer.accountId));
         const std::string method = "payment_queryInfo";
         rpc::Json queryParams = rpc::Json::array({crypto::toHex(extrinsic)});
         const rpc::RpcResponse answer =
@@ -70,6 +71,15 @@ QCoro::Task<std::optional<Amount>> TxService::estimateFee(Amount amount, Signing
         platform::debugLog(std::string("FEE: stack: ") + typeid(e).name());
     }
     co_return std::optional<Amount>();
+}
+
+std::optional<std::string> recipientAddressProblem(const std::string& recipient) {
+    try {
+        crypto::ss58Decode(recipient);
+    } catch (const std::exception& e) {
+        return printedText(e);
+    }
+    return std::nullopt;
 }
 
 std::optional<Amount> TxService::readPartialFee(const rpc::Json& result) {

@@ -27,10 +27,11 @@ public:
     // went unanswered, which says so).
     QCoro::Task<std::string> sendTransfer(Amount amount, SigningKey signer, std::string recipient);
 
-    // The node's partial fee for the same extrinsic, or nothing. It asks with
-    // a dummy signature of the right size, never with a valid transaction that
-    // a node could broadcast before the user confirmed. Never throws.
-    QCoro::Task<std::optional<Amount>> estimateFee(Amount amount, SigningKey signer, std::string recipient);
+    // The node's partial fee for the same extrinsic from `signerAddress`, or
+    // nothing. It asks with a dummy signature of the right size, never with a
+    // valid transaction that a node could broadcast before the user
+    // confirmed, so it needs no key. Never throws.
+    QCoro::Task<std::optional<Amount>> estimateFee(Amount amount, std::string signerAddress, std::string recipient);
 
     // Reads "partialFee" of a "payment_queryInfo" result: a decimal or
     // "0x"-hex string, or a JSON integer; anything else gives nothing.
@@ -40,5 +41,9 @@ private:
     std::shared_ptr<rpc::RpcClient> provider_;
     std::shared_ptr<const Nuv> api_;
 };
+
+// Why `recipient` cannot receive a transfer: the SS58 decoder's text for a
+// text that is no address; nothing for a valid address.
+std::optional<std::string> recipientAddressProblem(const std::string& recipient);
 
 }  // namespace nuv::wallet

@@ -26,6 +26,7 @@ using nuv::wallet::Amount;
 
 const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
 const std::string kUser2 = "5Cd88VtrvDL3992zocvnDxPmG4hztMt5k1hqzRKmyQsHVvfW";
+const std::string kDevAddress = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
 
 nuv::wallet::SigningKey keyOf(const std::string& phrase) {
     return nuv::wallet::SigningKey(nuv::crypto::keyPairFromPhrase(phrase));
@@ -69,7 +70,7 @@ TEST_F(WalletServicesE2eTest, ImportSendRecordAndFindTheTransferOnChain) {
     nuv::wallet::TxService service(provider->provider(), provider->api());
     nuv::wallet::AccountSigner signer(accounts, store);
     const auto key = [&] { return std::move(*runTask(signer.signingKeyFor(account)).key); };
-    const auto fee = runTask(service.estimateFee(one, key(), kUser2));
+    const auto fee = runTask(service.estimateFee(one, account.address, kUser2));
     ASSERT_TRUE(fee.has_value());
     EXPECT_GT(*fee, 0);
 
@@ -111,13 +112,35 @@ TEST_F(WalletServicesE2eTest, ImportSendRecordAndFindTheTransferOnChain) {
     EXPECT_EQ(nuv::test::Devnode::control(*provider->provider(), "dev_submitted").back()["nonce"], 1);
 }
 
+TEST_F(WalletServicesE2eTest, ATransferTheChainRefusesMarksItsLocalEntryFailed) {
+    // More than the balance, sent past the screen's check: the node charges
+    // the fee and the dispatch fails.
+    nuv::wallet::TxService service(provider->provider(), provider->api());
+    const Amount tooMuch = Amount("5000000000000000000000000");
+    const std::string hash = runTask(service.sendTransfer(tooMuch, keyOf(kDevPhrase), kUser2));
+    nuv::wallet::TransferHistoryStore history(store, clock);
+    runTask(history.recordSubmittedSend(tooMuch, kDevAddress, kUser2, hash));
+    nuv::test::Devnode::control(*provider->provider(), "dev_produceBlocks", {{"count", 1}});
+
+    nuv::wallet::TransferHistoryService scan(provider->api(), clock);
+    const auto found = runTask(scan.fetchRecentAccountTransfers(kDevAddress));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].failed);
+    EXPECT_EQ(found[0].txHash, hash) << "the failed extrinsic is named by the hash its submission returned";
+    runTask(history.mergeOnChainEntries(found));
+    const auto entries = history.forAccount(kDevAddress);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].failed) << "no longer claims to be submitted";
+    EXPECT_FALSE(entries[0].isOnChain);
+}
+
 TEST_F(WalletServicesE2eTest, RefusalsAndSilenceAreReportedNotHidden) {
     nuv::wallet::TxService service(provider->provider(), provider->api());
     // A recipient with a broken checksum: the send fails, the estimate is none.
     std::string bad = kUser2;
     bad.back() = bad.back() == 'W' ? 'X' : 'W';
     EXPECT_THROW(runTask(service.sendTransfer(1, keyOf(kDevPhrase), bad)), nuv::FormatError);
-    EXPECT_FALSE(runTask(service.estimateFee(1, keyOf(kDevPhrase), bad)));
+    EXPECT_FALSE(runTask(service.estimateFee(1, kDevAddress, bad)));
 
     // An account that cannot pay the fee: the node refuses; the error carries its text.
     try {
@@ -145,13 +168,13 @@ TEST_F(WalletServicesE2eTest, PartialFeeIsReadInEveryFormTheNodeUses) {
     std::optional<Amount> first;
     for (const char* format : {"decimal", "hex", "number"}) {
         nuv::test::Devnode::control(*provider->provider(), "dev_setFeeFormat", {{"format", format}});
-        const auto fee = runTask(service.estimateFee(nuv::wallet::kNuvUnit(), keyOf(kDevPhrase), kUser2));
+        const auto fee = runTask(service.estimateFee(nuv::wallet::kNuvUnit(), kDevAddress, kUser2));
         ASSERT_TRUE(fee) << format;
         if (!first) first = fee;
         EXPECT_EQ(*fee, *first) << format;
     }
     nuv::test::Devnode::control(*provider->provider(), "dev_setFeeFormat", {{"format", "absent"}});
-    EXPECT_FALSE(runTask(service.estimateFee(nuv::wallet::kNuvUnit(), keyOf(kDevPhrase), kUser2)));
+    EXPECT_FALSE(runTask(service.estimateFee(nuv::wallet::kNuvUnit(), kDevAddress, kUser2)));
 }
 
 }  // namespace

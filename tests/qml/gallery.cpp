@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     QCommandLineOption state("state", "startup, confirm, snackbar, widgets or a registered state (an unknown name lists them).", "name", "startup");
     QCommandLineOption screenshot("screenshot", "Save a PNG once settled, then quit.", "file");
     QCommandLineOption quitAfter("quit-after", "Quit after this many milliseconds.", "ms");
-    parser.addOptions({state, screenshot, quitAfter});
+    QCommandLineOption screenshotDelay("screenshot-delay", "Let the window settle this long first.", "ms", "1500");
+    parser.addOptions({state, screenshot, quitAfter, screenshotDelay});
     parser.process(app);
     const QString name = parser.value(state);
 
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
 
     if (parser.isSet(quitAfter)) QTimer::singleShot(parser.value(quitAfter).toInt(), &app, &QCoreApplication::quit);
     if (parser.isSet(screenshot)) {
-        nuv::ui::scheduleScreenshot(*window, parser.value(screenshot), std::chrono::milliseconds(1500),
+        nuv::ui::scheduleScreenshot(*window, parser.value(screenshot),
+                                    std::chrono::milliseconds(parser.value(screenshotDelay).toInt()),
                                     [](bool written) { QCoreApplication::exit(written ? 0 : 1); });
     }
     return QGuiApplication::exec();

@@ -4,6 +4,7 @@
 //   account-qr          the address QR dialog over the accounts screen
 //   home-devnode        the home screen over the local test node (started here and
 //                       stopped at exit): the balance is the node's
+//   home-focus          the same, the keyboard focus (by Tab) on the actions menu button
 
 #include "gallery_states.h"
 
@@ -16,6 +17,10 @@
 #include "wallet/transfer_history.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
 
 #include <memory>
 
@@ -88,7 +93,7 @@ const nuv::gallery::Registration accountQr("account-qr", [](Shell& shell) {
     screen->showAddressQr(QString::fromStdString(active->id));
 });
 
-const nuv::gallery::Registration homeDevnode("home-devnode", [](Shell& shell) {
+void showHomeOverDevnode(Shell& shell) {
     GalleryWallet& g = gallery();
     g.node = std::make_unique<nuv::test::Devnode>();
     const QString ca = g.node->caFile();
@@ -129,6 +134,26 @@ const nuv::gallery::Registration homeDevnode("home-devnode", [](Shell& shell) {
     g.wallet.clock.advance(std::chrono::seconds(60));
 
     shell.navigator().resetTo(std::make_unique<nuv::ui::WalletHomeScreen>(g.wallet.context));
+}
+
+const nuv::gallery::Registration homeDevnode("home-devnode", [](Shell& shell) { showHomeOverDevnode(shell); });
+
+const nuv::gallery::Registration homeFocus("home-focus", [](Shell& shell) {
+    showHomeOverDevnode(shell);
+    // Real presses of Tab until the actions menu button has the focus (in
+    // the running wallet: two of them, the refresh button first).
+    QTimer::singleShot(1000, &shell, [&shell] {
+        QQuickWindow* window = shell.window();
+        if (!window) return;
+        for (int i = 0; i < 40; ++i) {
+            const QQuickItem* focused = window->activeFocusItem();
+            if (focused && focused->objectName() == QLatin1String("actionsMenuButton")) break;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &press);
+            QCoreApplication::sendEvent(window, &release);
+        }
+    });
 });
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Gallery states of the send and staking screens, over a scripted node:
 //   send-fee           the send screen with a recipient, an amount and the fee estimate
+//   send-refused       a send of more than the free balance, refused before signing
+//   send-busy          the send button busy while the connection is still being made
 //   scanner-no-camera  the QR scanner on a machine without a camera
 //   staking            the staking screen with a bonded amount, targets and validators
 //   staking-narrow     the same in a narrow window (the action buttons stacked)
@@ -35,15 +37,18 @@ struct GalleryChainWallet : QObject {
         chain.setNominations(dev, {accountIdOf(nuv::test::kValidator1), accountIdOf(nuv::test::kValidator2)});
         wallet.accounts.addAccount(nuv::test::kUser2Phrase, "User 2");
         wallet.accounts.addAccount(nuv::test::kDevPhrase, "Main");
+        chain.setFree(nuv::test::kDevAddress, 1000000 * unit);
     }
     nuv::test::FakeChain chain;
     nuv::test::WalletContext wallet;
 };
 
-nuv::ui::AppContext& context() {
+GalleryChainWallet& chainWallet() {
     static GalleryChainWallet* wallet = new GalleryChainWallet(QCoreApplication::instance());
-    return wallet->wallet.context;
+    return *wallet;
 }
+
+nuv::ui::AppContext& context() { return chainWallet().wallet.context; }
 
 nuv::ui::SendScreen* pushSend(Shell& shell) {
     shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>(QStringLiteral("qml/StartupPage.qml")));
@@ -71,6 +76,23 @@ const nuv::gallery::Registration sendFee("send-fee", [](Shell& shell) {
     send->setRecipientText(QString::fromStdString(nuv::test::kUser2Address));
     send->setAmount(QStringLiteral("1.5"));
     send->estimateFee();
+});
+
+const nuv::gallery::Registration sendRefused("send-refused", [](Shell& shell) {
+    chainWallet().chain.setFree(nuv::test::kDevAddress, nuv::wallet::kNuvUnit() * 999896);
+    nuv::ui::SendScreen* send = pushSend(shell);
+    send->setRecipientText(QString::fromStdString(nuv::test::kUser2Address));
+    send->setAmount(QStringLiteral("5000000"));
+    send->send();
+});
+
+const nuv::gallery::Registration sendBusy("send-busy", [](Shell& shell) {
+    // A node that takes a minute to answer its first request.
+    chainWallet().chain.healthDelay = std::chrono::seconds(60);
+    nuv::ui::SendScreen* send = pushSend(shell);
+    send->setRecipientText(QString::fromStdString(nuv::test::kUser2Address));
+    send->setAmount(QStringLiteral("1.5"));
+    send->send();
 });
 
 const nuv::gallery::Registration scannerNoCamera("scanner-no-camera", [](Shell& shell) {

@@ -79,6 +79,8 @@ struct FakeChain {
     // Every client made, the newest last.
     std::vector<QPointer<FakeRpcClient>> clients;
     bool reachable = true;
+    // How long "system_health" takes to answer (a slow connection).
+    std::chrono::milliseconds healthDelay{0};
 
     static Bytes hashOf(std::uint32_t block) {
         Bytes h(32, 0x22);
@@ -107,6 +109,12 @@ struct FakeChain {
             scale::encode<scale::VecCodec<types::sp_core::AccountId32Codec>>(ids));
     }
     void failReads(const Bytes& key) { failingKeys.push_back(key); }
+    void setFree(const std::string& address, const scale::BigInt& free) {
+        auto info = pallets::system::defaultAccountInfo();
+        info.data.free = free;
+        set(pallets::system::items().account.key(accountIdOf(address)),
+            scale::encode<types::frame_system::AccountInfoCodec>(info));
+    }
 
     std::size_t storageReads() const {
         std::size_t n = 0;
@@ -126,7 +134,8 @@ struct FakeChain {
     }
 
     void install(FakeRpcClient& rpc) {
-        rpc.scriptAlways("system_health", [](const rpc::Json&) { return FakeReply::result({{"peers", 0}}); });
+        rpc.scriptAlways("system_health",
+                         [this](const rpc::Json&) { return FakeReply::result({{"peers", 0}}).after(healthDelay); });
         rpc.scriptAlways("state_getRuntimeVersion", [](const rpc::Json&) {
             return FakeReply::result({{"specName", "nuv"}, {"specVersion", 9}, {"transactionVersion", 1}});
         });

@@ -1,5 +1,8 @@
 #include "support/fake_ui.h"
 
+#include "support/run_task.h"
+#include "ui/screen_state.h"
+
 #include <QCoreApplication>
 
 #include <utility>
@@ -41,6 +44,12 @@ void FakeFrameScheduler::frame() {
 DrainPostedEvents::~DrainPostedEvents() { QCoreApplication::sendPostedEvents(); }
 
 UiHarness::UiHarness() { presenter.dialogs = &dialogs; }
+
+bool UiHarness::finishScreens() {
+    navigator.resetTo(std::make_unique<ui::ScreenState>(QStringLiteral("qml/StartupPage.qml")));
+    dialogs.closeAll();
+    return waitUntil([] { return ui::StateGuard::held() == 0; }, std::chrono::seconds(10));
+}
 
 ui::DialogState* UiHarness::topDialog() const {
     const auto open = dialogs.openDialogs();

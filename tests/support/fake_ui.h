@@ -93,6 +93,12 @@ public:
         return raw;
     }
 
+    // Ends the test's screens: the stack reset to a plain screen, dialogs
+    // closed, then waits until no screen or dialog coroutine runs any more.
+    // False when one still runs after a generous bound: it would outlive the
+    // test and touch what the test has already destroyed.
+    bool finishScreens();
+
     // The newest open dialog (null when none is open).
     ui::DialogState* topDialog() const;
     template <typename D>

@@ -5,6 +5,7 @@
 
 #include "platform/crypto/aes_gcm.h"
 #include "platform/crypto/base64.h"
+#include "platform/debug_log.h"
 #include "platform/secure_store.h"
 #include "support/run_task.h"
 #include "wallet/account_manager.h"
@@ -64,14 +65,17 @@ inline void seedLegacyPhrase(platform::MemorySecureStore& store, const std::stri
     store.seed("mnemonic_nonce", crypto::base64Encode(nonce));
 }
 
-// Every Qt message while it lives.
+// Every Qt message while it lives, the debug log's lines included (switched
+// on meanwhile).
 class LogCapture {
 public:
-    LogCapture() {
+    LogCapture() : debugWasOn_(platform::debugLogCategory().isDebugEnabled()) {
         instance() = this;
         previous_ = qInstallMessageHandler(&LogCapture::handle);
+        platform::debugLogCategory().setEnabled(QtDebugMsg, true);
     }
     ~LogCapture() {
+        platform::debugLogCategory().setEnabled(QtDebugMsg, debugWasOn_);
         qInstallMessageHandler(previous_);
         instance() = nullptr;
     }
@@ -97,6 +101,7 @@ private:
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
         if (instance()) instance()->lines.append(message);
     }
+    bool debugWasOn_;
     QtMessageHandler previous_ = nullptr;
 };
 

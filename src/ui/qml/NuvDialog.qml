@@ -21,12 +21,24 @@ Dialog {
     property DialogState dialog: null
     property real preferredWidth: 440
     property alias actions: actionRow.data
+    // The field that has the keyboard focus when the dialog opens.
+    property Item initialFocus: null
 
     modal: true
     focus: true
     closePolicy: root.dialog && root.dialog.dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     anchors.centerIn: parent
     width: Math.min(root.preferredWidth, (parent ? parent.width : root.preferredWidth + 48) - 48)
+
+    onOpened: if (root.initialFocus) root.initialFocus.forceActiveFocus(Qt.OtherFocusReason)
+
+    // Esc closes every dialog: a dismissible one by itself (closePolicy),
+    // the others as their Cancel button does.
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: root.opened && root.dialog !== null && !root.dialog.dismissible
+        onActivated: if (root.dialog && root.dialog.cancel) root.dialog.cancel()
+    }
 
     footer: Item {
         implicitHeight: actionRow.children.length > 0 ? actionRow.implicitHeight + 16 : 0

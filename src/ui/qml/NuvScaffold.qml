@@ -24,6 +24,8 @@ Page {
     property bool showBack: StackView.index > 0
     property alias actions: appBar.actions
     property alias floatingActionButton: fabArea.data
+    // The field that has the keyboard focus when the page opens.
+    property Item initialFocus: null
     default property alias body: bodyArea.data
     // The body's area, for layouts that need its size.
     readonly property alias bodyItem: bodyArea
@@ -31,6 +33,23 @@ Page {
     function goBack() {
         if (page.screen)
             page.screen.goBack()
+    }
+
+    function focusFirst() {
+        if (page.initialFocus)
+            page.initialFocus.forceActiveFocus(Qt.OtherFocusReason)
+        else
+            page.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
+    StackView.onStatusChanged: if (StackView.status === StackView.Active) focusFirst()
+    Component.onCompleted: if (StackView.status === StackView.Active || StackView.index < 0) focusFirst()
+
+    // Esc on a pushed page is its back button (dialogs take Esc first).
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: page.showBack && page.StackView.status === StackView.Active
+        onActivated: page.goBack()
     }
 
     padding: 0
@@ -49,6 +68,17 @@ Page {
         opacity: 0.25
     }
 
+    // First in the tab chain (reading order), drawn above the body.
+    NuvAppBar {
+        id: appBar
+        z: 2
+        visible: page.appBarVisible
+        width: parent.width
+        title: page.title
+        showBack: page.showBack
+        onBackClicked: page.goBack()
+    }
+
     Item {
         id: bodyArea
         anchors.fill: parent
@@ -56,15 +86,6 @@ Page {
         anchors.leftMargin: NuvTheme.pageMargin
         anchors.rightMargin: NuvTheme.pageMargin
         anchors.bottomMargin: NuvTheme.pageMargin
-    }
-
-    NuvAppBar {
-        id: appBar
-        visible: page.appBarVisible
-        width: parent.width
-        title: page.title
-        showBack: page.showBack
-        onBackClicked: page.goBack()
     }
 
     Item {

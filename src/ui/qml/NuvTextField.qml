@@ -23,7 +23,7 @@ TextField {
         width: control.availableWidth
         elide: Text.ElideRight
         font.pixelSize: raised ? 12 : control.font.pixelSize
-        color: control.activeFocus ? control.Material.accentColor : control.Material.hintTextColor
+        color: control.activeFocus ? control.Material.accentColor : NuvTheme.fieldLabel
 
         Behavior on y { NumberAnimation { duration: 120 } }
         Behavior on font.pixelSize { NumberAnimation { duration: 120 } }

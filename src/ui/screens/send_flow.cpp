@@ -5,10 +5,12 @@
 #include "platform/debug_log.h"
 #include "platform/qr_scanner.h"
 #include "ui/app_context.h"
+#include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "ui/screens/screen_text.h"
 #include "wallet/account_manager.h"
 #include "wallet/account_signer.h"
+#include "wallet/chain_reads.h"
 #include "wallet/node_connection.h"
 #include "wallet/transfer_history.h"
 #include "wallet/tx_service.h"
@@ -56,9 +58,7 @@ QString normalizeScannedAddress(const QString& text) {
 namespace {
 
 const QString kInvalidAmount = QStringLiteral("Invalid amount");
-const QString kNoMnemonicFee = QStringLiteral(
-    "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
-    "phrase) to enable fee estimation and sending.");
+const QString kEmptyRecipient = QStringLiteral("Recipient address is empty");
 const QString kNoMnemonicSend = QStringLiteral(
     "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
     "phrase) to enable sending.");
@@ -78,11 +78,11 @@ QCoro::Task<> recordTransfer(wallet::TransferHistoryStore& history, wallet::Acco
 
 }  // namespace
 
-// What both actions have once the preparation passed.
-struct SendScreen::Prepared {
+// A checked request: what both actions have before any key is touched.
+struct SendScreen::Checked {
     wallet::WalletAccount account;
     wallet::Amount amount;
-    wallet::SigningKey key;
+    std::string recipient;  // trimmed, a valid address
     std::shared_ptr<rpc::RpcClient> provider;
     std::shared_ptr<const Nuv> api;
 };
@@ -134,10 +134,10 @@ void SendScreen::setSending(bool on) {
     emit changed();
 }
 
-QCoro::Task<std::optional<SendScreen::Prepared>> SendScreen::prepare(Action action) {
+QCoro::Task<std::optional<SendScreen::Checked>> SendScreen::checkRequest(Action action) {
     auto alive = guard();
     const bool isSend = action == Action::send;
-    using Result = std::optional<Prepared>;
+    using Result = std::optional<Checked>;
 
     const std::optional<wallet::WalletAccount> account = context_.accounts.activeAccount();
     if (!account) {
@@ -147,6 +147,16 @@ QCoro::Task<std::optional<SendScreen::Prepared>> SendScreen::prepare(Action acti
     const std::optional<wallet::Amount> amount = wallet::parseNuvToUnits(trimmedUtf8(amount_));
     if (!amount || *amount <= 0) {
         showMessage(kInvalidAmount);
+        co_return Result();
+    }
+    // The recipient is checked here, before anything is asked of the user.
+    const std::string recipient = trimmedUtf8(recipient_);
+    if (recipient.empty()) {
+        showMessage(kEmptyRecipient);
+        co_return Result();
+    }
+    if (const std::optional<std::string> problem = wallet::recipientAddressProblem(recipient)) {
+        showMessage(QStringLiteral("Invalid recipient address: ") + QString::fromStdString(*problem));
         co_return Result();
     }
 
@@ -160,110 +170,165 @@ QCoro::Task<std::optional<SendScreen::Prepared>> SendScreen::prepare(Action acti
         showMessage(detail::kNotConnectedMessage);
         co_return Result();
     }
+    co_return Result(Checked{*account, *amount, recipient, std::move(provider), std::move(api)});
+}
 
-    if (isSend) debugLog("SEND: authenticating...");
-    const QString reason = isSend ? QStringLiteral("Authenticate to send NUVT")
-                                  : QStringLiteral("Authenticate to estimate fee for this transfer");
-    AuthResult auth = co_await context_.auth->authenticateWalletForSensitiveAction(*this, reason);
+QCoro::Task<std::optional<wallet::SigningKey>> SendScreen::unlockKey(const wallet::WalletAccount& account) {
+    auto alive = guard();
+    using Result = std::optional<wallet::SigningKey>;
+    debugLog("SEND: authenticating...");
+    AuthResult auth =
+        co_await context_.auth->authenticateWalletForSensitiveAction(*this, QStringLiteral("Authenticate to send NUVT"));
     if (!alive || !auth.ok) {
         if (auth.pin) crypto::wipe(*auth.pin);
-        if (alive && isSend) debugLog("SEND: auth failed/cancelled");
+        if (alive) debugLog("SEND: auth failed/cancelled");
         co_return Result();
     }
 
     wallet::AccountSigner signer(context_.accounts, context_.store);
-    wallet::LegacyPhraseMigration legacy{std::move(auth.pin), isSend ? "SEND: " : "FEE: "};
-    wallet::AccountSigner::Outcome got = co_await signer.signingKeyFor(*account, std::move(legacy));
+    wallet::LegacyPhraseMigration legacy{std::move(auth.pin), "SEND: "};
+    wallet::AccountSigner::Outcome got = co_await signer.signingKeyFor(account, std::move(legacy));
     if (!alive) co_return Result();
     if (got.refusal == wallet::SignerRefusal::noPhrase) {
-        showMessage(isSend ? kNoMnemonicSend : kNoMnemonicFee);
+        showMessage(kNoMnemonicSend);
         co_return Result();
     }
     if (got.refusal == wallet::SignerRefusal::invalidPhrase) {
-        if (isSend) debugLog("SEND: invalid BIP39 mnemonic for active account, aborting send.");
+        debugLog("SEND: invalid BIP39 mnemonic for active account, aborting send.");
         showMessage(detail::kInvalidMnemonicMessage);
         co_return Result();
     }
-    if (isSend) {
-        debugLog("SEND: UI active address: " + account->address);
-        debugLog("SEND: signer address:    " + got.derivedAddress.value_or(""));
-    }
+    debugLog("SEND: UI active address: " + account.address);
+    debugLog("SEND: signer address:    " + got.derivedAddress.value_or(""));
     if (!got.key) {
         showMessage(detail::kMnemonicMismatchMessage);
         co_return Result();
     }
-    co_return Result(Prepared{*account, *amount, std::move(*got.key), std::move(provider), std::move(api)});
+    co_return std::move(got.key);
 }
 
 QCoro::Task<> SendScreen::runEstimateFee() {
+    // One action at a time per screen, busy from its first moment.
+    if (busy()) co_return;
     auto alive = guard();
-    bool flagged = false;
+    setEstimating(true);
     try {
-        std::optional<Prepared> prepared = co_await prepare(Action::fee);
-        if (!alive || !prepared) co_return;
-        setEstimating(true);
-        flagged = true;
-        wallet::TxService service(prepared->provider, prepared->api);
-        const std::optional<wallet::Amount> fee =
-            co_await service.estimateFee(prepared->amount, std::move(prepared->key), trimmedUtf8(recipient_));
-        if (!alive) co_return;
-        estimatedFee_ = fee;
-        emit changed();
-        if (!fee) showMessage(QStringLiteral("Fee estimation not available (node did not return partialFee)."));
+        std::optional<Checked> checked = co_await checkRequest(Action::fee);
+        if (alive && checked) {
+            // The estimate carries a dummy signature: it needs no key, so it
+            // asks for no authentication.
+            wallet::TxService service(checked->provider, checked->api);
+            const std::optional<wallet::Amount> fee =
+                co_await service.estimateFee(checked->amount, checked->account.address, checked->recipient);
+            if (alive) {
+                estimatedFee_ = fee;
+                emit changed();
+                if (!fee) showMessage(QStringLiteral("Fee estimation not available (node did not return partialFee)."));
+            }
+        }
     } catch (const std::exception& e) {
         debugLog(std::string("FEE: unexpected error: ") + printedText(e));
         debugLog(std::string("FEE: stack: ") + typeid(e).name());
         if (alive) showMessage(QStringLiteral("Unexpected fee estimation error: ") + errorText(e));
     }
-    if (alive && flagged) setEstimating(false);
+    if (alive) setEstimating(false);
 }
 
 QCoro::Task<> SendScreen::runSend() {
+    if (busy()) co_return;
     auto alive = guard();
     debugLog("SEND: tapped");
-    bool flagged = false;
+    setSending(true);
+    // Once the transfer is signed, its outcome reaches the user wherever they
+    // are by then, and its history entry is recorded.
+    const OutcomeMessages appMessages = outcomeMessages();
+    wallet::TransferHistoryStore& history = context_.history;
+    wallet::AccountManager& accounts = context_.accounts;
+    const auto tell = [&alive, this, &appMessages](const QString& text) {
+        if (alive) {
+            showMessage(text);
+        } else {
+            appMessages.show(text);
+        }
+    };
     try {
-        std::optional<Prepared> prepared = co_await prepare(Action::send);
-        if (!alive || !prepared) co_return;
-        setSending(true);
-        flagged = true;
-        const std::string recipient = trimmedUtf8(recipient_);
-        const wallet::Amount amount = prepared->amount;
-        const std::string sender = prepared->account.address;
+        std::optional<Checked> checked = co_await checkRequest(Action::send);
+        if (!alive || !checked) {
+            if (alive) setSending(false);
+            co_return;
+        }
+        if (!co_await coversAmountAndFee(*checked)) {
+            if (alive) setSending(false);
+            co_return;
+        }
+        std::optional<wallet::SigningKey> key = co_await unlockKey(checked->account);
+        if (!alive || !key) {
+            if (alive) setSending(false);
+            co_return;
+        }
+        const std::string recipient = checked->recipient;
+        const wallet::Amount amount = checked->amount;
+        const std::string sender = checked->account.address;
 
         std::string hash;
-        bool submitted = false;
         try {
             debugLog("SEND: building and submitting extrinsic...");
-            wallet::TxService service(prepared->provider, prepared->api);
-            hash = co_await service.sendTransfer(amount, std::move(prepared->key), recipient);
-            submitted = true;
+            wallet::TxService service(checked->provider, checked->api);
+            hash = co_await service.sendTransfer(amount, std::move(*key), recipient);
         } catch (const std::exception& e) {
             debugLog(std::string("SEND: sendTransfer threw: ") + printedText(e));
             // A submission that went unanswered says so in its text: the
             // user must check the history before trying again.
-            if (alive) showMessage(QStringLiteral("Send failed: ") + errorText(e));
-        }
-        if (!alive || !submitted) {
+            tell(QStringLiteral("Send failed: ") + errorText(e));
             if (alive) setSending(false);
             co_return;
         }
 
-        QCoro::Task<> record = recordTransfer(context_.history, context_.accounts, amount, sender, recipient, hash);
+        QCoro::Task<> record = recordTransfer(history, accounts, amount, sender, recipient, hash);
         const QString warning = co_await detail::recordSubmitted(std::move(record), "SEND: ");
-        if (!alive) co_return;
         const QString message = QStringLiteral("Transaction submitted: ") + QString::fromStdString(hash);
         debugLog("SEND: " + message.toStdString());
-        showMessage(message + warning);
+        tell(message + warning);
+        if (!alive) co_return;
         setSending(false);
-        flagged = false;
         close(true);
+        co_return;
     } catch (const std::exception& e) {
         debugLog(std::string("SEND: unexpected error: ") + printedText(e));
         debugLog(std::string("SEND: stack: ") + typeid(e).name());
         if (alive) showMessage(QStringLiteral("Unexpected send error: ") + errorText(e));
     }
-    if (alive && flagged) setSending(false);
+    if (alive) setSending(false);
+}
+
+QCoro::Task<bool> SendScreen::coversAmountAndFee(const Checked& checked) {
+    auto alive = guard();
+    wallet::Amount free;
+    try {
+        free = co_await wallet::readFreeBalance(context_.connection(), checked.account.address);
+    } catch (const std::exception& e) {
+        if (alive) showMessage(QStringLiteral("Send failed: could not read the balance (") + errorText(e) +
+                               QStringLiteral("). Nothing was signed."));
+        co_return false;
+    }
+    if (!alive) co_return false;
+    wallet::TxService service(checked.provider, checked.api);
+    const std::optional<wallet::Amount> fee =
+        co_await service.estimateFee(checked.amount, checked.account.address, checked.recipient);
+    if (!alive) co_return false;
+    if (fee) {
+        estimatedFee_ = fee;
+        emit changed();
+    }
+    const wallet::Amount needed = checked.amount + fee.value_or(wallet::Amount(0));
+    if (needed <= free) co_return true;
+    debugLog("SEND: refused, amount and fee " + needed.str() + " exceed the free balance " + free.str());
+    const auto nuvt = [](const wallet::Amount& a) { return QString::fromStdString(wallet::formatNuv(a)) + " NUVT"; };
+    showMessage(QStringLiteral("Insufficient balance: ") + nuvt(checked.amount) +
+                (fee ? QStringLiteral(" plus an estimated fee of ") + nuvt(*fee) : QString()) +
+                QStringLiteral(" is more than the free balance of ") + nuvt(free) +
+                QStringLiteral(". Nothing was signed."));
+    co_return false;
 }
 
 QCoro::Task<> SendScreen::runScanRecipientAddress() {
@@ -307,7 +372,7 @@ QCoro::Task<> SendScreen::runCopyRecipientAddress() {
     auto alive = guard();
     const QString address = trimmedText(recipient_);
     if (address.isEmpty()) {
-        showMessage(QStringLiteral("Recipient address is empty"));
+        showMessage(kEmptyRecipient);
         co_return;
     }
     try {

@@ -3,6 +3,8 @@
 // recipient from a QR code.
 
 #include "ui/screen_state.h"
+#include "wallet/account_manager.h"
+#include "wallet/account_signer.h"
 #include "wallet/amounts.h"
 
 #include <QCoro/QCoroTask>
@@ -44,6 +46,8 @@ class SendScreen : public ScreenState {
     Q_PROPERTY(QString estimatedFeeText READ estimatedFeeText NOTIFY changed)
     Q_PROPERTY(bool estimating READ estimating NOTIFY changed)
     Q_PROPERTY(bool sending READ sending NOTIFY changed)
+    // Either action runs: both buttons wait for it.
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
 
 public:
     explicit SendScreen(AppContext& context, QObject* parent = nullptr);
@@ -61,6 +65,7 @@ public:
     QString estimatedFeeText() const;
     bool estimating() const { return estimating_; }
     bool sending() const { return sending_; }
+    bool busy() const { return estimating_ || sending_; }
 
     // The actions as the page starts them (nobody awaits them)...
     Q_INVOKABLE void estimateFee() { runEstimateFee(); }
@@ -88,9 +93,16 @@ protected:
 
 private:
     enum class Action { fee, send };
-    struct Prepared;
+    struct Checked;
 
-    QCoro::Task<std::optional<Prepared>> prepare(Action action);
+    // Account, amount, recipient and connection, in this order; each refusal
+    // is one message.
+    QCoro::Task<std::optional<Checked>> checkRequest(Action action);
+    // False (with its message) when the free balance cannot pay the amount
+    // and the estimated fee; nothing is signed then.
+    QCoro::Task<bool> coversAmountAndFee(const Checked& checked);
+    // Authentication, then the account's key.
+    QCoro::Task<std::optional<wallet::SigningKey>> unlockKey(const wallet::WalletAccount& account);
     void replaceRecipient(const QString& text);
     void setEstimating(bool on);
     void setSending(bool on);

@@ -185,14 +185,13 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
     }
 }
 
-QCoro::Task<std::optional<StakingScreen::Signer>> StakingScreen::prepareSigner(Action action, Messenger* messenger) {
+QCoro::Task<std::optional<StakingScreen::Signer>> StakingScreen::prepareSigner(Action action,
+                                                                             const OutcomeMessages& messenger) {
     auto alive = guard();
     using Result = std::optional<Signer>;
     const bool bond = action == Action::bond;
     // These three reach the user even when the screen was left meanwhile.
-    const auto tell = [messenger](const QString& text) {
-        if (messenger) messenger->showMessage(text);
-    };
+    const auto tell = [&messenger](const QString& text) { messenger.show(text); };
 
     const std::optional<wallet::WalletAccount> account = context_.accounts.activeAccount();
     if (!account) {
@@ -258,9 +257,18 @@ QCoro::Task<> StakingScreen::runBondAndNominate() {
     auto alive = guard();
     // What the action still uses after the user has left the screen.
     wallet::TransferHistoryStore& history = context_.history;
+    const OutcomeMessages appMessages = outcomeMessages();
+    bool sent = false;  // bytes may have reached the node: the outcome reaches the user wherever they are
+    const auto tell = [&alive, &sent, this, &appMessages](const QString& text) {
+        if (alive) {
+            showMessage(text);
+        } else if (sent) {
+            appMessages.show(text);
+        }
+    };
     setSubmitting(true);
     try {
-        std::optional<Signer> signer = co_await prepareSigner(Action::bond, messenger());
+        std::optional<Signer> signer = co_await prepareSigner(Action::bond, appMessages);
         if (!alive || !signer) {
             if (alive) setSubmitting(false);
             co_return;
@@ -294,18 +302,17 @@ QCoro::Task<> StakingScreen::runBondAndNominate() {
         // From here on the chain may hold what was sent: what follows is done
         // even when the user has left the screen.
         const bool extra = StakingService::bondsExtra(bonded);
+        sent = true;
         const std::string bondHash = co_await staking.bond(signer->key, signer->amount, bonded, nonce);
         QCoro::Task<> record =
             history.recordSubmittedStaking(address, signer->amount, wallet::TransferHistoryKind::stakingBonded, bondHash);
         const QString warning = co_await detail::recordSubmitted(std::move(record), "STAKING: ");
-        if (alive) {
-            showMessage((extra ? QStringLiteral("BondExtra submitted: ") : QStringLiteral("Bond submitted: ")) +
-                        QString::fromStdString(bondHash) + warning);
-        }
+        tell((extra ? QStringLiteral("BondExtra submitted: ") : QStringLiteral("Bond submitted: ")) +
+             QString::fromStdString(bondHash) + warning);
 
         const std::string nominateHash =
             co_await staking.nominate(signer->key, signer->validator.toStdString(), nonce + 1);
-        if (alive) showMessage(QStringLiteral("Nominate submitted: ") + QString::fromStdString(nominateHash));
+        tell(QStringLiteral("Nominate submitted: ") + QString::fromStdString(nominateHash));
 
         if (alive) {
             if (!nominations_.contains(signer->validator)) nominations_.append(signer->validator);
@@ -318,7 +325,7 @@ QCoro::Task<> StakingScreen::runBondAndNominate() {
     } catch (const std::exception& e) {
         debugLog(std::string("STAKING: bond+nominate error: ") + printedText(e));
         debugLog(std::string("STAKING: stack: ") + typeid(e).name());
-        if (alive) showMessage(QStringLiteral("Bond & Nominate failed: ") + errorText(e));
+        tell(QStringLiteral("Bond & Nominate failed: ") + errorText(e));
     }
     if (alive) setSubmitting(false);
 }
@@ -327,20 +334,30 @@ QCoro::Task<> StakingScreen::runUnbond() {
     if (submitting_) co_return;
     auto alive = guard();
     wallet::TransferHistoryStore& history = context_.history;
+    const OutcomeMessages appMessages = outcomeMessages();
+    bool sent = false;
+    const auto tell = [&alive, &sent, this, &appMessages](const QString& text) {
+        if (alive) {
+            showMessage(text);
+        } else if (sent) {
+            appMessages.show(text);
+        }
+    };
     setSubmitting(true);
     try {
-        std::optional<Signer> signer = co_await prepareSigner(Action::unbond, messenger());
+        std::optional<Signer> signer = co_await prepareSigner(Action::unbond, appMessages);
         if (!alive || !signer) {
             if (alive) setSubmitting(false);
             co_return;
         }
         const std::string address = signer->account.address;
+        sent = true;
         const std::string hash = co_await signer->staking.unbond(signer->key, signer->amount);
         QCoro::Task<> record =
             history.recordSubmittedStaking(address, signer->amount, wallet::TransferHistoryKind::stakingUnbonded, hash);
         const QString warning = co_await detail::recordSubmitted(std::move(record), "STAKING: ");
+        tell(QStringLiteral("Unbond submitted: ") + QString::fromStdString(hash) + warning);
         if (alive) {
-            showMessage(QStringLiteral("Unbond submitted: ") + QString::fromStdString(hash) + warning);
             if (bondedActive_) bondedActive_ = std::max(wallet::Amount(0), wallet::Amount(*bondedActive_ - signer->amount));
             amount_.clear();
             emit changed();
@@ -349,7 +366,7 @@ QCoro::Task<> StakingScreen::runUnbond() {
     } catch (const std::exception& e) {
         debugLog(std::string("STAKING: unbond error: ") + printedText(e));
         debugLog(std::string("STAKING: stack: ") + typeid(e).name());
-        if (alive) showMessage(QStringLiteral("Unbond failed: ") + errorText(e));
+        tell(QStringLiteral("Unbond failed: ") + errorText(e));
     }
     if (alive) setSubmitting(false);
 }

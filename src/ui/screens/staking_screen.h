@@ -97,7 +97,7 @@ private:
     struct Signer;
     enum class Action { bond, unbond };
 
-    QCoro::Task<std::optional<Signer>> prepareSigner(Action action, Messenger* messenger);
+    QCoro::Task<std::optional<Signer>> prepareSigner(Action action, const OutcomeMessages& messenger);
     QCoro::Task<> reloadStatusLater();
     void setSubmitting(bool on);
 

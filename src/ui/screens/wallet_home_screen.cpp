@@ -101,6 +101,12 @@ HistoryRow transferHistoryRow(const wallet::TransferHistoryEntry& entry) {
     }
     row.status = entry.blockNumber ? QStringLiteral("Block ") + QString::number(*entry.blockNumber)
                                    : QStringLiteral("Submitted");
+    if (entry.failed) {
+        // Nothing moved but the fee: no sign, no colour of a movement.
+        row.status = QStringLiteral("Failed on chain");
+        sign.clear();
+        row.tone = QStringLiteral("muted");
+    }
     row.amount = sign + QString::fromStdString(wallet::formatNuv(entry.amount)) + QStringLiteral(" NUVT");
     return row;
 }
@@ -144,6 +150,7 @@ void WalletHomeScreen::rebuild() {
             balanceAccountId_ = activeId;
             afterNextFrame([this] {
                 balance_.reset();
+                balanceUnavailable_ = false;
                 emit changed();
                 refreshBalanceFlow();
                 refreshHistoryFlow();
@@ -156,7 +163,14 @@ void WalletHomeScreen::rebuild() {
 // ---------------------------------------------------------------------------
 // What the page shows
 
+bool WalletHomeScreen::connectingNow() const {
+    return provider_.connecting() && provider_.state() == WalletConnectionState::disconnected;
+}
+
 QString WalletHomeScreen::connectionText() const {
+    // An attempt passes through "disconnected" when it drops the old client:
+    // while it runs, the line says that it is connecting.
+    if (connectingNow()) return QStringLiteral("Connecting...");
     switch (provider_.state()) {
         case WalletConnectionState::disconnected:
             return QStringLiteral("Disconnected.");
@@ -171,6 +185,7 @@ QString WalletHomeScreen::connectionText() const {
 }
 
 QString WalletHomeScreen::connectionTone() const {
+    if (connectingNow()) return QStringLiteral("warning");
     switch (provider_.state()) {
         case WalletConnectionState::disconnected:
             return QStringLiteral("muted");
@@ -197,6 +212,8 @@ QString WalletHomeScreen::accountAddress() const {
 }
 
 QString WalletHomeScreen::balanceText() const {
+    // A balance that could not be read is not shown as 0.
+    if (balanceUnavailable_ && !balance_) return QStringLiteral("Balance: unavailable");
     return QStringLiteral("Balance: ") + QString::fromStdString(wallet::formatNuv(balance_)) + QStringLiteral(" NUVT");
 }
 
@@ -268,7 +285,10 @@ QCoro::Task<> WalletHomeScreen::initFlow() {
         }
     }
 
-    if (provider_.api()) {
+    // The first frame's account-change refresh has read this balance
+    // already (or still reads it): a second read would only repeat it, or
+    // its error.
+    if (provider_.api() && balanceReadsStarted_ == 0) {
         co_await refreshBalanceFlow();
         if (!alive) co_return;
     }
@@ -301,18 +321,37 @@ void WalletHomeScreen::refreshBalance() {
 
 QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
     auto alive = guard();
+    const std::optional<std::string> startId = idOf(context_.accounts.activeAccount());
+    // One read per account at a time: the first frame asks twice (the start
+    // and the account change), and two failures would say the same twice.
+    if (balanceLoading_ && balanceLoadingAccountId_ == startId) co_return;
+    ++balanceReadsStarted_;
+    // Busy from the first moment, the connection check included.
+    balanceLoading_ = true;
+    balanceLoadingAccountId_ = startId;
+    emit changed();
+    const auto done = [this](const std::optional<std::string>& id) {
+        if (balanceLoadingAccountId_ == id) {
+            balanceLoading_ = false;
+            balanceLoadingAccountId_.reset();
+        }
+        emit changed();
+    };
     const bool connected = co_await provider_.ensureConnected();
     if (!alive) co_return;
     if (!connected || !provider_.api()) {
+        done(startId);
         showMessage(detail::kNotConnectedMessage);
         co_return;
     }
     const auto active = context_.accounts.activeAccount();
     if (!active) {
+        done(startId);
         showMessage(QStringLiteral("No active account to refresh balance for"));
         co_return;
     }
     const std::string id = active->id;
+    if (startId != id) done(startId);
     balanceLoading_ = true;
     balanceLoadingAccountId_ = id;
     emit changed();
@@ -323,19 +362,20 @@ QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
         if (idOf(context_.accounts.activeAccount()) == id) {
             balance_ = free;
             balanceAccountId_ = id;
+            balanceUnavailable_ = false;
         }
     } catch (const std::exception& e) {
         if (!alive) co_return;
+        if (idOf(context_.accounts.activeAccount()) == id) {
+            balance_.reset();
+            balanceUnavailable_ = true;
+        }
         showMessage(isNoElementStateError(e)
                         ? QStringLiteral("Balance unavailable for this account (No element from node).")
                         : QStringLiteral("Error fetching balance: ") + detail::errorText(e));
     }
     if (!alive) co_return;
-    if (balanceLoadingAccountId_ == id) {
-        balanceLoading_ = false;
-        balanceLoadingAccountId_.reset();
-    }
-    emit changed();
+    done(std::optional<std::string>(id));
 }
 
 void WalletHomeScreen::refreshHistory() {
@@ -474,9 +514,20 @@ QCoro::Task<> WalletHomeScreen::openSendFlow() {
     co_await refreshHistoryFlow();
 }
 
-void WalletHomeScreen::openStaking() {
-    if (!isShown() || !navigator() || !context_.screens.staking) return;
-    if (std::unique_ptr<ScreenState> screen = context_.screens.staking()) navigator()->push(std::move(screen));
+void WalletHomeScreen::openStaking() { openStakingFlow(); }
+
+// Staking moves the balance (fees) and adds history entries: both are read
+// again when the staking screen closes.
+QCoro::Task<> WalletHomeScreen::openStakingFlow() {
+    auto alive = guard();
+    if (!isShown() || !navigator() || !context_.screens.staking) co_return;
+    std::unique_ptr<ScreenState> screen = context_.screens.staking();
+    if (!screen) co_return;
+    co_await navigator()->push(std::move(screen));
+    if (!alive) co_return;
+    co_await refreshBalanceFlow();
+    if (!alive) co_return;
+    co_await refreshHistoryFlow();
 }
 
 void WalletHomeScreen::openAiPredictions() { openAiPredictionsFlow(); }

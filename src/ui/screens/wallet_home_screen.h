@@ -69,6 +69,9 @@ class WalletHomeScreen final : public ScreenState {
     // "No transfers or staking activity yet." without rows, else empty.
     Q_PROPERTY(QString historyPlaceholder READ historyPlaceholder NOTIFY changed)
     Q_PROPERTY(bool biometricEnabled READ biometricEnabled NOTIFY changed)
+    // The switch as shown, as on the unlock screen: on only when enabled and
+    // the device can authenticate.
+    Q_PROPERTY(bool biometricSwitchOn READ biometricSwitchOn NOTIFY changed)
     Q_PROPERTY(bool biometricSwitchEnabled READ biometricSwitchEnabled NOTIFY changed)
     Q_PROPERTY(QString biometricSubtitle READ biometricSubtitle NOTIFY changed)
     // The actions menu: maps of value and label, in order.
@@ -91,12 +94,14 @@ public:
     QVariantList historyRows() const;
     QString historyPlaceholder() const;
     bool biometricEnabled() const { return biometricEnabled_; }
+    bool biometricSwitchOn() const { return biometricEnabled_ && deviceAuthAvailable_ && !deviceAuthLoading_; }
     bool deviceAuthLoading() const { return deviceAuthLoading_; }
     bool deviceAuthAvailable() const { return deviceAuthAvailable_; }
     bool biometricSwitchEnabled() const { return !deviceAuthLoading_ && deviceAuthAvailable_; }
     QString biometricSubtitle() const;
     QVariantList actionItems() const;
 
+    bool balanceUnavailable() const { return balanceUnavailable_; }
     // The shown balance and the account it belongs to (or was last asked for).
     const std::optional<wallet::Amount>& balance() const { return balance_; }
     const std::optional<std::string>& balanceAccountId() const { return balanceAccountId_; }
@@ -135,7 +140,10 @@ private:
     QCoro::Task<> changePinFlow();
     QCoro::Task<> openSendFlow();
     QCoro::Task<> openAiPredictionsFlow();
+    QCoro::Task<> openStakingFlow();
     bool phraseAwaitsReveal() const;
+    // An attempt runs and has dropped the previous client.
+    bool connectingNow() const;
 
     AppContext& context_;
     wallet::NuvWalletProvider& provider_;
@@ -143,6 +151,9 @@ private:
     std::optional<std::string> balanceAccountId_;
     bool balanceLoading_ = false;
     std::optional<std::string> balanceLoadingAccountId_;
+    // The last read of the shown account's balance failed: no amount is known.
+    bool balanceUnavailable_ = false;
+    int balanceReadsStarted_ = 0;
     bool biometricEnabled_ = true;
     bool deviceAuthLoading_ = true;
     bool deviceAuthAvailable_ = false;

@@ -4,15 +4,18 @@
 // fails the test.
 
 #include "support/fake_clock.h"
+#include "support/fake_platform.h"
 #include "support/fake_ui.h"
 #include "support/run_task.h"
 #include "ui/dialogs.h"
+#include "ui/predictions/receipt_screen.h"
 #include "ui/qml_module.h"
 #include "ui/shell.h"
 
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QTest>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -110,6 +113,32 @@ TEST_F(QuickShell, StackFollowsTheNavigatorAndBackPops) {
         return !page;
     }));
     EXPECT_TRUE(spinUntil([&] { return !screen; }));
+}
+
+TEST_F(QuickShell, EscOnAPushedPageGoesBackOnce) {
+    // A page with an Esc shortcut of its own beside the scaffold's made the
+    // key ambiguous: neither fired.
+    window_->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window_; }));
+    nuv::test::FakeClipboard clipboard;
+    const nlohmann::ordered_json args = {{"token_id", "7"}};
+    auto record = nuv::predictions::TransactionLifecycleRecord::preparing(
+        nuv::predictions::TransactionIntent("AiPredictions", "claim", args,
+                                            "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV"),
+        nuv::predictions::WallTime(std::chrono::seconds(1'704'067'200)), false);
+    for (int pages = 0; pages < 2; ++pages) {
+        std::unique_ptr<ScreenState> pushed =
+            pages == 0 ? std::make_unique<ScreenState>("qml/StartupPage.qml")
+                       : std::unique_ptr<ScreenState>(
+                             std::make_unique<nuv::ui::FinalizedTransactionReceiptScreen>(record, clipboard));
+        auto result = shell_.navigator().push(std::move(pushed));
+        ASSERT_EQ(depth(), 2);
+        ASSERT_TRUE(spinUntil([&] { return !stack_->property("busy").toBool(); })) << "the push transition ends";
+        QTest::keyClick(window_, Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([&] { return shell_.navigator().depth() == 1; })) << "page " << pages;
+        if (shell_.navigator().depth() != 1) shell_.navigator().pop();
+        runTask(std::move(result));
+    }
 }
 
 TEST_F(QuickShell, ResetReplacesEveryPage) {

@@ -2,6 +2,7 @@
 // preparation, the legacy phrase migration, the fee estimate, the send with
 // its history records, the recipient actions and the scanner's rules.
 
+#include "platform/camera/qr_decode.h"
 #include "platform/qr_scanner.h"
 #include "support/fake_platform.h"
 #include "support/fake_ui.h"
@@ -9,6 +10,7 @@
 #include "support/run_task.h"
 #include "support/wallet_context.h"
 #include "ui/app_context.h"
+#include "ui/screens/screen_text.h"
 #include "ui/screens/send_flow.h"
 #include "support/fake_chain.h"
 #include "support/wallet_test_support.h"
@@ -69,7 +71,14 @@ TEST(NormalizeScannedAddressTest, TakesTheAddressFromEveryFormItComesIn) {
 
 class SendScreenTest : public ::testing::Test {
 protected:
-    SendScreenTest() { wallet.connectionFactory = chain.connectionFactory(); }
+    // No coroutine of a screen may outlive the test (the fakes it awaits die with it).
+    ~SendScreenTest() override { EXPECT_TRUE(ui.finishScreens()) << "a screen coroutine outlived its test"; }
+
+    SendScreenTest() {
+        wallet.connectionFactory = chain.connectionFactory();
+        chain.setFree(kDevAddress, nuv::scale::BigInt("1000000000000000000000000"));
+        chain.setFree(kUser2Address, nuv::scale::BigInt("1000000000000000000000000"));
+    }
 
     // Both development accounts with their phrases, dev active.
     void importAccounts() {
@@ -119,8 +128,26 @@ TEST_F(SendScreenTest, ChecksBeforeTheNodeStopWithTheirMessage) {
         runTask(s->runEstimateFee());
         EXPECT_EQ(ui.messenger.messages, QStringList({"Invalid amount", "Invalid amount"})) << amount.toStdString();
     }
-    EXPECT_FALSE(wallet.context.hasConnection()) << "no connection attempt before the amount is valid";
+    // The recipient comes next, still before the node and any authentication.
+    std::string badChecksum = kUser2Address;
+    badChecksum.back() = 'X';
+    for (const auto& [recipient, message] : std::vector<std::pair<QString, QString>>{
+             {" \t", "Recipient address is empty"},
+             {QString::fromStdString(badChecksum), "Invalid recipient address: FormatException: Invalid decoded address"},
+             {"not-an-address", "Invalid recipient address: "}}) {
+        ui.messenger.messages.clear();
+        s->setRecipientText(recipient);
+        s->setAmount("1");
+        runTask(s->runSend());
+        runTask(s->runEstimateFee());
+        ASSERT_EQ(ui.messenger.messages.size(), 2) << recipient.toStdString();
+        for (const QString& shown : ui.messenger.messages) {
+            EXPECT_TRUE(shown.startsWith(message)) << shown.toStdString();
+        }
+    }
+    EXPECT_FALSE(wallet.context.hasConnection()) << "no connection attempt before the request is valid";
     EXPECT_TRUE(wallet.auth.reasons.isEmpty());
+    s->setRecipientText(kUser2);
 
     chain.reachable = false;
     ui.messenger.messages.clear();
@@ -133,37 +160,29 @@ TEST_F(SendScreenTest, ChecksBeforeTheNodeStopWithTheirMessage) {
 TEST_F(SendScreenTest, RefusedAuthenticationEndsSilently) {
     importAccounts();
     SendScreen* s = ready(kUser2, "1");
-    wallet.auth.results = {{false, std::nullopt}, {false, std::nullopt}};
+    wallet.auth.results = {{false, std::nullopt}};
     nuv::test::LogCapture log;
     runTask(s->runSend());
-    runTask(s->runEstimateFee());
     EXPECT_TRUE(ui.messenger.messages.isEmpty());
-    EXPECT_EQ(wallet.auth.reasons,
-              QStringList({"Authenticate to send NUVT", "Authenticate to estimate fee for this transfer"}));
+    EXPECT_EQ(wallet.auth.reasons, QStringList{"Authenticate to send NUVT"});
     EXPECT_TRUE(log.contains("SEND: auth failed/cancelled"));
     EXPECT_TRUE(chain.submitted.empty());
-    EXPECT_EQ(chain.callsOf("payment_queryInfo"), 0u);
+    EXPECT_FALSE(s->sending());
 }
 
 TEST_F(SendScreenTest, StoredPhraseProblemsAreNamedForEachAction) {
+    // The fee estimate needs no phrase: it works for all three.
     const struct {
         std::optional<std::string> phrase;
         QString send;
-        QString fee;
     } cases[] = {
         {std::nullopt,
          "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
-         "phrase) to enable sending.",
-         "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
-         "phrase) to enable fee estimation and sending."},
+         "phrase) to enable sending."},
         {"bottom drive obey lake curtain smoke basket hold race lonely fit fit",
-         "Stored seed phrase for this account is not a valid BIP39 mnemonic.\nPlease remove this account and "
-         "re-import it with the correct phrase.",
          "Stored seed phrase for this account is not a valid BIP39 mnemonic.\nPlease remove this account and "
          "re-import it with the correct phrase."},
         {"  " + kUser2Phrase + " ",
-         "Stored mnemonic for this account does not match its address.\nPlease remove and re-add the account with "
-         "the correct seed.",
          "Stored mnemonic for this account does not match its address.\nPlease remove and re-add the account with "
          "the correct seed."},
     };
@@ -177,12 +196,12 @@ TEST_F(SendScreenTest, StoredPhraseProblemsAreNamedForEachAction) {
         s->setAmount("1");
         runTask(s->runSend());
         runTask(s->runEstimateFee());
-        EXPECT_EQ(ui.messenger.messages, QStringList({c.send, c.fee}));
+        EXPECT_EQ(ui.messenger.messages, QStringList{c.send});
+        EXPECT_EQ(s->estimatedFeeText(), "Estimated Fee: 0.01149 NUVT");
         ui.navigator.resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
         settle();
     }
     EXPECT_TRUE(chain.submitted.empty());
-    EXPECT_EQ(chain.callsOf("payment_queryInfo"), 0u);
 }
 
 TEST_F(SendScreenTest, LegacyPhraseMigratesOnlyWithTheTypedPinAndOnlyForItsAccount) {
@@ -233,6 +252,7 @@ TEST_F(SendScreenTest, FeeEstimateShowsUntilReplacedAndSaysWhenTheNodeGaveNone) 
     EXPECT_FALSE(s->estimating());
     EXPECT_EQ(chain.callsOf("payment_queryInfo"), 1u);
     EXPECT_TRUE(chain.submitted.empty()) << "an estimate broadcasts nothing";
+    EXPECT_TRUE(wallet.auth.reasons.isEmpty()) << "an estimate touches no key: no authentication";
 
     // Typing keeps it, a pasted recipient clears it.
     s->setAmount("2");
@@ -247,13 +267,6 @@ TEST_F(SendScreenTest, FeeEstimateShowsUntilReplacedAndSaysWhenTheNodeGaveNone) 
     chain.feeResult = nuv::rpc::Json{{"weight", 1}};
     runTask(s->runEstimateFee());
     EXPECT_FALSE(s->hasEstimatedFee());
-    EXPECT_EQ(ui.messenger.messages, QStringList{"Fee estimation not available (node did not return partialFee)."});
-
-    // A recipient that is no address: the same message (the estimate cannot be built).
-    chain.feeResult = nuv::rpc::Json{{"partialFee", "5"}};
-    s->setRecipientText("not-an-address");
-    ui.messenger.messages.clear();
-    runTask(s->runEstimateFee());
     EXPECT_EQ(ui.messenger.messages, QStringList{"Fee estimation not available (node did not return partialFee)."});
 }
 
@@ -309,8 +322,6 @@ TEST_F(SendScreenTest, FailedSubmissionsShowTheirTextKeepTheScreenAndRecordNothi
         std::optional<FakeReply> reply;
         QString message;
     } cases[] = {
-        {"5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzX", std::nullopt,
-         "Send failed: FormatException: Invalid decoded address"},
         {kUser2, FakeReply::error(1010, "Invalid Transaction", "Inability to pay some fees (e.g. account balance too low)"),
          "Send failed: "},
         // An unanswered submission may have reached the node: the text says so.
@@ -361,7 +372,7 @@ TEST_F(SendScreenTest, AFailedHistoryWriteIsAWarningBesideTheSubmission) {
 }
 
 TEST_F(SendScreenTest, AFailureOutsideTheTransferIsReportedAsUnexpected) {
-    // The migrated phrase cannot be stored: both actions end with their own prefix.
+    // The migrated phrase cannot be stored: the send ends with its own prefix.
     nuv::test::FailingStore failing;
     nuv::test::seedLegacyPhrase(failing, "123456", kDevPhrase);
     nuv::wallet::AccountManager accounts(failing, wallet.clock);
@@ -369,25 +380,22 @@ TEST_F(SendScreenTest, AFailureOutsideTheTransferIsReportedAsUnexpected) {
     nuv::ui::AppContext context(failing, wallet.clock, wallet.clipboard, wallet.links, wallet.deviceAuth,
                                 wallet.keyStore, accounts, wallet.history, chain.connectionFactory());
     context.auth = &wallet.auth;
-    failing.failWrites = 2;
+    failing.failWrites = 1;
     SendScreen* s = open(&context);
     s->setRecipientText(kUser2);
     s->setAmount("1");
     runTask(s->runSend());
-    runTask(s->runEstimateFee());
-    EXPECT_EQ(ui.messenger.messages,
-              QStringList({"Unexpected send error: Bad state: Secure store write failed.",
-                           "Unexpected fee estimation error: Bad state: Secure store write failed."}));
+    EXPECT_EQ(ui.messenger.messages, QStringList{"Unexpected send error: Bad state: Secure store write failed."});
     EXPECT_FALSE(s->sending());
-    EXPECT_FALSE(s->estimating());
     EXPECT_TRUE(chain.submitted.empty());
     ui.navigator.resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
     settle();
 }
 
-TEST_F(SendScreenTest, LeavingWhileTheTransferRunsRecordsAndShowsNothing) {
+TEST_F(SendScreenTest, LeavingWhileTheTransferRunsStillRecordsItAndSaysSo) {
     importAccounts();
-    chain.submitReplies.push_back(FakeReply::result(FakeChain::submissionHash(1)).after(50ms));
+    const std::string hash = FakeChain::submissionHash(1);
+    chain.submitReplies.push_back(FakeReply::result(hash).after(50ms));
     SendScreen* s = ready(kUser2, "1");
     bool finished = false;
     [](QCoro::Task<> task, bool& done) -> QCoro::Task<> {
@@ -399,8 +407,118 @@ TEST_F(SendScreenTest, LeavingWhileTheTransferRunsRecordsAndShowsNothing) {
     EXPECT_TRUE(s->sending());
     ui.navigator.pop();
     ASSERT_TRUE(nuv::test::waitUntil([&] { return finished; }));
-    EXPECT_TRUE(ui.messenger.messages.isEmpty());
-    EXPECT_TRUE(wallet.history.forAccount(kDevAddress).empty());
+    // The user, now on the screen below, learns that the transfer went out.
+    EXPECT_EQ(ui.messenger.messages, QStringList{QString::fromStdString("Transaction submitted: " + hash)});
+    const auto entries = wallet.history.forAccount(kDevAddress);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].txHash, hash);
+    EXPECT_EQ(wallet.history.forAccount(kUser2Address).size(), 1u) << "the receiving account's entry too";
+}
+
+TEST_F(SendScreenTest, AWindowClosedWhileTheTransferRunsStillGetsItRecorded) {
+    // The window's navigator and messenger go before the node answers: the
+    // outcome has nobody to be shown to, the history entry is still written.
+    importAccounts();
+    const std::string hash = FakeChain::submissionHash(1);
+    chain.submitReplies.push_back(FakeReply::result(hash).after(50ms));
+    auto window = std::make_unique<nuv::test::UiHarness>();
+    window->show(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
+    auto owned = std::make_unique<SendScreen>(wallet.context);
+    SendScreen* s = owned.get();
+    window->navigator.push(std::move(owned));
+    s->setRecipientText(kUser2);
+    s->setAmount("1");
+    bool finished = false;
+    [](QCoro::Task<> task, bool& done) -> QCoro::Task<> {
+        co_await std::move(task);
+        done = true;
+    }(s->runSend(), finished);
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return !chain.submitted.empty(); }));
+    window.reset();
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return finished; }));
+    const auto entries = wallet.history.forAccount(kDevAddress);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].txHash, hash);
+}
+
+TEST_F(SendScreenTest, ASendBeyondTheFreeBalanceIsRefusedBeforeSigning) {
+    importAccounts();
+    chain.setFree(kDevAddress, nuv::scale::BigInt("999896000000000000000000"));
+    const struct {
+        QString amount;
+        bool refused;
+    } cases[] = {
+        {"5000000", true},
+        {"999896", true},                // the fee does not fit beside it
+        {"999895.98851", false},         // amount and fee are exactly the balance
+        {"999895.988510000000000001", true},
+    };
+    for (const auto& c : cases) {
+        SendScreen* s = ready(kUser2, c.amount);
+        ui.messenger.messages.clear();
+        wallet.auth.reasons.clear();
+        chain.submitted.clear();
+        runTask(s->runSend());
+        ASSERT_EQ(ui.messenger.messages.size(), 1) << c.amount.toStdString();
+        if (c.refused) {
+            EXPECT_EQ(ui.messenger.messages[0],
+                      "Insufficient balance: " + nuv::ui::detail::trimmedText(c.amount) +
+                          " NUVT plus an estimated fee of 0.01149 NUVT is more than the free balance of 999896 NUVT. "
+                          "Nothing was signed.");
+            EXPECT_TRUE(wallet.auth.reasons.isEmpty()) << "nothing to authenticate for";
+            EXPECT_TRUE(chain.submitted.empty());
+            EXPECT_EQ(s->estimatedFeeText(), "Estimated Fee: 0.01149 NUVT") << "the fee it was checked with";
+            EXPECT_FALSE(s->sending());
+        } else {
+            EXPECT_TRUE(ui.messenger.messages[0].startsWith("Transaction submitted: "));
+            EXPECT_EQ(chain.submitted.size(), 1u);
+        }
+        ui.navigator.resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
+        settle();
+    }
+
+    // Without a fee from the node the amount alone must fit.
+    chain.feeResult = nuv::rpc::Json::object();
+    SendScreen* s = ready(kUser2, "999897");
+    ui.messenger.messages.clear();
+    runTask(s->runSend());
+    EXPECT_EQ(ui.messenger.messages,
+              QStringList{"Insufficient balance: 999897 NUVT is more than the free balance of 999896 NUVT. Nothing "
+                          "was signed."});
+}
+
+TEST_F(SendScreenTest, OneActionAtATimeBusyFromItsFirstMoment) {
+    importAccounts();
+    chain.healthDelay = 100ms;  // a slow connection
+    SendScreen* s = ready(kUser2, "1");
+    bool finished = false;
+    [](QCoro::Task<> task, bool& done) -> QCoro::Task<> {
+        co_await std::move(task);
+        done = true;
+    }(s->runSend(), finished);
+    EXPECT_TRUE(s->sending()) << "busy while still connecting";
+    EXPECT_TRUE(s->busy());
+    // More clicks on either button meanwhile do nothing.
+    s->send();
+    s->estimateFee();
+    EXPECT_FALSE(s->estimating());
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return finished; }));
+    EXPECT_EQ(wallet.auth.reasons, QStringList{"Authenticate to send NUVT"}) << "one prompt, not a queue of them";
+    EXPECT_EQ(chain.submitted.size(), 1u);
+
+    // The same for an estimate.
+    SendScreen* again = ready(kUser2, "1");
+    bool estimated = false;
+    [](QCoro::Task<> task, bool& done) -> QCoro::Task<> {
+        co_await std::move(task);
+        done = true;
+    }(again->runEstimateFee(), estimated);
+    EXPECT_TRUE(again->estimating());
+    again->send();
+    EXPECT_FALSE(again->sending());
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return estimated; }));
+    EXPECT_EQ(chain.submitted.size(), 1u);
+    EXPECT_EQ(wallet.auth.reasons.size(), 1);
 }
 
 TEST_F(SendScreenTest, CopyAndPasteTheRecipient) {
@@ -481,9 +599,10 @@ TEST_F(SendScreenTest, ScannerTakesTheFirstNonEmptyValueOnce) {
     camera->show({"", " \n" + kDev + " ", kUser2});
     EXPECT_TRUE(scanner->handled());
     camera->show({kUser2});  // ignored
+    // The screen, and the camera with it, is deleted on a later turn.
+    EXPECT_FALSE(camera->active) << "the camera stops with its screen";
     ASSERT_TRUE(nuv::test::waitUntil([&] { return result->done; }));
     EXPECT_EQ(result->value, QVariant(kDev));
-    EXPECT_FALSE(camera->active) << "the camera stops with its screen";
 }
 
 TEST_F(SendScreenTest, ScannerWithoutACameraSaysSoAndBackChangesNothing) {
@@ -555,6 +674,21 @@ TEST_F(SendScreenTest, QrImageOfAnAddressDecodesToTheSameRecipient) {
         const QString expected = text == kUser2 ? kUser2 : kDev;
         ASSERT_TRUE(nuv::test::waitUntil([&] { return s->recipient() == expected; }));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The program's scanner loads the camera module on its first start, not
+// before: without a camera it then says so (false), with no load failure.
+TEST(QrCameraScannerTest, LoadsTheCameraModuleOnItsFirstStart) {
+    nuv::test::LogCapture log;
+    nuv::platform::QrCameraScanner scanner;
+    EXPECT_FALSE(scanner.isActive());
+    scanner.start();
+    scanner.stop();
+    EXPECT_FALSE(log.mentions("Camera support could not be loaded")) << log.lines.join("\n").toStdString();
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ TEST(StakingHelpersTest, ShortAddresses) {
 
 class StakingScreenTest : public ::testing::Test {
 protected:
+    // No coroutine of a screen may outlive the test (the fakes it awaits die with it).
+    ~StakingScreenTest() override { EXPECT_TRUE(ui.finishScreens()) << "a screen coroutine outlived its test"; }
+
     StakingScreenTest() {
         wallet.connectionFactory = chain.connectionFactory();
         chain.setValidators({accountIdOf(kValidator1), accountIdOf(kValidator2), accountIdOf(kValidator3)});
@@ -492,6 +495,34 @@ TEST_F(StakingScreenTest, OneActionAtATimeAndNoReloadOnceTheScreenIsGone) {
     wallet.clock.advance(6s);
     nuv::test::spinFor(10ms);
     EXPECT_EQ(chain.storageReads(), reads) << "a reload after leaving does nothing";
+}
+
+TEST_F(StakingScreenTest, BusyWhileConnectingAndLeavingMidActionStillRecordsAndSaysSo) {
+    importDev();
+    StakingScreen* s = loaded();
+    s->setAmount("2");
+    chain.healthDelay = 30ms;
+    const std::string hash = FakeChain::submissionHash(1);
+    chain.submitReplies = {FakeReply::result(hash).after(50ms)};
+    bool finished = false;
+    [](QCoro::Task<> task, bool& done) -> QCoro::Task<> {
+        co_await std::move(task);
+        done = true;
+    }(s->runUnbond(), finished);
+    EXPECT_TRUE(s->submitting()) << "busy from the first moment, the connection check included";
+    s->unbond();
+    s->bondAndNominate();
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return !chain.submitted.empty(); }));
+    ui.show(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));  // the user leaves
+    screen = nullptr;
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return finished; }));
+    EXPECT_EQ(wallet.auth.reasons, QStringList{"Authenticate to unbond NUVT"});
+    EXPECT_EQ(chain.submitted.size(), 1u);
+    EXPECT_EQ(ui.messenger.messages, QStringList{QString::fromStdString("Unbond submitted: " + hash)});
+    const auto entries = wallet.history.forAccount(kDevAddress);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, nuv::wallet::TransferHistoryKind::stakingUnbonded);
+    EXPECT_EQ(entries[0].txHash, hash);
 }
 
 }  // namespace

@@ -166,6 +166,9 @@ types::frame_system::EventRecord transferEvent(const std::string& from, const st
 
 class WalletHomeTest : public ::testing::Test {
 protected:
+    // No coroutine of a screen may outlive the test (the fakes it awaits die with it).
+    ~WalletHomeTest() override { EXPECT_TRUE(ui.finishScreens()) << "a screen coroutine outlived its test"; }
+
     WalletHomeTest() {
         wallet.connectionFactory = node.factory();
         node.balances[idOf(kDevAddress)] = nuvt(1000000);
@@ -271,8 +274,9 @@ TEST_F(WalletHomeTest, StartConnectsLogsTheChainReadsTheBalanceAndTheDeviceState
     EXPECT_TRUE(home->biometricSwitchEnabled());
     EXPECT_EQ(home->biometricSubtitle(),
               "Use Face ID, Touch ID, Windows Hello, or device credentials when available.");
-    // The first frame with an account also refreshes balance and history.
-    EXPECT_EQ(node.reads.count("account " + QString::fromStdString(kDevAddress)), 2);
+    // The first frame with an account also refreshes balance and history; the
+    // start's own balance read joins the one already under way.
+    EXPECT_EQ(node.reads.count("account " + QString::fromStdString(kDevAddress)), 1);
     EXPECT_TRUE(node.reads.contains("number"));
     ui.frames.frame();
     spinFor(10ms);
@@ -321,14 +325,17 @@ TEST_F(WalletHomeTest, BalanceRefreshFailuresAreReported) {
         std::optional<FakeReply> reply;
         std::string address;
         QString message;
+        QString shown;
     };
+    // A balance that could not be read is not shown as 0.
     const Case cases[] = {
-        {"node down", true, std::nullopt, kDevAddress, "Not connected to Nuv node"},
+        {"node down", true, std::nullopt, kDevAddress, "Not connected to Nuv node", "Balance: 0 NUVT"},
         {"no element", false, FakeReply::fail(std::make_exception_ptr(nuv::StateError("No element"))), kDevAddress,
-         "Balance unavailable for this account (No element from node)."},
+         "Balance unavailable for this account (No element from node).", "Balance: unavailable"},
         {"node refuses", false, FakeReply::error(-32000, "Client error"), kDevAddress,
-         "Error fetching balance: RPC error -32000: Client error"},
-        {"undecodable address", false, std::nullopt, "not-an-address", "Error fetching balance: FormatException: "},
+         "Error fetching balance: RPC error -32000: Client error", "Balance: unavailable"},
+        {"undecodable address", false, std::nullopt, "not-an-address", "Error fetching balance: FormatException: ",
+         "Balance: unavailable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -344,8 +351,33 @@ TEST_F(WalletHomeTest, BalanceRefreshFailuresAreReported) {
         ASSERT_EQ(ui.messenger.messages.size(), 1);
         EXPECT_TRUE(ui.messenger.messages[0].startsWith(c.message)) << ui.messenger.messages[0].toStdString();
         EXPECT_FALSE(home->balanceLoading());
-        EXPECT_EQ(home->balanceText(), "Balance: 0 NUVT");
+        EXPECT_EQ(home->balanceText(), c.shown);
     }
+}
+
+TEST_F(WalletHomeTest, AnUnreadableBalanceIsUnavailableAndSaidOnceUntilARead) {
+    add(kDevPhrase, "Dev");
+    node.balanceReply.emplace(idOf(kDevAddress), FakeReply::error(-32000, "Client error"));
+    auto* home = start();
+    EXPECT_EQ(home->balanceText(), "Balance: unavailable");
+    EXPECT_EQ(ui.messenger.messages, QStringList{"Error fetching balance: RPC error -32000: Client error"})
+        << "the first frame's two refreshes say it once";
+    node.balanceReply.clear();
+    runTask(home->refreshBalanceFlow());
+    EXPECT_EQ(home->balanceText(), "Balance: 1000000 NUVT");
+}
+
+TEST_F(WalletHomeTest, TheRefreshIsBusyFromItsFirstMomentAndOneAtATime) {
+    add(kDevPhrase, "Dev");
+    auto* home = start();
+    node.reads.clear();
+    node.healthDelay = 30ms;
+    home->refreshBalance();
+    EXPECT_TRUE(home->balanceLoading()) << "busy while the connection is checked";
+    home->refreshBalance();
+    idle(home);
+    EXPECT_FALSE(home->balanceLoading());
+    EXPECT_EQ(node.reads, QStringList{"account " + QString::fromStdString(kDevAddress)});
 }
 
 TEST_F(WalletHomeTest, ALateBalanceOfThePreviousAccountIsDropped) {
@@ -476,6 +508,14 @@ TEST(WalletHomeRows, LabelsSignsColoursAndIconsByKind) {
     TransferHistoryEntry onChain;
     onChain.blockNumber = 4711;
     EXPECT_EQ(nuv::ui::detail::transferHistoryRow(onChain).status, "Block 4711");
+    // A submission that the chain ran and refused no longer claims success.
+    TransferHistoryEntry failed;
+    failed.amount = nuvt(5);
+    failed.failed = true;
+    const auto row = nuv::ui::detail::transferHistoryRow(failed);
+    EXPECT_EQ(row.status, "Failed on chain");
+    EXPECT_EQ(row.amount, "5 NUVT");
+    EXPECT_EQ(row.tone, "muted");
 }
 
 TEST(WalletHomeRows, ShortAddress) {
@@ -530,6 +570,19 @@ TEST_F(WalletHomeTest, ClosingTheWorkspaceRefreshesBalanceThenHistoryWhateverItG
     }
 }
 
+TEST_F(WalletHomeTest, LeavingTheStakingScreenRefreshesBalanceThenHistory) {
+    add(kDevPhrase, "Dev");
+    auto* home = start();
+    node.reads.clear();
+    home->chooseAction(QStringLiteral("staking"));
+    ASSERT_EQ(ui.view.pages.last(), "test/Staking.qml");
+    ui.navigator.pop();
+    idle(home);
+    ASSERT_GE(node.reads.size(), 2);
+    EXPECT_EQ(node.reads[0], "account " + QString::fromStdString(kDevAddress));
+    EXPECT_EQ(node.reads[1], "number") << "the history after the balance";
+}
+
 TEST_F(WalletHomeTest, MenuAndCardActions) {
     add(kDevPhrase, "Dev");
     auto* home = start();
@@ -567,11 +620,13 @@ TEST_F(WalletHomeTest, MenuAndCardActions) {
 
 TEST_F(WalletHomeTest, DeviceLoginSwitchAndPinChange) {
     add(kDevPhrase, "Dev");
-    // A device without authentication: disabled, showing the stored value.
-    wallet.auth.biometricEnabled = false;
+    // A device without authentication: disabled and off, as on the unlock
+    // screen, whatever is stored.
+    wallet.auth.biometricEnabled = true;
     auto* home = start();
     EXPECT_FALSE(home->biometricSwitchEnabled());
-    EXPECT_FALSE(home->biometricEnabled());
+    EXPECT_TRUE(home->biometricEnabled()) << "the stored value";
+    EXPECT_FALSE(home->biometricSwitchOn());
     EXPECT_EQ(home->biometricSubtitle(),
               "This device does not currently report biometric or secure device authentication support.");
     home->setBiometricLogin(true);
@@ -579,12 +634,15 @@ TEST_F(WalletHomeTest, DeviceLoginSwitchAndPinChange) {
     EXPECT_TRUE(wallet.auth.biometricWrites.empty());
 
     wallet.auth.deviceStatus.availableBiometrics = {nuv::platform::BiometricKind::fingerprint};
+    wallet.auth.biometricEnabled = false;
     auto* second = start();
     ASSERT_TRUE(second->biometricSwitchEnabled());
+    EXPECT_FALSE(second->biometricSwitchOn());
     second->setBiometricLogin(true);
     idle(second);
     EXPECT_EQ(wallet.auth.biometricWrites, std::vector<bool>{true});
     EXPECT_TRUE(second->biometricEnabled());
+    EXPECT_TRUE(second->biometricSwitchOn());
 
     ui.messenger.messages.clear();
     wallet.auth.changePinResults = {false, true};
@@ -606,11 +664,11 @@ TEST_F(WalletHomeTest, TheConnectionLineFollowsTheProvider) {
     runTask(wallet.context.connection().ensureConnected());
     node.down = true;
     runTask(wallet.context.connection().ensureConnected());
-    // The attempt releases the previous client before it dials: "Disconnected."
-    // shows between "Connecting..." and the outcome.
-    EXPECT_EQ(seen, (QStringList{"Disconnected. muted", "Connecting... warning", "Disconnected. muted",
-                                 "Connected to Nuv node. success", "Disconnected. muted", "Connecting... warning",
-                                 "Disconnected. muted", "Connection error: Bad state: The node is down. danger"}));
+    // The attempt releases the previous client before it dials; the line
+    // still says "Connecting..." until the outcome.
+    EXPECT_EQ(seen, (QStringList{"Disconnected. muted", "Connecting... warning", "Connected to Nuv node. success",
+                                 "Disconnected. muted", "Connecting... warning",
+                                 "Connection error: Bad state: The node is down. danger"}));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "nuv/nuv.h"
+#include "platform/crypto/hash.h"
 #include "platform/crypto/hex.h"
 #include "platform/crypto/ss58.h"
 #include "support/fake_clock.h"
@@ -35,6 +36,21 @@ EventRecord transfer(const Bytes& from, const Bytes& to, int amount, std::option
     return EventRecord{phase, RuntimeEvent::Balances{balances::Event::Transfer{from, to, amount}}, {}};
 }
 
+EventRecord feePaid(const Bytes& who, std::uint32_t extrinsic) {
+    return EventRecord{Phase::ApplyExtrinsic{extrinsic},
+                       RuntimeEvent::TransactionPayment{
+                           types::pallet_transaction_payment::pallet::Event::TransactionFeePaid{who, 100, 0}},
+                       {}};
+}
+
+EventRecord extrinsicFailed(std::uint32_t extrinsic) {
+    namespace system = types::frame_system::pallet;
+    return EventRecord{Phase::ApplyExtrinsic{extrinsic},
+                       RuntimeEvent::System{system::Event::ExtrinsicFailed{
+                           types::sp_runtime::DispatchError::BadOrigin{}, types::frame_system::DispatchEventInfo{}}},
+                       {}};
+}
+
 EventRecord bonded(const Bytes& stash, int amount) {
     return EventRecord{Phase::ApplyExtrinsic{2}, RuntimeEvent::Staking{staking::Event::Bonded{stash, amount}}, {}};
 }
@@ -44,7 +60,10 @@ EventRecord bonded(const Bytes& stash, int amount) {
 struct FakeChain {
     std::uint32_t best = 0;
     std::map<std::uint32_t, Bytes> eventBytes;
+    // The extrinsics of a block, for "chain_getBlock".
+    std::map<std::uint32_t, std::vector<Bytes>> bodies;
     std::vector<std::uint32_t> blocksRead;
+    std::vector<std::uint32_t> bodiesRead;
 
     static Bytes hashOf(std::uint32_t block) {
         Bytes h(32, 0x11);
@@ -78,6 +97,14 @@ struct FakeChain {
                 return FakeReply::result(nuv::crypto::toHex(hashOf(block)));
             }
             return FakeReply::result(nullptr);
+        });
+        rpc.scriptAlways("chain_getBlock", [this](const nuv::rpc::Json& params) {
+            const Bytes at = nuv::crypto::fromHex(params[0].get<std::string>());
+            const std::uint32_t block = at[0] | (at[1] << 8) | (at[2] << 16) | (std::uint32_t(at[3]) << 24);
+            bodiesRead.push_back(block);
+            nuv::rpc::Json extrinsics = nuv::rpc::Json::array();
+            for (const Bytes& x : bodies[block]) extrinsics.push_back(nuv::crypto::toHex(x));
+            return FakeReply::result({{"block", {{"header", nuv::rpc::Json::object()}, {"extrinsics", extrinsics}}}});
         });
     }
 };
@@ -140,6 +167,23 @@ TEST_F(ActivityScanTest, TurnsTheAccountsEventsIntoEntries) {
 
     EXPECT_EQ(entries[3].id, "chain:8:1:2:sent:" + me) << "a transfer to oneself is one sent entry";
     EXPECT_EQ(entries[3].counterpartyAddress, me);
+}
+
+TEST_F(ActivityScanTest, TheAccountsOwnFailedExtrinsicIsNamedByItsHash) {
+    chain.best = 11;
+    const Bytes mine{0x28, 0x84, 0x01, 0xaa};
+    const Bytes theirs{0x28, 0x84, 0x01, 0xbb};
+    chain.bodies[10] = {Bytes{0x0c}, mine, theirs};
+    // Extrinsic 1 is ours and failed; extrinsic 2 failed too but someone else paid for it.
+    chain.setEvents(10, {feePaid(kMe, 1), extrinsicFailed(1), feePaid(kOther, 2), extrinsicFailed(2)});
+    chain.setEvents(9, {transfer(kMe, kOther, 5)});
+    const auto entries = scan();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0].failed);
+    EXPECT_EQ(entries[0].txHash, nuv::crypto::toHex(nuv::crypto::blake2b256(mine)));
+    EXPECT_EQ(entries[0].id, "chain:10:1:1:failed:" + me);
+    EXPECT_FALSE(entries[1].failed);
+    EXPECT_EQ(chain.bodiesRead, std::vector<std::uint32_t>{10}) << "a body only where the account's extrinsic failed";
 }
 
 TEST_F(ActivityScanTest, StopsAtThirtyEntriesInTheMiddleOfABlock) {

@@ -112,6 +112,53 @@ TEST_F(TransferHistoryTest, MergeMatchesLocalEntriesOneToOneAndIsIdempotent) {
     EXPECT_EQ(history.forAccount(kAlice).size(), 3u);
 }
 
+TEST_F(TransferHistoryTest, AnIncludedActionKeepsItsPlaceBeforeALaterPendingOne) {
+    // Bond, then unbond a minute later; the scan finds the bond only, dated
+    // by its own clock (now), which is after the unbond's submission.
+    runTask(history.recordSubmittedStaking(kAlice, Amount(5), TransferHistoryKind::stakingBonded, "0x01"));
+    clock.advance(std::chrono::seconds(60));
+    runTask(history.recordSubmittedStaking(kAlice, Amount(5), TransferHistoryKind::stakingUnbonded, "0x02"));
+    clock.advance(std::chrono::seconds(60));
+    TransferHistoryEntry bond = chainEntry("chain:9:1:0:stakingBonded:" + kAlice, TransferDirection::sent, "", Amount(5), 9);
+    bond.kind = TransferHistoryKind::stakingBonded;
+    runTask(history.mergeOnChainEntries({bond}));
+    const auto entries = history.forAccount(kAlice);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].kind, TransferHistoryKind::stakingUnbonded) << "the newest action stays first";
+    EXPECT_EQ(entries[1].id, bond.id);
+}
+
+TEST_F(TransferHistoryTest, AFailedExtrinsicMarksItsLocalEntryAndNothingElse) {
+    runTask(history.recordSubmittedSend(Amount(5), kAlice, kBob, "0xf1"));
+    runTask(history.recordSubmittedSend(Amount(5), kAlice, kBob, "0xf2"));
+    TransferHistoryEntry marker = chainEntry("chain:9:1:3:failed:" + kAlice, TransferDirection::sent, "", Amount(0), 9);
+    marker.failed = true;
+    marker.txHash = "0xf1";
+    runTask(history.mergeOnChainEntries({marker}));
+    auto entries = history.forAccount(kAlice);
+    ASSERT_EQ(entries.size(), 2u) << "the marker itself is not kept";
+    const auto byHash = [&](const std::string& hash) {
+        return *std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.txHash == hash; });
+    };
+    EXPECT_TRUE(byHash("0xf1").failed);
+    EXPECT_FALSE(byHash("0xf2").failed);
+    const auto stored = ordered_json::parse(store.values().at("transfer_history_v1"));
+    for (const auto& e : stored) EXPECT_EQ(e.contains("failed"), e["txHash"] == "0xf1");
+
+    // A transfer of the same amount found later confirms the pending send, not the failed one.
+    runTask(history.mergeOnChainEntries({chainEntry("chain:10:1:0:sent:" + kAlice, TransferDirection::sent, kBob, Amount(5), 10)}));
+    entries = history.forAccount(kAlice);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(byHash("0xf1").failed);
+    EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [](const auto& e) { return e.txHash == "0xf2"; }));
+
+    // Reloaded, the mark stays.
+    TransferHistoryStore again(store, clock);
+    runTask(again.load());
+    const auto reloaded = again.forAccount(kAlice);
+    EXPECT_TRUE(std::any_of(reloaded.begin(), reloaded.end(), [](const auto& e) { return e.failed; }));
+}
+
 TEST_F(TransferHistoryTest, KeepsTheSixtyNewestPerAccount) {
     for (int i = 0; i < 61; ++i) {
         runTask(history.recordSubmittedSend(i, kAlice, kBob, "0x" + std::to_string(i)));

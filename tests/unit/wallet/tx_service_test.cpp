@@ -157,7 +157,7 @@ TEST_F(TxServiceTest, FailuresOfASendReadAsTheirCauseAndSendNothingBeforeTheSubm
 
 TEST_F(TxServiceTest, TheFeeEstimateAsksForTheSameTransferAndSubmitsNothing) {
     const Amount amount(42);
-    EXPECT_EQ(runTask(service.estimateFee(amount, devKey(), kUser2Address)), Amount("11490000000000000"));
+    EXPECT_EQ(runTask(service.estimateFee(amount, kDevAddress, kUser2Address)), Amount("11490000000000000"));
     EXPECT_TRUE(chain.submitted.empty());
     const auto queries = client->callsOf("payment_queryInfo");
     ASSERT_EQ(queries.size(), 1u);
@@ -168,9 +168,9 @@ TEST_F(TxServiceTest, TheFeeEstimateAsksForTheSameTransferAndSubmitsNothing) {
     EXPECT_EQ(p.nonce, chain.nextNonce);
 
     // Nothing on every failure: a recipient that does not decode, a node error.
-    EXPECT_EQ(runTask(service.estimateFee(amount, devKey(), "not-an-address")), std::nullopt);
+    EXPECT_EQ(runTask(service.estimateFee(amount, kDevAddress, "not-an-address")), std::nullopt);
     client->script("payment_queryInfo", FakeReply::error(-32000, "boom"));
-    EXPECT_EQ(runTask(service.estimateFee(amount, devKey(), kUser2Address)), std::nullopt);
+    EXPECT_EQ(runTask(service.estimateFee(amount, kDevAddress, kUser2Address)), std::nullopt);
 }
 
 TEST(TxServicePartialFee, ReadsDecimalHexAndNumbersAndNothingElse) {

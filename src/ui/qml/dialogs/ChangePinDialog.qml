@@ -13,6 +13,11 @@ NuvDialog {
 
     title: "Change PIN"
     preferredWidth: 420
+    initialFocus: current
+
+    function submit() {
+        if (root.dialog && !root.busy) root.dialog.change(current.text, newPin.text, confirmPin.text)
+    }
 
     ScrollView {
         id: scroll
@@ -36,16 +41,19 @@ NuvDialog {
                 label: "Current PIN"
                 width: parent.width
                 focus: true
+                onAccepted: newPin.forceActiveFocus(Qt.TabFocusReason)
             }
             PinField {
                 id: newPin
                 label: "New PIN"
                 width: parent.width
+                onAccepted: confirmPin.forceActiveFocus(Qt.TabFocusReason)
             }
             PinField {
                 id: confirmPin
                 label: "Confirm new PIN"
                 width: parent.width
+                onAccepted: root.submit()
             }
             Label {
                 width: parent.width
@@ -68,7 +76,7 @@ NuvDialog {
             text: "Change PIN"
             busyText: "Changing…"
             busy: root.busy
-            onClicked: if (root.dialog) root.dialog.change(current.text, newPin.text, confirmPin.text)
+            onClicked: root.submit()
         }
     ]
 }

@@ -10,12 +10,17 @@ NuvDialog {
 
     title: "Enter PIN"
     preferredWidth: 360
+    initialFocus: pin
 
     PinField {
         id: pin
         label: "PIN"
         width: root.availableWidth
+        // Label and text inside the outlined box.
+        leftPadding: 12
+        rightPadding: 12
         focus: true
+        onAccepted: if (root.dialog) root.dialog.submit(pin.text)
         background: Rectangle {
             implicitHeight: 56
             radius: 4

@@ -21,12 +21,8 @@ NuvScaffold {
     readonly property string tone: receipt ? receipt.statusTone : "success"
     readonly property color toneColor: tone === "danger" ? NuvTheme.danger : tone === "warning" ? NuvTheme.warning : NuvTheme.success
 
-    // Esc goes back, while this page is the one shown.
-    Shortcut {
-        sequence: "Esc"
-        enabled: page.StackView.status === StackView.Active
-        onActivated: if (page.screen) page.screen.goBack()
-    }
+    // Esc goes back through the scaffold's shortcut (a second one here would
+    // make the key ambiguous, and neither would fire).
 
     component SelectableText: TextEdit {
         readOnly: true

@@ -13,6 +13,11 @@ NuvScaffold {
     readonly property bool saving: page.screen ? page.screen.saving : false
 
     title: "Create Account"
+    initialFocus: nameField
+
+    function submit() {
+        if (page.screen && !page.saving) page.screen.create()
+    }
 
     Flickable {
         id: scroller
@@ -33,12 +38,14 @@ NuvScaffold {
                 spacing: 12
 
                 NuvTextField {
+                    id: nameField
                     objectName: "nameField"
                     label: "Account Name"
                     text: page.screen ? page.screen.name : ""
                     focus: true
                     Layout.fillWidth: true
                     onTextEdited: if (page.screen) page.screen.name = text
+                    onAccepted: page.submit()
                 }
 
                 Label {
@@ -110,7 +117,7 @@ NuvScaffold {
                     visible: page.importExisting && phraseField.length > 0
                     text: "12/24-word mnemonic"
                     font.pixelSize: 12
-                    color: phraseField.activeFocus ? phraseField.Material.accentColor : phraseField.Material.hintTextColor
+                    color: phraseField.activeFocus ? phraseField.Material.accentColor : NuvTheme.fieldLabel
                 }
 
                 TextArea {
@@ -118,6 +125,7 @@ NuvScaffold {
                     objectName: "mnemonicField"
                     visible: page.importExisting
                     placeholderText: "12/24-word mnemonic"
+                    placeholderTextColor: NuvTheme.fieldLabel
                     text: page.screen ? page.screen.mnemonic : ""
                     wrapMode: TextEdit.Wrap
                     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
@@ -127,6 +135,16 @@ NuvScaffold {
                     Layout.preferredHeight: Math.min(Math.max(phraseField.contentHeight, 2 * lineSize), 4 * lineSize)
                                             + phraseField.topPadding + phraseField.bottomPadding
                     onTextChanged: if (page.screen && page.screen.mnemonic !== text) page.screen.mnemonic = text
+                    // A phrase is one line: Enter creates the account, as in
+                    // the name field (Shift+Enter still breaks the line).
+                    Keys.onReturnPressed: function (event) {
+                        if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
+                        page.submit()
+                    }
+                    Keys.onEnterPressed: function (event) { page.submit() }
+                    KeyNavigation.priority: KeyNavigation.BeforeItem
+                    KeyNavigation.tab: createButton
+                    KeyNavigation.backtab: importSwitch
                 }
 
                 Label {
@@ -138,6 +156,7 @@ NuvScaffold {
                 }
 
                 BusyButton {
+                    id: createButton
                     objectName: "createButton"
                     text: "Create Account"
                     busyText: "Saving..."
@@ -145,7 +164,7 @@ NuvScaffold {
                     busy: page.saving
                     Layout.fillWidth: true
                     Layout.topMargin: 4
-                    onClicked: if (page.screen) page.screen.create()
+                    onClicked: page.submit()
                 }
             }
         }

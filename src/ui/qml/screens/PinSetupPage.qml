@@ -11,6 +11,11 @@ NuvScaffold {
     readonly property bool busy: page.screen ? page.screen.busy : false
 
     title: "Nuv Wallet - Setup PIN"
+    initialFocus: pin
+
+    function submit() {
+        if (page.screen && !page.busy) page.screen.createPin(pin.text, confirmPin.text)
+    }
 
     Flickable {
         anchors.fill: parent
@@ -55,12 +60,14 @@ NuvScaffold {
                         label: "PIN"
                         focus: true
                         Layout.fillWidth: true
+                        onAccepted: confirmPin.length > 0 ? page.submit() : confirmPin.forceActiveFocus(Qt.TabFocusReason)
                     }
 
                     PinField {
                         id: confirmPin
                         label: "Confirm PIN"
                         Layout.fillWidth: true
+                        onAccepted: page.submit()
                     }
 
                     BusyButton {
@@ -69,7 +76,7 @@ NuvScaffold {
                         iconName: "check"
                         busy: page.busy
                         Layout.fillWidth: true
-                        onClicked: if (page.screen) page.screen.createPin(pin.text, confirmPin.text)
+                        onClicked: page.submit()
                     }
                 }
             }

@@ -12,6 +12,7 @@ NuvScaffold {
     readonly property bool checking: page.screen ? page.screen.checkingDevice : true
 
     title: "Nuv Wallet - Unlock"
+    initialFocus: pin
 
     Flickable {
         anchors.fill: parent
@@ -85,6 +86,7 @@ NuvScaffold {
                         label: "PIN"
                         focus: true
                         Layout.fillWidth: true
+                        onAccepted: if (page.screen && !page.busy) page.screen.unlock(pin.text)
                     }
 
                     BusyButton {

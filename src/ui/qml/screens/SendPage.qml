@@ -10,12 +10,22 @@ NuvScaffold {
     id: page
 
     title: "Send Funds"
+    initialFocus: recipientField
+
+    readonly property bool busy: page.screen ? page.screen.busy : false
+
+    function submit() {
+        if (page.screen && !page.busy) page.screen.send()
+    }
 
     Connections {
         target: page.screen
         ignoreUnknownSignals: true
         function onRecipientReplaced() {
             recipientField.cursorPosition = recipientField.length
+            // An address is read from its start: show that, the cursor
+            // still after its last character.
+            recipientField.ensureVisible(0)
         }
     }
 
@@ -30,7 +40,8 @@ NuvScaffold {
 
         NuvCard {
             id: column
-            width: Math.min(scroller.width, 560)
+            // Wide enough for a whole address beside its buttons.
+            width: Math.min(scroller.width, 720)
             anchors.horizontalCenter: parent.horizontalCenter
 
             ColumnLayout {
@@ -48,7 +59,19 @@ NuvScaffold {
                         text: page.screen ? page.screen.recipient : ""
                         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                         Layout.fillWidth: true
-                        onTextEdited: if (page.screen) page.screen.recipient = text
+                        // The length before the latest change (textChanged
+                        // comes before textEdited).
+                        property int lastLength: 0
+                        property int previousLength: 0
+                        onTextChanged: { previousLength = lastLength; lastLength = length }
+                        onTextEdited: {
+                            if (page.screen) page.screen.recipient = text
+                            // A paste into the field (more than one character
+                            // at once) shows the address from its start.
+                            if (length > previousLength + 1) ensureVisible(0)
+                        }
+                        onAccepted: amountField.length > 0 ? page.submit() : amountField.forceActiveFocus(Qt.TabFocusReason)
+                        onActiveFocusChanged: if (!activeFocus) ensureVisible(0)
                     }
                     NuvIconButton {
                         iconName: "scan"
@@ -75,11 +98,14 @@ NuvScaffold {
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     Layout.fillWidth: true
                     onTextEdited: if (page.screen) page.screen.amount = text
+                    onAccepted: page.submit()
                 }
 
                 Label {
-                    visible: page.screen ? page.screen.hasEstimatedFee : false
-                    text: page.screen ? page.screen.estimatedFeeText : ""
+                    // Keeps its room when empty, so the buttons below never
+                    // move under the pointer.
+                    opacity: page.screen && page.screen.hasEstimatedFee ? 1 : 0
+                    text: page.screen && page.screen.estimatedFeeText.length > 0 ? page.screen.estimatedFeeText : " "
                     font.bold: true
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
@@ -93,7 +119,9 @@ NuvScaffold {
                     BusyButton {
                         text: "Estimate Fee"
                         busyText: "Estimating..."
+                        objectName: "estimateButton"
                         busy: page.screen ? page.screen.estimating : false
+                        ready: !page.busy
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         onClicked: page.screen.estimateFee()
@@ -102,10 +130,12 @@ NuvScaffold {
                         text: "Send"
                         busyText: "Sending..."
                         iconName: "send"
+                        objectName: "sendButton"
                         busy: page.screen ? page.screen.sending : false
+                        ready: !page.busy
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
-                        onClicked: page.screen.send()
+                        onClicked: page.submit()
                     }
                 }
             }

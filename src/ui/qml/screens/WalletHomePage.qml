@@ -351,11 +351,11 @@ NuvScaffold {
                     }
                     Switch {
                         objectName: "biometricSwitch"
-                        checked: page.home ? page.home.biometricEnabled : false
+                        checked: page.home ? page.home.biometricSwitchOn : false
                         enabled: page.home ? page.home.biometricSwitchEnabled : false
                         onToggled: {
                             if (page.home) page.home.setBiometricLogin(checked)
-                            checked = Qt.binding(function () { return page.home ? page.home.biometricEnabled : false })
+                            checked = Qt.binding(function () { return page.home ? page.home.biometricSwitchOn : false })
                         }
                     }
                 }

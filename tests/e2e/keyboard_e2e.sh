@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Keyboard only, in a real window: PIN set-up, import of the development
+# account, and a send of 1 NUVT, typed with xdotool into nuv-wallet under
+# Xvfb against the local test node. The wallet and the node run in a network
+# namespace of their own, so the wallet's built-in endpoint (127.0.0.1:9944)
+# is this test's node and no other; a throwaway profile and keyring session
+# keep every real one untouched.
+#
+#   tests/e2e/keyboard_e2e.sh BUILD_DIR [SHOTS_DIR]
+#
+# Passes when the node holds the transfer (the development account's nonce
+# is 1). SHOTS_DIR keeps a screenshot per step.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:?usage: keyboard_e2e.sh BUILD_DIR [SHOTS_DIR]}" && pwd)
+shots=${2:-}
+
+if [ -z "${NUV_KEYBOARD_E2E_INNER:-}" ]; then
+  for tool in xdotool Xvfb dbus-run-session gnome-keyring-daemon unshare; do
+    command -v "$tool" >/dev/null || { echo "keyboard e2e: $tool is missing (scripts/setup)" >&2; exit 1; }
+  done
+  # A network namespace of our own: as root directly, else as a user namespace.
+  if [ "$(id -u)" -eq 0 ]; then ns=(unshare -n); else ns=(unshare -rn); fi
+  export NUV_KEYBOARD_E2E_INNER=1
+  exec "${ns[@]}" "$0" "$@"
+fi
+
+ip link set lo up
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "keyboard e2e: FAILED: $*" >&2
+  [ -f "$tmp/wallet.log" ] && { echo "--- wallet log (last 40 lines)" >&2; tail -40 "$tmp/wallet.log" >&2; }
+  shot failed || true
+  exit 1
+}
+
+# The build trusts exactly <build>/devnode-certs/ca.pem; make it when missing.
+certs="$build/devnode-certs"
+if [ ! -s "$certs/server.pem" ] || [ ! -s "$certs/server.key" ] || [ ! -s "$certs/ca.pem" ]; then
+  "$root/tools/devnode/make-certs.sh" "$certs" >/dev/null
+fi
+node "$root/tools/devnode/devnode.mjs" --port 9944 --tls-cert "$certs/server.pem" --tls-key "$certs/server.key" \
+  >"$tmp/node.log" 2>&1 &
+pids+=($!)
+
+rpc() {
+  curl -s --cacert "$certs/ca.pem" -H 'content-type: application/json' \
+    -d "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"$1\",\"params\":$2}" https://127.0.0.1:9944/
+}
+
+wait_for() {  # wait_for SECONDS FILE PATTERN
+  local deadline=$(( $(date +%s) + $1 ))
+  until grep -q -- "$3" "$2" 2>/dev/null; do
+    [ "$(date +%s)" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+wait_for 60 "$tmp/node.log" '^devnode listening' || fail "the test node did not start: $(cat "$tmp/node.log")"
+
+# A display of our own.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+pids+=($!)
+wait_for 30 "$tmp/display" '[0-9]' || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$tmp/display")"
+
+shot() {
+  [ -n "$shots" ] || return 0
+  mkdir -p "$shots"
+  import -window root "$shots/$1.png" 2>/dev/null || true
+}
+
+# Throwaway profile and keyring session.
+export HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache" \
+  XDG_RUNTIME_DIR="$tmp/run"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+# The steps below follow the wallet's debug log, off unless switched on.
+export QT_LOGGING_RULES="nuv.diagnostics=true"
+dbus-run-session -- bash -c '
+  eval "$(printf pw | env -u DISPLAY gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
+  exec "$@"' bash "$build/src/app/nuv-wallet" --quit-after 600000 >"$tmp/wallet.log" 2>&1 &
+pids+=($!)
+
+# The window, with the keyboard focus (there is no window manager).
+window=""
+for _ in $(seq 1 300); do
+  window=$(xdotool search --name '^Nuv Wallet$' 2>/dev/null | head -1 || true)
+  [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] || fail "no wallet window"
+sleep 1
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+
+key() { xdotool key --delay 120 "$@"; sleep 0.4; }
+type_text() { xdotool type --delay 60 "$1"; sleep 0.4; }
+
+# First run: the splash (3 s), then the PIN set-up with the PIN field focused.
+sleep 5
+shot 01-pin-setup
+type_text 123456
+key Return            # to the confirmation
+type_text 123456
+key Return            # Create PIN
+sleep 3
+shot 02-add-account
+# Create Account: the name field has the focus; Tab to the import switch.
+type_text Dev
+key Tab space         # Import existing mnemonic: on
+key Tab
+type_text "bottom drive obey lake curtain smoke basket hold race lonely fit walk"
+key Return            # Create Account
+wait_for 60 "$tmp/wallet.log" 'Nuv WS endpoint at runtime' || fail "the home screen did not start"
+sleep 3
+shot 03-accounts-after-import
+key Escape            # the accounts screen (the phrase shown once) back to home
+sleep 2
+shot 04-home
+# Home: Tab to the app bar's actions menu (refresh, then the menu), open it.
+key Tab Tab
+shot 04-home-menu-focused
+key space
+sleep 1
+key Down Down Return  # Accounts, Send Funds
+sleep 2
+shot 05-send
+# Send: the recipient field has the focus; Enter goes on to the amount, then sends.
+type_text 5Cd88VtrvDL3992zocvnDxPmG4hztMt5k1hqzRKmyQsHVvfW
+key Return
+type_text 1
+key Return
+wait_for 60 "$tmp/wallet.log" 'SEND: authenticating' || fail "the send did not reach authentication"
+sleep 2
+shot 06-pin-prompt
+type_text 123456
+key Return            # OK
+wait_for 60 "$tmp/wallet.log" 'SEND: Transaction submitted' || fail "the transfer was not submitted"
+sleep 2
+shot 07-home-after-send
+
+nonce=""
+for _ in $(seq 1 100); do
+  nonce=$(rpc system_accountNextIndex '["5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV"]' | python3 -c 'import json,sys; print(json.load(sys.stdin).get("result"))' || true)
+  [ "$nonce" = "1" ] && break
+  sleep 0.3
+done
+[ "$nonce" = "1" ] || fail "the node holds no transfer (dev nonce: $nonce)"
+echo "keyboard e2e: PIN set-up, import and a send of 1 NUVT, by keyboard only: passed"

@@ -11,14 +11,14 @@ using namespace predictions;
 
 namespace {
 
-struct Run {
+struct VerifyRun {
     Phase6bVerificationServices services;
     Phase6bVerificationHost& host;
     std::function<bool()> shown;
 };
 
 // The message to show at the end, or none (nothing to say, or the screen is gone).
-QCoro::Task<std::optional<std::string>> settle(Run& run, TransactionLifecycleRecord record,
+QCoro::Task<std::optional<std::string>> settle(VerifyRun& run, TransactionLifecycleRecord record,
                                                std::optional<Phase6bPendingCallEvidence> evidence) {
     if (evidence && !record.protectsAgainstDuplicate()) {
         // Already terminal: the chain has nothing more to say about it.
@@ -68,7 +68,7 @@ QCoro::Task<> verifyRecord(Phase6bVerificationServices services, Phase6bVerifica
         host.showMessage(std::string(Phase6bJournalVerification::kResolveCheckpoint));
         co_return;
     }
-    Run run{std::move(services), host, host.hold()};
+    VerifyRun run{std::move(services), host, host.hold()};
     host.setActionInProgress(true);
     std::optional<std::string> message;
     try {

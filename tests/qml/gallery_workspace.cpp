@@ -382,6 +382,8 @@ QCoro::Task<> Walk::verifyRun() {
 
     showTab(6);
     check(w->state().verifyTiles().size() == 2, QStringLiteral("two Verify tiles"));
+    // The tab's positioners measure their content only once it shows and a frame is polished.
+    co_await QCoro::sleepFor(300ms);
     scrollToTiles();
     auto tiles = shot(QStringLiteral("v1-verify-tiles"));
     co_await std::move(tiles);

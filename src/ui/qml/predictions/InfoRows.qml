@@ -4,9 +4,11 @@ import QtQuick.Layouts
 import NuvWallet
 
 // Label / value rows, one under the other in the given order: the label in a
-// small style, the value as selectable text.
+// small style, the value as selectable text. A positioner, not a layout: the
+// rows are made anew on every change of the workspace, and Qt 6.4's layouts
+// can still hold a destroyed delegate while they rearrange.
 //   InfoRows { rows: [{label: "Chain", value: "Nuv Development"}] }
-ColumnLayout {
+Column {
     id: rowsView
 
     property var rows: []
@@ -18,7 +20,7 @@ ColumnLayout {
         delegate: ColumnLayout {
             required property var modelData
             spacing: 1
-            Layout.fillWidth: true
+            width: parent ? parent.width : 0
 
             Label {
                 text: modelData.label

@@ -255,12 +255,13 @@ NuvScaffold {
                         onPrevious: if (page.ws) page.ws.previousPage("models")
                         onNext: if (page.ws) page.ws.nextPage("models")
                     }
-                    Repeater {
+                    CardColumn {
+                        Layout.fillWidth: true
                         model: page.models.models !== undefined ? page.models.models : []
                         delegate: NuvCard {
                             required property var modelData
                             padding: 0
-                            Layout.fillWidth: true
+                            width: parent ? parent.width : 0
                             ItemDelegate {
                                 objectName: "model" + modelData.id
                                 width: parent.width
@@ -326,7 +327,8 @@ NuvScaffold {
                         message: page.predictions.emptyState !== undefined ? page.predictions.emptyState.message : ""
                         Layout.fillWidth: true
                     }
-                    Repeater {
+                    CardColumn {
+                        Layout.fillWidth: true
                         model: page.predictions.predictions !== undefined ? page.predictions.predictions : []
                         delegate: ExpandableCard {
                             required property var modelData
@@ -335,7 +337,7 @@ NuvScaffold {
                             title: modelData.title
                             chip: modelData.chip
                             subtitle: modelData.subtitle
-                            Layout.fillWidth: true
+                            width: parent ? parent.width : 0
                             InfoRows { rows: modelData.rows; Layout.fillWidth: true }
                         }
                     }
@@ -359,7 +361,8 @@ NuvScaffold {
                         message: page.markets.emptyState !== undefined ? page.markets.emptyState.message : ""
                         Layout.fillWidth: true
                     }
-                    Repeater {
+                    CardColumn {
+                        Layout.fillWidth: true
                         model: page.markets.markets !== undefined ? page.markets.markets : []
                         delegate: ExpandableCard {
                             required property var modelData
@@ -368,7 +371,7 @@ NuvScaffold {
                             title: modelData.title
                             chip: modelData.chip
                             subtitle: modelData.subtitle
-                            Layout.fillWidth: true
+                            width: parent ? parent.width : 0
                             InfoRows { rows: modelData.rows; Layout.fillWidth: true }
                             Flow {
                                 spacing: 8
@@ -453,11 +456,12 @@ NuvScaffold {
                         message: page.positions.emptyState !== undefined ? page.positions.emptyState.message : ""
                         Layout.fillWidth: true
                     }
-                    Repeater {
+                    CardColumn {
+                        Layout.fillWidth: true
                         model: page.positions.positions !== undefined ? page.positions.positions : []
                         delegate: NuvCard {
                             required property var modelData
-                            Layout.fillWidth: true
+                            width: parent ? parent.width : 0
                             RowLayout {
                                 anchors.left: parent.left
                                 anchors.right: parent.right
@@ -496,11 +500,12 @@ NuvScaffold {
                         message: page.claims.emptyState !== undefined ? page.claims.emptyState.message : ""
                         Layout.fillWidth: true
                     }
-                    Repeater {
+                    CardColumn {
+                        Layout.fillWidth: true
                         model: page.claims.claims !== undefined ? page.claims.claims : []
                         delegate: NuvCard {
                             required property var modelData
-                            Layout.fillWidth: true
+                            width: parent ? parent.width : 0
                             RowLayout {
                                 anchors.left: parent.left
                                 anchors.right: parent.right
@@ -587,47 +592,41 @@ NuvScaffold {
                         rows: page.diagnostics.reconciliationRows !== undefined ? page.diagnostics.reconciliationRows : []
                         Layout.fillWidth: true
                     }
-                    // A positioner, not a layout: the tiles are made anew on every change of the
-                    // workspace (Verify sets and clears its flag), and Qt 6.4's layouts can still
-                    // hold a destroyed delegate while they rearrange.
-                    Column {
+                    // The tiles are made anew on every change of the workspace
+                    // (Verify sets and clears its flag).
+                    CardColumn {
                         Layout.fillWidth: true
-                        visible: verifyTiles.count > 0
-                        spacing: 8
-                        Repeater {
-                            id: verifyTiles
-                            model: page.diagnostics.tiles !== undefined ? page.diagnostics.tiles : []
-                            delegate: NuvCard {
-                                required property var modelData
-                                width: parent ? parent.width : 0
-                                RowLayout {
-                                    anchors.left: parent.left
-                                    anchors.right: parent.right
-                                    spacing: 12
-                                    NuvIcon { name: "manage_search"; size: 24; color: NuvTheme.surfaceTextVariant; Layout.alignment: Qt.AlignTop }
-                                    ColumnLayout {
-                                        spacing: 2
+                        model: page.diagnostics.tiles !== undefined ? page.diagnostics.tiles : []
+                        delegate: NuvCard {
+                            required property var modelData
+                            width: parent ? parent.width : 0
+                            RowLayout {
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                spacing: 12
+                                NuvIcon { name: "manage_search"; size: 24; color: NuvTheme.surfaceTextVariant; Layout.alignment: Qt.AlignTop }
+                                ColumnLayout {
+                                    spacing: 2
+                                    Layout.fillWidth: true
+                                    Label {
+                                        text: modelData.title
+                                        font.pixelSize: 15
+                                        font.weight: Font.Medium
+                                        wrapMode: Text.Wrap
                                         Layout.fillWidth: true
-                                        Label {
-                                            text: modelData.title
-                                            font.pixelSize: 15
-                                            font.weight: Font.Medium
-                                            wrapMode: Text.Wrap
-                                            Layout.fillWidth: true
-                                        }
-                                        Label {
-                                            text: modelData.subtitle
-                                            font.pixelSize: 13
-                                            color: NuvTheme.surfaceTextVariant
-                                            wrapMode: Text.WrapAnywhere
-                                            Layout.fillWidth: true
-                                        }
                                     }
-                                    TonalButton {
-                                        text: "Verify"
-                                        enabled: modelData.verifyEnabled
-                                        onClicked: if (page.ws) page.ws.verify(modelData.recordId)
+                                    Label {
+                                        text: modelData.subtitle
+                                        font.pixelSize: 13
+                                        color: NuvTheme.surfaceTextVariant
+                                        wrapMode: Text.WrapAnywhere
+                                        Layout.fillWidth: true
                                     }
+                                }
+                                TonalButton {
+                                    text: "Verify"
+                                    enabled: modelData.verifyEnabled
+                                    onClicked: if (page.ws) page.ws.verify(modelData.recordId)
                                 }
                             }
                         }

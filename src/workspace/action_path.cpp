@@ -2,7 +2,6 @@
 
 #include "base/errors.h"
 #include "nuv/nuv.h"
-#include "platform/crypto/hex.h"
 #include "platform/crypto/ss58.h"
 #include "predictions/action_policy.h"
 #include "predictions/input_validation.h"
@@ -12,6 +11,7 @@
 #include "predictions/reconciliation.h"
 #include "predictions/repository.h"
 #include "rpc/rpc_client.h"
+#include "workspace/post_state.h"
 
 #include <algorithm>
 #include <array>
@@ -44,17 +44,6 @@ constexpr std::array<std::string_view, 15> kFreshPreflightCalls{
 
 constexpr std::string_view kStakeCall = "stake_on_prediction_outcome_side";
 constexpr std::string_view kClaimCall = "claim_prediction_market_payout";
-
-// The 32 bytes of a finalized block hash as the node wrote it.
-Bytes blockHash32(std::string_view hash) {
-    if (hash.size() >= 2 && hash[0] == '0' && (hash[1] == 'x' || hash[1] == 'X')) hash.remove_prefix(2);
-    if (hash.size() != 64) throw StateError("Finalized block hash is malformed.");
-    try {
-        return crypto::fromHex(hash, crypto::HexPrefix::Optional);
-    } catch (const std::exception&) {
-        throw StateError("Finalized block hash is malformed.");
-    }
-}
 
 Bytes accountIdOf(std::string_view address) {
     const crypto::Ss58Address decoded = crypto::ss58Decode(address);
@@ -98,7 +87,7 @@ public:
 
         Phase6bPreflightState state;
         state.finalizedNumber = finalized.number;
-        state.finalizedHash = blockHash32(finalized.hash);
+        state.finalizedHash = blockHashBytes(finalized.hash);
         const chain::BlockHashArg at = state.finalizedHash;
         const Phase6bChainRepository repository(*api);
         auto configuration = repository.loadConfiguration(signerAddress, at);

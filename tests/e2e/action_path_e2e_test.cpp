@@ -17,6 +17,7 @@
 #include "support/devnode_fixture.h"
 #include "support/run_task.h"
 #include "wallet/account_manager.h"
+#include "workspace/post_state.h"
 
 #include <gtest/gtest.h>
 
@@ -93,11 +94,16 @@ public:
     Phase6bActionPath path() {
         Phase6bActionServices s{store, platform::SystemClock::instance(), engine, accounts,
                                 engineActionChain(node.url().toString().toStdString()), nullptr};
-        s.verifier = [this](std::shared_ptr<const Nuv>, std::string, Json) -> PostStateVerifier {
-            return [this](const TransactionLifecycleRecord&) -> QCoro::Task<PostStateVerification> {
+        s.verifier = [this](std::shared_ptr<const Nuv> api, std::string callName, Json arguments) {
+            const PostStateVerifier real = Phase6bPostStateVerifier(std::move(api), platform::SystemClock::instance())
+                                               .forCall(std::move(callName), std::move(arguments));
+            return PostStateVerifier([this, real](const TransactionLifecycleRecord& record)
+                                         -> QCoro::Task<PostStateVerification> {
                 ++verifications;
-                co_return PostStateVerification(PostStateVerificationStatus::confirmed, std::nullopt, Json::object());
-            };
+                auto checking = real(record);
+                PostStateVerification verified = co_await std::move(checking);
+                co_return verified;
+            });
         };
         return Phase6bActionPath(std::move(s), *this, *this);
     }

@@ -18,14 +18,23 @@
 //                          (succeeded, pending) and opens the latest receipt
 //                          and the verified one; the same files and lines.
 //
+//   workspace-stake        on the market-state node: the open market's
+//                          "Stake YES" (the handler its button calls), the
+//                          amount dialog with 1 NUVT, the review with the
+//                          exact fee, both authentications, the broadcast to
+//                          finality, the post-state check and the receipt.
+//
 //   xvfb-run -a -s "-screen 0 1280x900x24" build/tests/qml/nuv-ui-gallery --state workspace-walkthrough
 
 #include "gallery_states.h"
 
+#include "predictions/enum_names.h"
 #include "support/devnode_fixture.h"
 #include "support/devnode_wallet.h"
 #include "support/session_fixtures.h"
 #include "support/wallet_context.h"
+#include "ui/dialogs.h"
+#include "ui/predictions/action_dialogs.h"
 #include "ui/predictions/receipt_screen.h"
 #include "ui/predictions/workspace_screen.h"
 #include "ui/screens/wallet_home_screen.h"
@@ -179,7 +188,86 @@ struct Walk : QObject {
     }
     QCoro::Task<> verifyTile(nuv::predictions::TransactionLifecycleRecord record, QString sentence, QString name);
     QCoro::Task<> verifyRun();
+
+    QCoro::Task<> stakeRun();
+    // The open dialog of that type, or null.
+    template <typename D>
+    D* openDialog() const {
+        Phase6bWorkspaceScreen* w = workspace();
+        if (!w || !w->dialogs()) return nullptr;
+        for (nuv::ui::DialogState* d : w->dialogs()->openDialogs()) {
+            if (auto* wanted = qobject_cast<D*>(d)) return wanted;
+        }
+        return nullptr;
+    }
 };
+
+QCoro::Task<> Walk::stakeRun() {
+    auto homeReady = until([this] {
+        auto* home = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
+        return home && home->activeGuards() == 0 && find("aiPredictionsTile");
+    });
+    check(co_await std::move(homeReady), QStringLiteral("home ready"));
+    auto opening = openFromTile();
+    co_await std::move(opening);
+    Phase6bWorkspaceScreen* w = workspace();
+    check(w && w->dataLoaded(), QStringLiteral("every tab loaded"));
+    if (!w || !w->dataLoaded()) co_return;
+    showTab(3);
+
+    QString token;
+    for (const QVariant& card : w->markets().value(QStringLiteral("markets")).toList()) {
+        if (card.toMap().value(QStringLiteral("stakeEnabled")).toBool()) {
+            token = card.toMap().value(QStringLiteral("tokenId")).toString();
+            break;
+        }
+    }
+    check(!token.isEmpty(), QStringLiteral("a market open for stakes: token ") + token);
+    if (token.isEmpty()) co_return;
+    w->stake(token, QStringLiteral("Yes"));
+
+    auto amountOpen = until([this] { return openDialog<nuv::ui::StakeAmountDialog>() != nullptr; });
+    check(co_await std::move(amountOpen), QStringLiteral("the amount dialog is open"));
+    auto amountShot = shot(QStringLiteral("stake-01-amount"));
+    co_await std::move(amountShot);
+    if (auto* amount = openDialog<nuv::ui::StakeAmountDialog>()) {
+        amount->setText(QStringLiteral("1"));
+        amount->review();
+    }
+
+    auto reviewOpen = until([this] { return openDialog<nuv::ui::LiveCallConfirmationDialog>() != nullptr; });
+    check(co_await std::move(reviewOpen), QStringLiteral("the review dialog is open"));
+    auto reviewShot = shot(QStringLiteral("stake-02-review"));
+    co_await std::move(reviewShot);
+    if (auto* review = openDialog<nuv::ui::LiveCallConfirmationDialog>()) {
+        for (const QVariant& row : review->rows()) {
+            const QVariantMap r = row.toMap();
+            if (r.value(QStringLiteral("label")) == QLatin1String("Exact fee estimate")) {
+                say(QStringLiteral("  fee row: ") + r.value(QStringLiteral("value")).toString());
+                check(r.value(QStringLiteral("value")).toString().endsWith(QStringLiteral(" NUVT")),
+                      QStringLiteral("an exact fee"));
+            }
+        }
+        review->setReviewed(true);
+        check(review->valid(), QStringLiteral("confirm enabled once ticked"));
+        review->confirm();
+    }
+
+    auto receiptOpen = until(
+        [this] { return qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(shell.navigator().top()); }, 90s);
+    check(co_await std::move(receiptOpen), QStringLiteral("the receipt is open"));
+    if (auto* receipt = qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(shell.navigator().top())) {
+        const auto& record = receipt->record();
+        say(QStringLiteral("  record ") + QString::fromStdString(record.id()) + QStringLiteral(" state ") +
+            QString::fromStdString(std::string(nuv::predictions::enumName(record.state()))));
+        check(record.state() == nuv::predictions::TransactionLifecycleState::succeeded,
+              QStringLiteral("finalized, post-state confirmed"));
+    }
+    say(QStringLiteral("  authentications: %1").arg(wallet.auth.reasons.size()));
+    check(wallet.auth.reasons.size() == 2, QStringLiteral("both authentications asked"));
+    auto receiptShot = shot(QStringLiteral("stake-03-receipt"));
+    co_await std::move(receiptShot);
+}
 
 QCoro::Task<> Walk::run() {
     // Home: the tile under the account card.
@@ -430,6 +518,13 @@ QCoro::Task<> verifyWalk(Walk* walk) {
     QCoreApplication::exit(walk->failures == 0 ? 0 : 1);
 }
 
+QCoro::Task<> stakeWalk(Walk* walk) {
+    auto running = walk->stakeRun();
+    co_await std::move(running);
+    walk->say(QStringLiteral("stake walk: %1 failure(s)").arg(walk->failures));
+    QCoreApplication::exit(walk->failures == 0 ? 0 : 1);
+}
+
 QCoro::Task<> walk(Walk* walk) {
     auto running = walk->run();
     co_await std::move(running);
@@ -437,7 +532,8 @@ QCoro::Task<> walk(Walk* walk) {
     QCoreApplication::exit(walk->failures == 0 ? 0 : 1);
 }
 
-const nuv::gallery::Registration walkthrough("workspace-walkthrough", [](Shell& shell) {
+// The market-state node and the two accounts, dev active, on the home screen.
+Walk* marketWalk(Shell& shell) {
     auto* w = new Walk(shell);
     nuv::test::Devnode::Options options;
     options.extraArgs = {QStringLiteral("--state"),
@@ -462,8 +558,12 @@ const nuv::gallery::Registration walkthrough("workspace-walkthrough", [](Shell& 
     accounts.clearAllPendingRevealMnemonics();
     shell.navigator().resetTo(std::make_unique<nuv::ui::WalletHomeScreen>(w->wallet.context));
     if (shell.window()) shell.window()->resize(1280, 800);
-    walk(w);
-});
+    return w;
+}
+
+const nuv::gallery::Registration walkthrough("workspace-walkthrough", [](Shell& shell) { walk(marketWalk(shell)); });
+
+const nuv::gallery::Registration staking("workspace-stake", [](Shell& shell) { stakeWalk(marketWalk(shell)); });
 
 const nuv::gallery::Registration verifying("workspace-verify", [](Shell& shell) {
     using Side = nuv::types::pallet_ai_predictions::PredictionOutcomeSide;

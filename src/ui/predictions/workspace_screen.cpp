@@ -4,12 +4,15 @@
 #include "platform/clipboard.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
+#include "ui/predictions/action_prompts.h"
 #include "ui/predictions/receipt_screen.h"
 #include "ui/predictions/workspace_tabs.h"
 #include "wallet/account_manager.h"
 #include "wallet/node_connection.h"
+#include "workspace/post_state.h"
 #include "workspace/workspace_verification.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace nuv::ui {
@@ -28,6 +31,25 @@ std::optional<Phase6bPagedList> listNamed(const QString& name) {
 
 QString orEmpty(const std::optional<std::string>& text) { return text ? QString::fromStdString(*text) : QString(); }
 
+std::optional<predictions::BigInt> tokenIdOf(const QString& text) {
+    const std::string digits = text.toStdString();
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return predictions::BigInt(digits);
+}
+
+// The market of the loaded markets page with this token id.
+std::optional<predictions::Phase6bMarket> marketOf(const workspace::Phase6bWorkspaceScreenState& state,
+                                                   const QString& tokenId) {
+    const auto id = tokenIdOf(tokenId);
+    if (!id || !state.marketsPage()) return std::nullopt;
+    for (const auto& market : state.marketsPage()->items) {
+        if (market.tokenId == *id) return market;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 // The workspace's view of this screen: the screen's own guard and messages.
@@ -43,16 +65,35 @@ private:
     Phase6bWorkspaceScreen& screen_;
 };
 
-Phase6bWorkspaceScreen::Phase6bWorkspaceScreen(AppContext& context, workspace::Phase6bWorkspaceChainFactory chainReads)
+Phase6bWorkspaceScreen::Phase6bWorkspaceScreen(AppContext& context, workspace::Phase6bWorkspaceChainFactory chainReads,
+                                               workspace::Phase6bActionChainFactory actionChain,
+                                               std::unique_ptr<workspace::Phase6bActionPrompts> actionPrompts)
     : ScreenState(QStringLiteral("qml/predictions/WorkspacePage.qml")), context_(context) {
     wallet::NuvWalletProvider& provider = context.connection();
     if (!chainReads) chainReads = workspace::engineChainReads(provider.endpoint());
+    if (!actionChain) actionChain = workspace::engineActionChain(provider.endpoint());
     host_ = std::make_unique<Host>(*this);
     state_ = std::make_unique<workspace::Phase6bWorkspaceScreenState>(
         workspace::Phase6bWorkspaceServices{context.store, context.clock, context.engine, provider, context.accounts,
                                             std::move(chainReads)},
         *host_);
     state_->setVerifyAction(workspace::journalVerificationAction());
+
+    actionHost_ = std::make_unique<workspace::Phase6bWorkspaceActionHost>(*state_, *host_, provider);
+    actionPrompts_ = actionPrompts ? std::move(actionPrompts)
+                                   : std::make_unique<Phase6bWorkspaceActionPrompts>(context, *this);
+    platform::Clock& clock = context.clock;
+    workspace::Phase6bActionServices services{
+        context.store,
+        clock,
+        context.engine,
+        context.accounts,
+        std::move(actionChain),
+        [&clock](std::shared_ptr<const Nuv> api, std::string callName, predictions::Json arguments) {
+            return workspace::Phase6bPostStateVerifier(std::move(api), clock)
+                .forCall(std::move(callName), std::move(arguments));
+        }};
+    actionPath_ = std::make_unique<workspace::Phase6bActionPath>(std::move(services), *actionHost_, *actionPrompts_);
     connect(state_.get(), &workspace::Phase6bWorkspaceScreenState::changed, this, &Phase6bWorkspaceScreen::changed);
     connect(state_.get(), &workspace::Phase6bWorkspaceScreenState::modelSearchCleared, this,
             &Phase6bWorkspaceScreen::modelSearchCleared);
@@ -64,7 +105,11 @@ Phase6bWorkspaceScreen::Phase6bWorkspaceScreen(AppContext& context, workspace::P
 
 Phase6bWorkspaceScreen::~Phase6bWorkspaceScreen() {
     QObject::disconnect(lifecycleConnection_);
-    // The state refers to the host: it goes first.
+    // The path refers to its host and prompts, they to the state, the state
+    // to the host: each goes before what it refers to.
+    actionPath_.reset();
+    actionPrompts_.reset();
+    actionHost_.reset();
     state_.reset();
 }
 
@@ -168,10 +213,32 @@ void Phase6bWorkspaceScreen::copyDiagnostics() {
     copyText(tabs::diagnosticsTab(*state_).value(QStringLiteral("json")).toString());
 }
 
-void Phase6bWorkspaceScreen::stake(const QString&, const QString&) {}
-void Phase6bWorkspaceScreen::unstake(const QString&) {}
-void Phase6bWorkspaceScreen::claim(const QString&) {}
-void Phase6bWorkspaceScreen::adminFinalize(const QString&) {}
+void Phase6bWorkspaceScreen::stake(const QString& tokenId, const QString& side) {
+    using Side = workspace::Phase6bActionPath::Side;
+    if (!isShown() || (side != QLatin1String("Yes") && side != QLatin1String("No"))) return;
+    if (auto market = marketOf(*state_, tokenId)) {
+        actionPath_->stakeDialog(std::move(*market), side == QLatin1String("Yes") ? Side::yes : Side::no);
+    }
+}
+
+void Phase6bWorkspaceScreen::unstake(const QString& tokenId) {
+    if (!isShown()) return;
+    auto market = marketOf(*state_, tokenId);
+    if (!market) return;
+    if (auto position = tabs::positionFor(*state_, market->tokenId)) {
+        actionPath_->unstakeDialog(std::move(*market), std::move(*position));
+    }
+}
+
+void Phase6bWorkspaceScreen::claim(const QString& tokenId) {
+    if (!isShown()) return;
+    if (auto id = tokenIdOf(tokenId)) actionPath_->claim(std::move(*id));
+}
+
+void Phase6bWorkspaceScreen::adminFinalize(const QString& tokenId) {
+    if (!isShown()) return;
+    if (auto market = marketOf(*state_, tokenId)) actionPath_->chooseSettlementOutcome(std::move(*market), true);
+}
 void Phase6bWorkspaceScreen::verify(const QString& recordId) {
     if (isShown()) state_->verifyJournalRecord(recordId.toStdString());
 }

@@ -8,13 +8,19 @@
 //   QVariant none = co_await navigator()->push(std::make_unique<Phase6bWorkspaceScreen>(context));
 //
 // The live actions (stake, unstake, claim, admin finalization) are offered as
-// the tabs' rules say, and do nothing yet: their handlers are the hooks
-// below. Verify runs the journal-record verification (the state's verify
-// action); the latest receipt's link opens that record's receipt.
+// the tabs' rules say and run the screen's one guarded action path
+// (workspace/action_path.h) with the wallet's prompts over this screen.
+// Verify runs the journal-record verification (the state's verify action);
+// the latest receipt's link opens that record's receipt.
 
 #include "predictions/views.h"
 #include "ui/screen_state.h"
 #include "workspace/workspace_state.h"
+// moc cannot parse the chain types these pull in.
+#ifndef Q_MOC_RUN
+#include "workspace/action_host.h"
+#include "workspace/action_path.h"
+#endif
 
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
@@ -62,12 +68,17 @@ public:
     static constexpr const char* kCopied = "Diagnostics copied.";
 
     // `chainReads`: the reads of each refresh; the engine's over the
-    // context's connection when not given.
-    explicit Phase6bWorkspaceScreen(AppContext& context, workspace::Phase6bWorkspaceChainFactory chainReads = {});
+    // context's connection when not given. `actionChain` and `actionPrompts`:
+    // the live actions' chain and prompts; the engine's over the configured
+    // endpoint and the wallet's dialogs over this screen when not given.
+    explicit Phase6bWorkspaceScreen(AppContext& context, workspace::Phase6bWorkspaceChainFactory chainReads = {},
+                                    workspace::Phase6bActionChainFactory actionChain = {},
+                                    std::unique_ptr<workspace::Phase6bActionPrompts> actionPrompts = nullptr);
     ~Phase6bWorkspaceScreen() override;
 
     workspace::Phase6bWorkspaceScreenState& state() { return *state_; }
     const workspace::Phase6bWorkspaceScreenState& state() const { return *state_; }
+    workspace::Phase6bActionPath& actionPath() { return *actionPath_; }
 
     QStringList sections() const;
     bool loading() const { return state_->loading(); }
@@ -98,7 +109,9 @@ public:
     Q_INVOKABLE void openModel(int index);
     Q_INVOKABLE void copyDiagnostics();
 
-    // The live actions and Verify: offered by the tabs, not run yet.
+    // The live actions, by the market's token id as the tabs show it; a
+    // market or position no longer on the loaded pages does nothing.
+    // side: "Yes" or "No".
     Q_INVOKABLE void stake(const QString& tokenId, const QString& side);
     Q_INVOKABLE void unstake(const QString& tokenId);
     Q_INVOKABLE void claim(const QString& tokenId);
@@ -127,6 +140,9 @@ private:
     AppContext& context_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<workspace::Phase6bWorkspaceScreenState> state_;
+    std::unique_ptr<workspace::Phase6bWorkspaceActionHost> actionHost_;
+    std::unique_ptr<workspace::Phase6bActionPrompts> actionPrompts_;
+    std::unique_ptr<workspace::Phase6bActionPath> actionPath_;
     QMetaObject::Connection lifecycleConnection_;
 };
 

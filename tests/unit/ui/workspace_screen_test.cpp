@@ -8,6 +8,7 @@
 #include "ui/predictions/receipt_screen.h"
 #include "ui/predictions/workspace_screen.h"
 #include "unit/predictions/records_fixture.h"
+#include "workspace/action_path.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,108 @@ TEST_F(WorkspaceScreenTest, VerifyRunsTheJournalVerificationAndTheLatestReceiptO
     EXPECT_EQ(receipt->record().id(), record.id());
     ui.navigator.pop();
     EXPECT_TRUE(waitUntil([&] { return ui.navigator.top() == screen_.data(); }));
+}
+
+// The prompts of the action path, recorded; every dialog cancelled and every
+// authentication refused.
+struct RecordedPrompts : nuv::workspace::Phase6bActionPrompts {
+    std::vector<nuv::workspace::Phase6bStakeAmountDialog>* amounts;
+    std::vector<std::string>* asked;
+    RecordedPrompts(std::vector<nuv::workspace::Phase6bStakeAmountDialog>& a, std::vector<std::string>& l)
+        : amounts(&a), asked(&l) {}
+    QCoro::Task<bool> authenticate(std::string reason) override {
+        asked->push_back("authenticate " + reason);
+        co_return false;
+    }
+    QCoro::Task<std::optional<nuv::workspace::BigInt>> askAmount(
+        nuv::workspace::Phase6bStakeAmountDialog dialog) override {
+        amounts->push_back(dialog);
+        co_return std::nullopt;
+    }
+    QCoro::Task<bool> review(nuv::workspace::Phase6bLiveCallConfirmationDialog) override {
+        asked->push_back("review");
+        co_return false;
+    }
+    QCoro::Task<std::optional<nuv::workspace::Phase6bSettlementChoice>> askSettlement(bool finalize) override {
+        asked->push_back(finalize ? "finalize" : "propose");
+        co_return std::nullopt;
+    }
+    QCoro::Task<> openReceipt(nuv::predictions::TransactionLifecycleRecord) override {
+        asked->push_back("receipt");
+        co_return;
+    }
+};
+
+TEST_F(WorkspaceScreenTest, TheMarketButtonsRunTheActionPath) {
+    using nuv::workspace::Phase6bActionPath;
+    nuv::predictions::Phase6bMarket market;
+    market.tokenId = 7;
+    market.settlementStatus = "NotStarted";
+    nuv::predictions::Phase6bPosition position;
+    position.tokenId = 7;
+    position.side = "No";
+    position.amount = 5;
+    nuv::predictions::Phase6bChainConfiguration configuration;
+    configuration.stakingEnabled = true;
+    configuration.minStake = 3;
+    ReadsScript script;
+    script.configuration = configuration;
+    script.diagnostics.freeBalanceBaseUnits = nuv::predictions::BigInt(40);
+    script.markets = pageOf<nuv::predictions::Phase6bMarket>({market}, 0, 1);
+    script.positions = pageOf<nuv::predictions::Phase6bPosition>({position}, 0, 1);
+    chain.scripts.push_back(script);
+
+    chain.scripts.push_back(script);  // the refresh after the account is added
+
+    std::vector<nuv::workspace::Phase6bStakeAmountDialog> amounts;
+    std::vector<std::string> asked;
+    auto screen = std::make_unique<Phase6bWorkspaceScreen>(wallet.context, chain.factory(),
+                                                           nuv::workspace::Phase6bActionChainFactory{},
+                                                           std::make_unique<RecordedPrompts>(amounts, asked));
+    screen_ = screen.get();
+    ui.navigator.push(std::move(screen));
+    ui.frames.frame();
+    idle();
+    Phase6bWorkspaceScreen* ws = screen_;
+    ASSERT_TRUE(ws->dataLoaded());
+
+    // Without an account the path's first gate stops the claim.
+    ws->claim("7");
+    idle();
+    ASSERT_FALSE(ui.messenger.messages.isEmpty());
+    EXPECT_EQ(ui.messenger.messages.back(), QString::fromUtf8(Phase6bActionPath::kSelectAccount));
+    EXPECT_TRUE(asked.empty()) << "stopped before any authentication";
+
+    runTask(wallet.accounts.addAccount("bottom drive obey lake curtain smoke basket hold race lonely fit walk", "Dev"));
+    ws->refresh();
+    idle();
+    ASSERT_TRUE(ws->state().positionsPage() && !ws->state().positionsPage()->items.empty());
+
+    ws->stake("7", "Yes");
+    ws->unstake("7");
+    ws->stake("8", "No");     // not on the page
+    ws->stake("7", "Maybe");  // no such side
+    ws->unstake("8");
+    ws->claim("x7");
+    idle();
+    ASSERT_EQ(amounts.size(), 2u);
+    EXPECT_EQ(amounts[0].title, "Stake NUVT");
+    EXPECT_EQ(amounts[0].minimum, 3);
+    EXPECT_EQ(amounts[0].balance, 40);
+    EXPECT_FALSE(amounts[0].maximum);
+    EXPECT_EQ(amounts[1].title, "Unstake No");
+    ASSERT_TRUE(amounts[1].maximum);
+    EXPECT_EQ(*amounts[1].maximum, 5);
+    EXPECT_TRUE(asked.empty());
+
+    // With one, the claim reaches the first authentication, refused here.
+    const auto shown = ui.messenger.messages.size();
+    ws->claim("7");
+    idle();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].starts_with("authenticate ")) << asked[0];
+    EXPECT_EQ(ui.messenger.messages.size(), shown) << "a refusal says nothing";
+    EXPECT_FALSE(ws->state().actionInProgress());
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ NuvDialog {
             width: scroll.availableWidth
             spacing: 8
 
+            ControlledTestingBanner { width: content.width }
+
             Repeater {
                 model: root.dialog ? root.dialog.rows : []
                 delegate: Column {

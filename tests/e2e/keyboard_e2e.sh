@@ -22,10 +22,20 @@ if [ -z "${NUV_KEYBOARD_E2E_INNER:-}" ]; then
   # A network namespace of our own: as root directly, else as a user namespace.
   if [ "$(id -u)" -eq 0 ]; then ns=(unshare -n); else ns=(unshare -rn); fi
   export NUV_KEYBOARD_E2E_INNER=1
-  exec "${ns[@]}" "$0" "$@"
+  if "${ns[@]}" true 2>/dev/null; then
+    exec "${ns[@]}" "$0" "$@"
+  fi
+  # No namespaces on this machine (a restricted container): run in the shared
+  # network only when nothing else holds the wallet's port.
+  if (exec 3<>/dev/tcp/127.0.0.1/9944) 2>/dev/null; then
+    echo "keyboard e2e: no network namespace here and port 9944 is taken" >&2
+    exit 1
+  fi
+  export NUV_KEYBOARD_E2E_SHARED_NET=1
+  exec "$0" "$@"
 fi
 
-ip link set lo up
+[ -n "${NUV_KEYBOARD_E2E_SHARED_NET:-}" ] || ip link set lo up
 tmp=$(mktemp -d)
 pids=()
 cleanup() {

@@ -55,6 +55,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using nuv::test::FileKeyProvider;
+using nuv::test::say;
+using WorkerArgs = nuv::test::HarnessWorkerArgs;
 using nuv::wallet::Amount;
 using nuv::wallet::TransferHistoryKind;
 
@@ -71,20 +73,7 @@ const std::vector<std::pair<std::string, std::string>> kAccounts = {
 // Transfers go outside the wallet, so each one makes one history entry.
 const std::string kRecipient = "5H5pRv9RQGqagsvf1XYTfqvGzuApVoLWjyRuhPGUDPCdg5ee";
 
-void say(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
 // ---- the worker ----------------------------------------------------------------
-
-struct WorkerArgs {
-    QString store;
-    QString keyFile;
-    std::string endpoint;
-    QString caFile;
-    std::uint64_t seed = 0;
-};
 
 QCoro::Task<> stakeOnce(nuv::wallet::StakingService& staking, nuv::wallet::TransferHistoryStore& history,
                         const nuv::wallet::SigningKey& key, bool unbond) {
@@ -371,35 +360,5 @@ int runDriver(int kills, std::uint64_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() == 7 && args[1] == "--worker") {
-        WorkerArgs w{args[2], args[3], args[4].toStdString(), args[5], args[6].toULongLong()};
-        int code = 0;
-        QTimer::singleShot(0, [&] {
-            [](WorkerArgs a, int& out) -> QCoro::Task<> {
-                try {
-                    out = co_await runWorker(std::move(a));
-                } catch (const std::exception& e) {
-                    say(std::string("FAIL ") + nuv::printedText(e));
-                    out = 2;
-                }
-                QCoreApplication::exit(out);
-            }(std::move(w), code);
-        });
-        return QCoreApplication::exec();
-    }
-    int kills = 60;
-    std::uint64_t seed = std::random_device()();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--kills") kills = args[i + 1].toInt();
-        if (args[i] == "--seed") seed = args[i + 1].toULongLong();
-    }
-    std::printf("kill -9 harness: seed %llu\n", static_cast<unsigned long long>(seed));
-    try {
-        return runDriver(kills, seed);
-    } catch (const std::exception& e) {
-        std::cerr << "FAILED: " << e.what() << "\n";
-        return 1;
-    }
+    return nuv::test::killHarnessMain(argc, argv, "kill -9 harness", 60, runWorker, runDriver);
 }

@@ -56,29 +56,18 @@ namespace {
 using namespace std::chrono_literals;
 using namespace nuv::predictions;
 using nuv::test::FileKeyProvider;
+using nuv::test::say;
+using WorkerArgs = nuv::test::HarnessWorkerArgs;
 using S = TransactionLifecycleState;
 using RpcJson = nuv::rpc::Json;
 
 const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
 const BigInt kNuvt("1000000000000000000");
 
-void say(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
 std::string name(S state) { return std::string(enumName(state)); }
 std::string name(ChainVerificationStatus status) { return std::string(enumName(status)); }
 
 // ---- the worker ----------------------------------------------------------------
-
-struct WorkerArgs {
-    QString store;
-    QString keyFile;
-    std::string endpoint;
-    QString caFile;
-    std::uint64_t seed = 0;
-};
 
 QCoro::Task<NuvSigningContext> identityOf(std::shared_ptr<nuv::rpc::RpcClient> client) {
     const std::string method = "dev_identity";
@@ -321,35 +310,5 @@ int runDriver(int kills, std::uint64_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() == 7 && args[1] == "--worker") {
-        WorkerArgs w{args[2], args[3], args[4].toStdString(), args[5], args[6].toULongLong()};
-        int code = 0;
-        QTimer::singleShot(0, [&] {
-            [](WorkerArgs a, int& out) -> QCoro::Task<> {
-                try {
-                    out = co_await runWorker(std::move(a));
-                } catch (const std::exception& e) {
-                    say(std::string("FAIL ") + nuv::printedText(e));
-                    out = 2;
-                }
-                QCoreApplication::exit(out);
-            }(std::move(w), code);
-        });
-        return QCoreApplication::exec();
-    }
-    int kills = 50;
-    std::uint64_t seed = std::random_device()();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--kills") kills = args[i + 1].toInt();
-        if (args[i] == "--seed") seed = args[i + 1].toULongLong();
-    }
-    std::printf("runner kill -9 harness: seed %llu\n", static_cast<unsigned long long>(seed));
-    try {
-        return runDriver(kills, seed);
-    } catch (const std::exception& e) {
-        std::cerr << "FAILED: " << e.what() << "\n";
-        return 1;
-    }
+    return nuv::test::killHarnessMain(argc, argv, "runner kill -9 harness", 50, runWorker, runDriver);
 }

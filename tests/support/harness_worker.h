@@ -7,14 +7,23 @@
 //   worker.killNow();                      // worker.lines: every line it printed
 //   for (const std::string& line : worker.lines) { auto w = words(line); ... }
 
+#include "base/errors.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +85,60 @@ inline std::vector<std::string> words(const std::string& line) {
         start = end + 1;
     }
     return out;
+}
+
+// What the driver hands each worker: its store, the store's key file, the
+// test node and its CA, and the worker's own random seed.
+struct HarnessWorkerArgs {
+    QString store;
+    QString keyFile;
+    std::string endpoint;
+    QString caFile;
+    std::uint64_t seed = 0;
+};
+
+// One line to the driver, flushed at once so that a kill cannot hold it back.
+inline void say(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// A harness's main: started with "--worker <store> <key file> <endpoint> <CA> <seed>"
+// it runs `worker` on the event loop; otherwise it runs `driver(kills, seed)`
+// with "--kills N" (default `defaultKills`) and "--seed S" (default random).
+template <class Worker, class Driver>
+int killHarnessMain(int argc, char** argv, const char* title, int defaultKills, Worker worker, Driver driver) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 7 && args[1] == "--worker") {
+        HarnessWorkerArgs w{args[2], args[3], args[4].toStdString(), args[5], args[6].toULongLong()};
+        int code = 0;
+        QTimer::singleShot(0, [&] {
+            [](Worker run, HarnessWorkerArgs a, int& out) -> QCoro::Task<> {
+                try {
+                    out = co_await run(std::move(a));
+                } catch (const std::exception& e) {
+                    say(std::string("FAIL ") + nuv::printedText(e));
+                    out = 2;
+                }
+                QCoreApplication::exit(out);
+            }(worker, std::move(w), code);
+        });
+        return QCoreApplication::exec();
+    }
+    int kills = defaultKills;
+    std::uint64_t seed = std::random_device()();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--kills") kills = args[i + 1].toInt();
+        if (args[i] == "--seed") seed = args[i + 1].toULongLong();
+    }
+    std::printf("%s: seed %llu\n", title, static_cast<unsigned long long>(seed));
+    try {
+        return driver(kills, seed);
+    } catch (const std::exception& e) {
+        std::cerr << "FAILED: " << e.what() << "\n";
+        return 1;
+    }
 }
 
 }  // namespace nuv::test

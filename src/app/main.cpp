@@ -5,7 +5,11 @@
 //   --screenshot-delay MS    how long to let it settle first (default 1500)
 //   --quit-after MS          quit after that many milliseconds
 //   --report-first-frame     print "first-frame-epoch-ms N" when the first frame is shown
+//
+// Maintenance (no window):
+//   --remove-session-checkpoint   delete the stored controlled test session, and nothing else
 
+#include "app/checkpoint_removal.h"
 #include "app/wallet_app.h"
 #include "platform/core_dumps.h"
 #include "platform/encrypted_file_store.h"
@@ -13,6 +17,7 @@
 #include "ui/screenshot.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QDebug>
@@ -28,8 +33,11 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace {
+
+constexpr std::string_view kRemoveCheckpoint = "--remove-session-checkpoint";
 
 struct Options {
     QString screenshot;
@@ -52,7 +60,10 @@ Options parseOptions(const QGuiApplication& app) {
     QCommandLineOption screenshotDelay("screenshot-delay", "Let the window settle this long first.", "ms", "1500");
     QCommandLineOption quitAfter("quit-after", "Quit after this many milliseconds.", "ms");
     QCommandLineOption reportFirstFrame("report-first-frame", "Print the wall-clock time of the first frame.");
-    parser.addOptions({screenshot, screenshotDelay, quitAfter, reportFirstFrame});
+    // Handled before the window exists (removeCheckpointMain); listed for --help.
+    QCommandLineOption removeCheckpoint(kRemoveCheckpoint.substr(2).data(),
+                                        "Delete the stored controlled test session, and nothing else, then quit.");
+    parser.addOptions({screenshot, screenshotDelay, quitAfter, reportFirstFrame, removeCheckpoint});
     parser.process(app);
     Options options;
     options.screenshot = parser.value(screenshot);
@@ -91,14 +102,40 @@ QCoro::Task<> run(nuv::app::WalletApp& app, Options options) {
     }
 }
 
+// The names that place the store file; the window and the maintenance command must agree.
+void nameApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Nuv Wallet"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Nuv"));
+}
+
+QCoro::Task<> removeCheckpointAndQuit(nuv::platform::StoreKeyProvider& keys) {
+    auto removing =
+        nuv::app::removeStoredSessionCheckpoint(nuv::platform::EncryptedFileSecureStore::defaultFilePath(), keys);
+    const nuv::app::CheckpointRemoval result = co_await std::move(removing);
+    std::fprintf(result.exitCode == 0 ? stdout : stderr, "%s\n", result.message.toUtf8().constData());
+    QCoreApplication::exit(result.exitCode);
+}
+
+// The maintenance command runs without a window (and without a display);
+// any other option is ignored.
+int removeCheckpointMain(int argc, char** argv) {
+    QCoreApplication coreApp(argc, argv);
+    nameApplication();
+    nuv::platform::KeychainKeyProvider keys;
+    QTimer::singleShot(0, &coreApp, [&keys] { removeCheckpointAndQuit(keys); });
+    return QCoreApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Before anything secret exists: no core dump may ever hold a phrase.
     if (!nuv::platform::disableCoreDumps()) std::fprintf(stderr, "Nuv Wallet could not turn off core dumps.\n");
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == kRemoveCheckpoint) return removeCheckpointMain(argc, argv);
+    }
     QGuiApplication qtApp(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Nuv Wallet"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Nuv"));
+    nameApplication();
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/nuv_icon.png")));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));

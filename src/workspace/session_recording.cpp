@@ -197,8 +197,11 @@ QCoro::Task<bool> Phase6bSessionRecording::captureSessionMarketBaseline(Phase6bC
     std::optional<std::string> failure;
     try {
         wallet::NuvWalletProvider& provider = state_.services().provider;
+        std::shared_ptr<rpc::RpcClient> client = provider.provider();
+        std::shared_ptr<const Nuv> api = provider.api();
+        if (!client || !api) throw StateError(std::string(Phase6bPostStateVerifier::kNotConnected));
         const std::shared_ptr<Phase6bWorkspaceChainReads> reads =
-            state_.services().chainReads(provider.provider(), provider.api());
+            state_.services().chainReads(std::move(client), std::move(api));
         auto loading = reads->loadMarket(*tokenId);
         const std::optional<predictions::Phase6bMarket> market = co_await std::move(loading);
         if (!alive) co_return false;

@@ -78,4 +78,18 @@ TEST(ProgramTest, ASecondStartOnTheSameProfileSaysTheWalletRunsAndNoneDumpsCore)
     }
 }
 
+TEST(ProgramTest, TheCheckpointRemovalRunsWithoutAWindowAndMakesNoStore) {
+    QTemporaryDir profile;
+    QProcessEnvironment env = profileEnvironment(profile);
+    env.remove("QT_QPA_PLATFORM");  // no display either: it opens no window
+    QProcess removal;
+    removal.setProcessEnvironment(env);
+    removal.start(NUV_WALLET_EXE, {"--remove-session-checkpoint"});
+    ASSERT_TRUE(removal.waitForFinished(60000));
+    EXPECT_EQ(removal.exitCode(), 0) << removal.readAllStandardError().toStdString();
+    EXPECT_EQ(removal.readAllStandardOutput().trimmed().toStdString(),
+              "No secure store exists for this profile; nothing was removed.");
+    EXPECT_FALSE(QFile::exists(env.value("XDG_DATA_HOME") + "/Nuv/Nuv Wallet/secure_store.bin"));
+}
+
 }  // namespace

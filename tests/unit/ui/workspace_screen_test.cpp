@@ -318,4 +318,43 @@ TEST_F(WorkspaceScreenTest, TheMarketButtonsRunTheActionPath) {
     EXPECT_FALSE(ws->state().actionInProgress());
 }
 
+TEST_F(WorkspaceScreenTest, ARestoredSessionGatesTheActionPathAndVerifyRecordsItsStage) {
+    namespace fx = nuv::workspace::fixtures;
+    using nuv::workspace::Phase6bPendingCallEvidence;
+    using nuv::workspace::Phase6bTestSessionCheckpoint;
+    wallet.clock.set(nuv::platform::WallTime(std::chrono::seconds(1'740'900'000)));  // after the session's stages
+    // Stage 8's stake, journaled as succeeded, still pending in the checkpoint.
+    const auto record =
+        fx::sessionCallRecord(fx::SessionCall{}, fx::stageTime(nuv::workspace::Phase6bTestStage::stakeYesFromAccountA));
+    runTask(nuv::predictions::Phase6bTransactionJournal(wallet.store, wallet.context.engine).upsert(record));
+    auto args = fx::checkpointWithPendingStake().fields();
+    args.pendingCalls = {Phase6bPendingCallEvidence({.arguments = {{"token_id", "0"}, {"side", "Yes"},
+                                                                   {"amount", "1000000000000000000"}},
+                                                     .callName = "stake_on_prediction_outcome_side",
+                                                     .callPath = "AiPredictions.stake_on_prediction_outcome_side",
+                                                     .feeBaseUnits = nuv::workspace::BigInt(1000),
+                                                     .recordId = record.id()})};
+    wallet.store.seed(std::string(nuv::workspace::kTestSessionCheckpointKey),
+                      Phase6bTestSessionCheckpoint(std::move(args)).encode());
+    runTask(wallet.accounts.addAccount("bottom drive obey lake curtain smoke basket hold race lonely fit walk", "A"));
+    Phase6bWorkspaceScreen* w = open();
+
+    w->claim("0");
+    idle();
+    ASSERT_FALSE(ui.messenger.messages.isEmpty());
+    EXPECT_EQ(ui.messenger.messages.back(),
+              "A prior controlled transaction still needs its session evidence reconciled. Use Verify in Diagnostics; "
+              "do not resubmit.");
+
+    w->verify(QString::fromStdString(record.id()));
+    idle();
+    EXPECT_EQ(ui.messenger.messages.back(),
+              "The durable terminal journal record was applied to the controlled session without resubmitting.");
+    const auto stored = Phase6bTestSessionCheckpoint::decode(
+        wallet.store.values().at(std::string(nuv::workspace::kTestSessionCheckpointKey)));
+    ASSERT_EQ(stored.session().records().size(), 8u);
+    EXPECT_EQ(stored.session().records().back().result(), nuv::workspace::Phase6bTestOutcome::pass);
+    EXPECT_TRUE(stored.fields().pendingCalls.empty());
+}
+
 }  // namespace

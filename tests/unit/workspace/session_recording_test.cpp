@@ -310,7 +310,8 @@ TEST(SessionRecordingTest, IdsAreCapturedFromEventsThenArgumentsAndKeptOnceSet) 
 
     fx::SessionCall later{.call = "tokenize_prediction",
                           .arguments = {{"model_id", "8"}, {"prediction_id", "10"}, {"token_id", "0x5"}}};
-    world.recording->captureSessionIds(later.arguments, fx::sessionCallRecord(later, SessionTime(world.rig.clock.now())));
+    const auto second = fx::sessionCallRecord(later, SessionTime(world.rig.clock.now()));
+    world.recording->captureSessionIds(later.arguments, second);
     EXPECT_EQ(s.modelId, "4");
     EXPECT_EQ(s.predictionId, "9");
     EXPECT_EQ(s.marketId, "5");
@@ -334,10 +335,9 @@ TEST(SessionRecordingTest, EverySessionGateStopsBeforeAnythingIsSigned) {
          "live action."},
         {"pending evidence", fx::checkpointAtStakeYes,
          [](SessionWorld& w) {
+             const std::string id = "nuv-intent-v1:00000000000000aa:1";
              w.state().mutableSession().pendingCallEvidence.put(
-                 "nuv-intent-v1:00000000000000aa:1", Phase6bPendingCallEvidence({.callName = kStakeCall,
-                                                                                 .callPath = kStakePath,
-                                                                                 .recordId = "nuv-intent-v1:00000000000000aa:1"}));
+                 id, Phase6bPendingCallEvidence({.callName = kStakeCall, .callPath = kStakePath, .recordId = id}));
          },
          [](SessionWorld& w) { return w.stake(0, Side::yes); },
          "A prior controlled transaction still needs its session evidence reconciled. Use Verify in Diagnostics; do "
@@ -406,8 +406,9 @@ TEST(SessionRecordingTest, EverySessionGateStopsBeforeAnythingIsSigned) {
 TEST(SessionRecordingTest, StakesYesFromAThenNoFromBRecordStagesEightAndNineWithEvidenceAroundEachBroadcast) {
     SessionWorld world(fx::checkpointAtStakeYes());
     world.finalizeEveryWatch();
-    nuv::predictions::Phase6bMarket market =
-        nuv::workspace::marketFromCheckpoint(nuv::workspace::Phase6bPersistedMarketEvidence::fromJson(fx::market0Json()));
+    using nuv::workspace::Phase6bPersistedMarketEvidence;
+    const nuv::predictions::Phase6bMarket market =
+        nuv::workspace::marketFromCheckpoint(Phase6bPersistedMarketEvidence::fromJson(fx::market0Json()));
     ReadsScript baseline;
     baseline.market = market;
     world.rig.scripts.push_back(baseline);

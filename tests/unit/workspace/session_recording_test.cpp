@@ -649,6 +649,21 @@ TEST(SessionRecordingTest, AFailedStakeRecordsFailWithItsWarningsInOrder) {
     }
 }
 
+TEST(SessionRecordingTest, AConfirmedClaimWithItsFeeRecordsTheClaimStageWithoutWarnings) {
+    SessionWorld world(fx::checkpointAtClaim());
+    const fx::SessionCall claim{.call = "claim_prediction_market_payout", .arguments = {{"token_id", "2"}}};
+    const TransactionLifecycleRecord r = world.journaled(claim);
+    EXPECT_EQ(world.record(claim, r), Phase6bEvidenceOutcome::recorded);
+    const Phase6bTestSessionCheckpoint stored = world.stored();
+    ASSERT_EQ(stored.session().records().size(), 13u);
+    const auto& thirteen = stored.session().records().back();
+    EXPECT_EQ(thirteen.stage(), Stage::claimWinningPayout);
+    EXPECT_EQ(thirteen.result(), Phase6bTestOutcome::pass);
+    EXPECT_TRUE(thirteen.warnings().empty());
+    EXPECT_EQ(thirteen.exactCall(), "AiPredictions.claim_prediction_market_payout");
+    EXPECT_EQ(thirteen.prerequisiteChecks().at(0).name(), "Settle market");
+}
+
 TEST(SessionRecordingTest, ASucceededRecordThatIsNotAPassStaysPending) {
     const struct {
         const char* name;

@@ -27,34 +27,24 @@
 //   xvfb-run -a -s "-screen 0 1280x900x24" build/tests/qml/nuv-ui-gallery --state workspace-walkthrough
 
 #include "gallery_states.h"
+#include "gallery_workspace_walk.h"
 
 #include "predictions/enum_names.h"
-#include "support/devnode_fixture.h"
 #include "support/devnode_wallet.h"
 #include "support/session_fixtures.h"
-#include "support/wallet_context.h"
-#include "ui/dialogs.h"
 #include "ui/predictions/action_dialogs.h"
 #include "ui/predictions/receipt_screen.h"
 #include "ui/predictions/workspace_screen.h"
 #include "ui/screens/wallet_home_screen.h"
 #include "ui/navigator.h"
-#include "ui/shell.h"
 #include "workspace/workspace_state.h"
 
-#include <QCoreApplication>
 #include <QCoroTimer>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QImage>
-#include <QQuickItem>
-#include <QQuickWindow>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -62,116 +52,11 @@ using namespace std::chrono_literals;
 using nuv::ui::Phase6bWorkspaceScreen;
 using nuv::ui::Shell;
 
-const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
-const std::string kUser2Phrase = "great issue force blade army liquid life alert cloud burger radar main";
+using nuv::gallery::Walk;
 
-// Lives until the application object goes (after the shell and its screens).
-struct Walk : QObject {
-    explicit Walk(Shell& s) : QObject(QCoreApplication::instance()), shell(s) {
-        nuv::ui::AppContext& context = wallet.context;
-        context.screens.aiPredictions = [&context] { return std::make_unique<Phase6bWorkspaceScreen>(context); };
-        const QByteArray dir = qgetenv("NUV_WORKSPACE_SHOTS");
-        out = dir.isEmpty() ? QStringLiteral("out/screenshots/workspace") : QString::fromLocal8Bit(dir);
-    }
-
-    Shell& shell;
-    std::unique_ptr<nuv::test::Devnode> node;
-    // The node's CA, copied: it outlives the stopped node, so that the
-    // failure shown is the node's absence.
-    QTemporaryDir caCopy;
-    nuv::test::WalletContext wallet;
-    QString out;
-    int failures = 0;
-
-    QQuickWindow* window() const { return shell.window(); }
-    // A visible item of that object name, searched through the item tree.
-    QObject* find(const char* name) const {
-        return window() ? findIn(window()->contentItem(), QString::fromLatin1(name)) : nullptr;
-    }
-    static QObject* findIn(QQuickItem* item, const QString& name) {
-        if (!item || !item->isVisible()) return nullptr;
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QObject* found = findIn(child, name)) return found;
-        }
-        return nullptr;
-    }
-    Phase6bWorkspaceScreen* workspace() const { return qobject_cast<Phase6bWorkspaceScreen*>(shell.navigator().top()); }
-
-    void say(const QString& line) {
-        std::printf("%s\n", qPrintable(line));
-        std::fflush(stdout);
-    }
-    void check(bool ok, const QString& what) {
-        if (!ok) ++failures;
-        say((ok ? QStringLiteral("  ok: ") : QStringLiteral("  FAILED: ")) + what);
-    }
-
-    // Polls until the condition holds or the time is up.
-    QCoro::Task<bool> until(std::function<bool()> condition, std::chrono::milliseconds limit = 30s) {
-        for (auto waited = 0ms; waited < limit; waited += 50ms) {
-            if (condition()) co_return true;
-            co_await QCoro::sleepFor(50ms);
-        }
-        co_return condition();
-    }
-    // No refresh runs and the workspace's flows have ended.
-    QCoro::Task<bool> settled() {
-        co_await QCoro::sleepFor(100ms);
-        auto waiting = until([this] {
-            Phase6bWorkspaceScreen* w = workspace();
-            return w && !w->loading() && w->activeGuards() == 0;
-        });
-        co_return co_await std::move(waiting);
-    }
-
-    QCoro::Task<> grab(QString name, QSize size) {
-        window()->resize(size);
-        co_await QCoro::sleepFor(900ms);
-        const QImage image = window()->grabWindow();
-        QDir().mkpath(out);
-        const QString path = out + QLatin1Char('/') + name + QStringLiteral(".png");
-        check(!image.isNull() && image.save(path, "PNG"), QStringLiteral("saved ") + path);
-    }
-    // The step wide, then narrow.
-    QCoro::Task<> shot(QString name) {
-        say(QStringLiteral("step ") + name);
-        auto wide = grab(name + QStringLiteral("-wide"), QSize(1280, 800));
-        co_await std::move(wide);
-        auto narrow = grab(name + QStringLiteral("-narrow"), QSize(420, 860));
-        co_await std::move(narrow);
-        window()->resize(1280, 800);
-    }
-
-    void click(const char* name) {
-        QObject* item = find(name);
-        check(item && QMetaObject::invokeMethod(item, "clicked"), QStringLiteral("clicked ") + QLatin1String(name));
-    }
-    // Scrolls a tab's list so that its content from `y` on shows.
-    void scroll(const char* list, qreal y) {
-        QObject* flick = find(list);
-        check(flick && flick->setProperty("contentY", y), QStringLiteral("scrolled ") + QLatin1String(list));
-    }
-    void showTab(int index) {
-        QObject* tabs = find("workspaceTabs");
-        check(tabs && tabs->setProperty("currentIndex", index), QStringLiteral("tab %1").arg(index));
-    }
-
-    QCoro::Task<> openFromTile() {
-        click("aiPredictionsTile");
-        auto opened = until([this] { return workspace() != nullptr; });
-        check(co_await std::move(opened), QStringLiteral("the workspace is open"));
-        auto done = settled();
-        co_await std::move(done);
-    }
-    QCoro::Task<> closeWorkspace() {
-        shell.navigator().pop();
-        auto back = until([this] {
-            auto* home = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
-            return home && home->activeGuards() == 0;
-        });
-        check(co_await std::move(back), QStringLiteral("back home, balance and history refreshed"));
-    }
+// The walkthrough's, the stake's and the verify walk's own steps.
+struct WorkspaceWalk : Walk {
+    using Walk::Walk;
 
     QCoro::Task<> run();
 
@@ -179,7 +64,6 @@ struct Walk : QObject {
     std::unique_ptr<nuv::test::DevnodeWallet> chain;
     std::optional<nuv::predictions::TransactionLifecycleRecord> silent;
     std::optional<nuv::predictions::TransactionLifecycleRecord> pooled;
-    QString snackBar() { return shell.messenger().text(); }
     // The Diagnostics tab scrolled to its end: the Verify tiles and the technical JSON.
     void scrollToTiles() {
         QObject* flick = find("diagnosticsTab");
@@ -190,24 +74,11 @@ struct Walk : QObject {
     QCoro::Task<> verifyRun();
 
     QCoro::Task<> stakeRun();
-    // The open dialog of that type, or null.
-    template <typename D>
-    D* openDialog() const {
-        Phase6bWorkspaceScreen* w = workspace();
-        if (!w || !w->dialogs()) return nullptr;
-        for (nuv::ui::DialogState* d : w->dialogs()->openDialogs()) {
-            if (auto* wanted = qobject_cast<D*>(d)) return wanted;
-        }
-        return nullptr;
-    }
 };
 
-QCoro::Task<> Walk::stakeRun() {
-    auto homeReady = until([this] {
-        auto* home = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
-        return home && home->activeGuards() == 0 && find("aiPredictionsTile");
-    });
-    check(co_await std::move(homeReady), QStringLiteral("home ready"));
+QCoro::Task<> WorkspaceWalk::stakeRun() {
+    auto ready = homeReady();
+    check(co_await std::move(ready), QStringLiteral("home ready"));
     auto opening = openFromTile();
     co_await std::move(opening);
     Phase6bWorkspaceScreen* w = workspace();
@@ -269,13 +140,10 @@ QCoro::Task<> Walk::stakeRun() {
     co_await std::move(receiptShot);
 }
 
-QCoro::Task<> Walk::run() {
+QCoro::Task<> WorkspaceWalk::run() {
     // Home: the tile under the account card.
-    auto homeReady = until([this] {
-        auto* home = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
-        return home && home->activeGuards() == 0 && find("aiPredictionsTile");
-    });
-    check(co_await std::move(homeReady), QStringLiteral("home ready"));
+    auto ready = homeReady();
+    check(co_await std::move(ready), QStringLiteral("home ready"));
     auto home = shot(QStringLiteral("01-home"));
     co_await std::move(home);
 
@@ -443,7 +311,7 @@ QCoro::Task<> Walk::run() {
     co_await std::move(stopped);
 }
 
-QCoro::Task<> Walk::verifyTile(nuv::predictions::TransactionLifecycleRecord record, QString sentence, QString name) {
+QCoro::Task<> WorkspaceWalk::verifyTile(nuv::predictions::TransactionLifecycleRecord record, QString sentence, QString name) {
     Phase6bWorkspaceScreen* w = workspace();
     w->verify(QString::fromStdString(record.id()));
     check(w->state().actionInProgress(), QStringLiteral("busy at once"));
@@ -456,12 +324,9 @@ QCoro::Task<> Walk::verifyTile(nuv::predictions::TransactionLifecycleRecord reco
     co_await std::move(s);
 }
 
-QCoro::Task<> Walk::verifyRun() {
-    auto homeReady = until([this] {
-        auto* home = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
-        return home && home->activeGuards() == 0 && find("aiPredictionsTile");
-    });
-    check(co_await std::move(homeReady), QStringLiteral("home ready"));
+QCoro::Task<> WorkspaceWalk::verifyRun() {
+    auto ready = homeReady();
+    check(co_await std::move(ready), QStringLiteral("home ready"));
     auto opening = openFromTile();
     co_await std::move(opening);
     Phase6bWorkspaceScreen* w = workspace();
@@ -511,63 +376,33 @@ QCoro::Task<> Walk::verifyRun() {
     co_await std::move(verified);
 }
 
-QCoro::Task<> verifyWalk(Walk* walk) {
+QCoro::Task<> verifyWalk(WorkspaceWalk* walk) {
     auto running = walk->verifyRun();
     co_await std::move(running);
-    walk->say(QStringLiteral("verify walk: %1 failure(s)").arg(walk->failures));
-    QCoreApplication::exit(walk->failures == 0 ? 0 : 1);
+    walk->finish(QStringLiteral("verify walk"));
 }
 
-QCoro::Task<> stakeWalk(Walk* walk) {
+QCoro::Task<> stakeWalk(WorkspaceWalk* walk) {
     auto running = walk->stakeRun();
     co_await std::move(running);
-    walk->say(QStringLiteral("stake walk: %1 failure(s)").arg(walk->failures));
-    QCoreApplication::exit(walk->failures == 0 ? 0 : 1);
+    walk->finish(QStringLiteral("stake walk"));
 }
 
-QCoro::Task<> walk(Walk* walk) {
+QCoro::Task<> walk(WorkspaceWalk* walk) {
     auto running = walk->run();
     co_await std::move(running);
-    walk->say(QStringLiteral("walkthrough: %1 failure(s)").arg(walk->failures));
-    QCoreApplication::exit(walk->failures == 0 ? 0 : 1);
+    walk->finish(QStringLiteral("walkthrough"));
 }
 
-// The market-state node and the two accounts, dev active, on the home screen.
-Walk* marketWalk(Shell& shell) {
-    auto* w = new Walk(shell);
-    nuv::test::Devnode::Options options;
-    options.extraArgs = {QStringLiteral("--state"),
-                         QStringLiteral(NUV_SOURCE_DIR "/tools/devnode/fixtures/market-state.json")};
-    w->node = std::make_unique<nuv::test::Devnode>(options);
-    const QString ca = w->caCopy.filePath(QStringLiteral("ca.pem"));
-    QFile::copy(w->node->caFile(), ca);
-    const std::string url = w->node->url().toString().toStdString();
-    w->wallet.connectionFactory = [ca, url] {
-        return std::make_unique<nuv::wallet::NuvWalletProvider>(url, [ca](const QUrl& endpoint) {
-            auto client = std::make_unique<nuv::rpc::JsonRpcClient>(endpoint, nuv::rpc::JsonRpcClientOptions{ca});
-            client->open();
-            return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
-        });
-    };
-    auto& accounts = w->wallet.accounts;
-    const auto second = accounts.addAccount(kUser2Phrase, "Savings");
-    (void)second;
-    w->wallet.clock.advance(std::chrono::milliseconds(5));
-    const auto first = accounts.addAccount(kDevPhrase, "Main");
-    (void)first;
-    accounts.clearAllPendingRevealMnemonics();
-    shell.navigator().resetTo(std::make_unique<nuv::ui::WalletHomeScreen>(w->wallet.context));
-    if (shell.window()) shell.window()->resize(1280, 800);
-    return w;
-}
+using nuv::gallery::marketWalk;
 
-const nuv::gallery::Registration walkthrough("workspace-walkthrough", [](Shell& shell) { walk(marketWalk(shell)); });
+const nuv::gallery::Registration walkthrough("workspace-walkthrough", [](Shell& shell) { walk(marketWalk<WorkspaceWalk>(shell)); });
 
-const nuv::gallery::Registration staking("workspace-stake", [](Shell& shell) { stakeWalk(marketWalk(shell)); });
+const nuv::gallery::Registration staking("workspace-stake", [](Shell& shell) { stakeWalk(marketWalk<WorkspaceWalk>(shell)); });
 
 const nuv::gallery::Registration verifying("workspace-verify", [](Shell& shell) {
     using Side = nuv::types::pallet_ai_predictions::PredictionOutcomeSide;
-    auto* w = new Walk(shell);
+    auto* w = new WorkspaceWalk(shell);
     w->chain = std::make_unique<nuv::test::DevnodeWallet>();
     nuv::test::DevnodeWallet& chain = *w->chain;
     const nuv::predictions::Phase6bCallFactory factory(*chain.api);
@@ -581,16 +416,8 @@ const nuv::gallery::Registration verifying("workspace-verify", [](Shell& shell) 
     const std::string journalKey(nuv::predictions::kTransactionJournalKey);
     nuv::test::runTask(w->wallet.store.write(journalKey, chain.store.values().at(journalKey)));
 
-    const QString ca = chain.node.caFile();
-    const std::string url = chain.node.url().toString().toStdString();
-    w->wallet.connectionFactory = [ca, url] {
-        return std::make_unique<nuv::wallet::NuvWalletProvider>(url, [ca](const QUrl& endpoint) {
-            auto client = std::make_unique<nuv::rpc::JsonRpcClient>(endpoint, nuv::rpc::JsonRpcClientOptions{ca});
-            client->open();
-            return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
-        });
-    };
-    const auto dev = w->wallet.accounts.addAccount(kDevPhrase, "Main");
+    w->connectTo(chain.node.caFile(), chain.node.url().toString().toStdString());
+    const auto dev = w->wallet.accounts.addAccount(nuv::gallery::kDevPhrase, "Main");
     (void)dev;
     w->wallet.accounts.clearAllPendingRevealMnemonics();
     shell.navigator().resetTo(std::make_unique<nuv::ui::WalletHomeScreen>(w->wallet.context));

@@ -1,0 +1,168 @@
+#include "gallery_workspace_walk.h"
+
+#include "rpc/json_rpc_client.h"
+#include "ui/navigator.h"
+#include "ui/screens/wallet_home_screen.h"
+#include "wallet/node_connection.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace nuv::gallery {
+
+using namespace std::chrono_literals;
+using ui::Phase6bWorkspaceScreen;
+
+Walk::Walk(ui::Shell& s) : QObject(QCoreApplication::instance()), shell(s) {
+    ui::AppContext& context = wallet.context;
+    context.screens.aiPredictions = [&context] { return std::make_unique<Phase6bWorkspaceScreen>(context); };
+    const QByteArray dir = qgetenv("NUV_WORKSPACE_SHOTS");
+    out = dir.isEmpty() ? QStringLiteral("out/screenshots/workspace") : QString::fromLocal8Bit(dir);
+}
+
+QObject* Walk::find(const char* name) const {
+    return window() ? findIn(window()->contentItem(), QString::fromLatin1(name)) : nullptr;
+}
+
+QObject* Walk::findIn(QQuickItem* item, const QString& name) {
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QObject* found = findIn(child, name)) return found;
+    }
+    return nullptr;
+}
+
+Phase6bWorkspaceScreen* Walk::workspace() const {
+    return qobject_cast<Phase6bWorkspaceScreen*>(shell.navigator().top());
+}
+
+QString Walk::snackBar() { return shell.messenger().text(); }
+
+void Walk::say(const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+void Walk::check(bool ok, const QString& what) {
+    if (!ok) ++failures;
+    say((ok ? QStringLiteral("  ok: ") : QStringLiteral("  FAILED: ")) + what);
+}
+
+void Walk::finish(const QString& walkName) {
+    say(walkName + QStringLiteral(": %1 failure(s)").arg(failures));
+    QCoreApplication::exit(failures == 0 ? 0 : 1);
+}
+
+QCoro::Task<bool> Walk::until(std::function<bool()> condition, std::chrono::milliseconds limit) {
+    for (auto waited = 0ms; waited < limit; waited += 50ms) {
+        if (condition()) co_return true;
+        co_await QCoro::sleepFor(50ms);
+    }
+    co_return condition();
+}
+
+QCoro::Task<bool> Walk::settled() {
+    co_await QCoro::sleepFor(100ms);
+    auto waiting = until([this] {
+        Phase6bWorkspaceScreen* w = workspace();
+        return w && !w->loading() && w->activeGuards() == 0;
+    });
+    co_return co_await std::move(waiting);
+}
+
+QCoro::Task<bool> Walk::homeReady() {
+    auto waiting = until([this] {
+        auto* home = qobject_cast<ui::WalletHomeScreen*>(shell.navigator().top());
+        return home && home->activeGuards() == 0 && find("aiPredictionsTile");
+    });
+    co_return co_await std::move(waiting);
+}
+
+QCoro::Task<> Walk::grab(QString name, QSize size) {
+    window()->resize(size);
+    co_await QCoro::sleepFor(900ms);
+    const QImage image = window()->grabWindow();
+    QDir().mkpath(out);
+    const QString path = out + QLatin1Char('/') + name + QStringLiteral(".png");
+    check(!image.isNull() && image.save(path, "PNG"), QStringLiteral("saved ") + path);
+}
+
+QCoro::Task<> Walk::shot(QString name) {
+    say(QStringLiteral("step ") + name);
+    auto wide = grab(name + QStringLiteral("-wide"), QSize(1280, 800));
+    co_await std::move(wide);
+    auto narrow = grab(name + QStringLiteral("-narrow"), QSize(420, 860));
+    co_await std::move(narrow);
+    window()->resize(1280, 800);
+}
+
+void Walk::click(const char* name) {
+    QObject* item = find(name);
+    check(item && QMetaObject::invokeMethod(item, "clicked"), QStringLiteral("clicked ") + QLatin1String(name));
+}
+
+void Walk::scroll(const char* list, qreal y) {
+    QObject* flick = find(list);
+    check(flick && flick->setProperty("contentY", y), QStringLiteral("scrolled ") + QLatin1String(list));
+}
+
+void Walk::showTab(int index) {
+    QObject* tabs = find("workspaceTabs");
+    check(tabs && tabs->setProperty("currentIndex", index), QStringLiteral("tab %1").arg(index));
+}
+
+QCoro::Task<> Walk::openFromTile() {
+    click("aiPredictionsTile");
+    auto opened = until([this] { return workspace() != nullptr; });
+    check(co_await std::move(opened), QStringLiteral("the workspace is open"));
+    auto done = settled();
+    co_await std::move(done);
+}
+
+QCoro::Task<> Walk::closeWorkspace() {
+    shell.navigator().pop();
+    auto back = until([this] {
+        auto* home = qobject_cast<ui::WalletHomeScreen*>(shell.navigator().top());
+        return home && home->activeGuards() == 0;
+    });
+    check(co_await std::move(back), QStringLiteral("back home, balance and history refreshed"));
+}
+
+void Walk::connectTo(const QString& caFile, const std::string& url) {
+    wallet.connectionFactory = [caFile, url] {
+        return std::make_unique<wallet::NuvWalletProvider>(url, [caFile](const QUrl& endpoint) {
+            auto client = std::make_unique<rpc::JsonRpcClient>(endpoint, rpc::JsonRpcClientOptions{caFile});
+            client->open();
+            return std::unique_ptr<rpc::RpcClient>(std::move(client));
+        });
+    };
+}
+
+void startMarketWalk(Walk& w, const QStringList& nodeArgs) {
+    test::Devnode::Options options;
+    options.extraArgs = {QStringLiteral("--state"),
+                         QStringLiteral(NUV_SOURCE_DIR "/tools/devnode/fixtures/market-state.json")};
+    options.extraArgs += nodeArgs;
+    w.node = std::make_unique<test::Devnode>(options);
+    const QString ca = w.caCopy.filePath(QStringLiteral("ca.pem"));
+    QFile::copy(w.node->caFile(), ca);
+    w.connectTo(ca, w.node->url().toString().toStdString());
+    auto& accounts = w.wallet.accounts;
+    const auto second = accounts.addAccount(kUser2Phrase, "Savings");
+    (void)second;
+    w.wallet.clock.advance(std::chrono::milliseconds(5));
+    const auto first = accounts.addAccount(kDevPhrase, "Main");
+    (void)first;
+    accounts.clearAllPendingRevealMnemonics();
+    w.shell.navigator().resetTo(std::make_unique<ui::WalletHomeScreen>(w.wallet.context));
+    if (w.shell.window()) w.shell.window()->resize(1280, 800);
+}
+
+}  // namespace nuv::gallery

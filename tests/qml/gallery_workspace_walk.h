@@ -1,0 +1,118 @@
+#pragma once
+// What a gallery walk through the AI Predictions workspace in the real window
+// needs: the shell's wallet over fakes (prompts, clipboard, store), a local
+// test node, finding and clicking items by object name, polling, and PNG
+// shots wide and narrow, with one line per step on stdout.
+//
+//   struct MyWalk : nuv::gallery::Walk {
+//       using Walk::Walk;
+//       QCoro::Task<> run();                    // steps: click, until, check, shot
+//   };
+//   QCoro::Task<> myWalk(MyWalk* walk) {
+//       auto running = walk->run();
+//       co_await std::move(running);
+//       walk->finish(QStringLiteral("my walk"));  // exit code 1 when a check failed
+//   }
+//   const nuv::gallery::Registration mine("my-state", [](nuv::ui::Shell& shell) {
+//       myWalk(nuv::gallery::marketWalk<MyWalk>(shell));
+//   });
+//
+// Shots go to $NUV_WORKSPACE_SHOTS (default out/screenshots/workspace).
+
+#include "support/devnode_fixture.h"
+#include "support/wallet_context.h"
+#include "ui/dialogs.h"
+#include "ui/predictions/workspace_screen.h"
+#include "ui/shell.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace nuv::gallery {
+
+// The test node's funded accounts: dev (the market state's staker) and user-2.
+inline const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
+inline const std::string kUser2Phrase = "great issue force blade army liquid life alert cloud burger radar main";
+
+// Lives until the application object goes (after the shell and its screens).
+struct Walk : QObject {
+    explicit Walk(ui::Shell& s);
+
+    ui::Shell& shell;
+    std::unique_ptr<test::Devnode> node;
+    // The node's CA, copied: it outlives the stopped node, so that the
+    // failure shown is the node's absence.
+    QTemporaryDir caCopy;
+    test::WalletContext wallet;
+    QString out;
+    int failures = 0;
+
+    QQuickWindow* window() const { return shell.window(); }
+    // A visible item of that object name, searched through the item tree.
+    QObject* find(const char* name) const;
+    static QObject* findIn(QQuickItem* item, const QString& name);
+    ui::Phase6bWorkspaceScreen* workspace() const;
+    QString snackBar();
+
+    void say(const QString& line);
+    void check(bool ok, const QString& what);
+    // Says how many checks failed and quits (exit code 1 when any did).
+    void finish(const QString& walkName);
+
+    // Polls until the condition holds or the time is up.
+    QCoro::Task<bool> until(std::function<bool()> condition, std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // No refresh runs and the workspace's flows have ended.
+    QCoro::Task<bool> settled();
+    // The home screen has loaded and shows the workspace's tile.
+    QCoro::Task<bool> homeReady();
+
+    QCoro::Task<> grab(QString name, QSize size);
+    // The step wide, then narrow.
+    QCoro::Task<> shot(QString name);
+
+    void click(const char* name);
+    // Scrolls a tab's list so that its content from `y` on shows.
+    void scroll(const char* list, qreal y);
+    void showTab(int index);
+
+    QCoro::Task<> openFromTile();
+    QCoro::Task<> closeWorkspace();
+
+    // The wallet's node connection: that node's URL, trusting that CA file.
+    void connectTo(const QString& caFile, const std::string& url);
+
+    // The open dialog of that type, or null.
+    template <typename D>
+    D* openDialog() const {
+        ui::Phase6bWorkspaceScreen* w = workspace();
+        if (!w || !w->dialogs()) return nullptr;
+        for (ui::DialogState* d : w->dialogs()->openDialogs()) {
+            if (auto* wanted = qobject_cast<D*>(d)) return wanted;
+        }
+        return nullptr;
+    }
+};
+
+// Starts the market-state node (with extra node options, if any), connects
+// the wallet to it, adds the two accounts (dev active) and shows the home
+// screen.
+void startMarketWalk(Walk& walk, const QStringList& nodeArgs = {});
+
+template <typename W = Walk>
+W* marketWalk(ui::Shell& shell, const QStringList& nodeArgs = {}) {
+    auto* w = new W(shell);
+    startMarketWalk(*w, nodeArgs);
+    return w;
+}
+
+}  // namespace nuv::gallery

@@ -40,8 +40,10 @@ QCoro::Task<std::optional<std::string>> settle(VerifyRun& run, TransactionLifecy
     if (!client || !api) throw StateError(std::string(Phase6bPostStateVerifier::kNotConnected));
     Phase6bTransactionRunner runner(client, api, Phase6bTransactionJournal(run.services.store, run.services.engine),
                                     run.services.engine, run.services.clock);
-    const Phase6bPostStateVerifier verifier(api, run.services.clock);
-    auto recovering = runner.verifyUnknown(record, verifier.forRecords());
+    const PostStateVerifier verifier = run.services.postState
+                                           ? run.services.postState(api)
+                                           : Phase6bPostStateVerifier(api, run.services.clock).forRecords();
+    auto recovering = runner.verifyUnknown(record, verifier);
     const ChainVerificationResult result = co_await std::move(recovering);
     if (!run.shown()) co_return std::nullopt;
 

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/secure_store.h"
 #include "predictions/engine_state.h"
+#include "predictions/lifecycle_policies.h"
 #include "predictions/lifecycle_record.h"
 #include "workspace/checkpoint.h"
 
@@ -54,6 +55,8 @@ using Phase6bEvidenceRecorder = std::function<QCoro::Task<Phase6bEvidenceOutcome
 // Records nothing: Phase6bEvidenceOutcome::none.
 Phase6bEvidenceRecorder recordNoEvidence();
 
+using Phase6bRecordVerifierFactory = std::function<predictions::PostStateVerifier(std::shared_ptr<const Nuv> api)>;
+
 // What a verification needs of the workspace that runs it.
 class Phase6bVerificationHost {
 public:
@@ -82,8 +85,12 @@ struct Phase6bVerificationServices {
     // (either may be null).
     std::function<std::shared_ptr<rpc::RpcClient>()> client;
     std::function<std::shared_ptr<const Nuv>()> api;
-    // Until the session's recording is built in: records nothing.
+    // The workspace's session recording (records nothing when not given).
     Phase6bEvidenceRecorder recordEvidence = recordNoEvidence();
+    // The post-state check chain recovery runs, over the connection's API
+    // root; when empty, the workspace's verifier with the record's own call
+    // and arguments (tests give a scripted one).
+    Phase6bRecordVerifierFactory postState{};
 };
 
 class Phase6bJournalVerification {

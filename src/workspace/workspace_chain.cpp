@@ -52,6 +52,10 @@ public:
         auto reconciling = reconciler.reconcile();
         co_return co_await std::move(reconciling);
     }
+    QCoro::Task<std::optional<Phase6bMarket>> loadMarket(BigInt tokenId) override {
+        auto loading = repository_.loadMarket(std::move(tokenId));
+        co_return co_await std::move(loading);
+    }
 
 private:
     std::shared_ptr<rpc::RpcClient> client_;

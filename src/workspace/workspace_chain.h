@@ -1,7 +1,8 @@
 #pragma once
 // What one workspace refresh reads from the node: the runtime identity, the
 // pallet's configuration, one page each of models, predictions, markets and
-// the active account's positions, and the finalized event history. Made
+// the active account's positions, and the finalized event history; and the
+// one market the controlled session's baseline reads. Made
 // afresh for every refresh on the connection that refresh found, and dropped
 // with it: nothing is kept between refreshes.
 //
@@ -49,6 +50,8 @@ public:
                                                                                              std::int64_t offset) = 0;
     // The AI-predictions events of the last finalized blocks.
     virtual QCoro::Task<predictions::Phase6bReconciliationResult> reconcile() = 0;
+    // One market at the latest state (the controlled session's baseline); none when absent.
+    virtual QCoro::Task<std::optional<predictions::Phase6bMarket>> loadMarket(predictions::BigInt tokenId) = 0;
 };
 
 using Phase6bWorkspaceChainFactory = std::function<std::shared_ptr<Phase6bWorkspaceChainReads>(

@@ -35,16 +35,17 @@ private:
 
 }  // namespace
 
-Phase6bVerifyAction journalVerificationAction(Phase6bEvidenceRecorder recordEvidence) {
-    return [recordEvidence = std::move(recordEvidence)](Phase6bWorkspaceScreenState& state,
-                                                        predictions::TransactionLifecycleRecord record) -> QCoro::Task<> {
+Phase6bVerifyAction journalVerificationAction(Phase6bEvidenceRecorder recordEvidence,
+                                              Phase6bRecordVerifierFactory postState) {
+    return [recordEvidence = std::move(recordEvidence), postState = std::move(postState)](
+               Phase6bWorkspaceScreenState& state, predictions::TransactionLifecycleRecord record) -> QCoro::Task<> {
         // Everything the run needs is copied before its first wait.
         auto host = std::make_shared<StateHost>(state);
         const Phase6bWorkspaceServices& shared = state.services();
         wallet::NuvWalletProvider& provider = shared.provider;
         Phase6bVerificationServices services{shared.store, shared.clock, shared.engine,
                                              [&provider] { return provider.provider(); },
-                                             [&provider] { return provider.api(); }, recordEvidence};
+                                             [&provider] { return provider.api(); }, recordEvidence, postState};
         Phase6bJournalVerification verification(std::move(services), *host);
         auto running = verification.verify(std::move(record));
         co_await std::move(running);

@@ -264,6 +264,23 @@ Phase6bTestSessionCheckpoint checkpointAtClaim() {
          .completedReport = std::nullopt});
 }
 
+Phase6bTestSessionCheckpoint checkpointAtSettle() {
+    auto args = checkpointAtClaim().fields();
+    args.session = sessionThrough(11, marketForClaimFixture());
+    args.savedAt = stageTime(S::validateOrClosePrediction) + seconds(5);
+    return Phase6bTestSessionCheckpoint(std::move(args));
+}
+
+Phase6bTestSessionCheckpoint checkpointAfterFailedTokenize() {
+    auto args = checkpointAtStakeYes().fields();
+    Phase6bTestSession session = sessionThrough(6, marketForStakeFixture());
+    Json tokenize = passedRecord(S::createOrTokenizeMarket, marketForStakeFixture()).toJson();
+    tokenize["result"] = "FAIL";
+    session.recordStage(Phase6bStageRecord::fromJson(tokenize));
+    args.session = std::move(session);
+    return Phase6bTestSessionCheckpoint(std::move(args));
+}
+
 Phase6bTestReport::Args finishedReportArgs(const Phase6bTestSession& session) {
     const auto market = marketForClaimFixture();
     return {.walletAppVersion = "0.1.0",
@@ -332,6 +349,44 @@ Phase6bTestSessionCheckpoint finishedCheckpointFor(const Phase6bTestSession& ses
 
 Phase6bTestSessionCheckpoint finishedCheckpoint() {
     return finishedCheckpointFor(finishedSessionWith([](Json&) {}));
+}
+
+predictions::TransactionLifecycleRecord sessionCallRecord(const SessionCall& call, SessionTime createdAt) {
+    using namespace predictions;
+    using State = TransactionLifecycleState;
+    const TransactionIntent intent("AiPredictions", call.call, call.arguments, call.signer);
+    auto record = TransactionLifecycleRecord::preparing(intent, createdAt, call.requiresPostState)
+                      .transitionTo(State::awaitingAuthentication)
+                      .transitionTo(State::signing);
+    if (call.state == State::signing) return record;
+    TransactionLifecycleRecord::Changes submitting;
+    submitting.genesisHash = kGenesisHash;
+    submitting.mortalityReferenceBlock = BigInt(1000);
+    submitting.mortalityPeriod = 64;
+    submitting.txHash = "0x" + std::string(64, 'e');
+    submitting.submittedAt = createdAt + seconds(1);
+    record = record.transitionTo(State::submitting, submitting);
+    if (call.state == State::unknownNeedsVerification || !call.dispatched) {
+        record = record.transitionTo(State::unknownNeedsVerification);
+        return call.state == State::failed ? record.transitionTo(State::failed) : record;
+    }
+    const BlockReference block{BigInt(1001), hex64(1001, 'b')};
+    TransactionLifecycleRecord::Changes finality;
+    finality.inclusionBlock = block;
+    finality.finalityBlock = block;
+    finality.dispatchResult =
+        call.state == State::failed
+            ? TransactionDispatchResult(DispatchResultStatus::failure, RuntimeDispatchError{"BadOrigin", {}, {}}, {})
+            : TransactionDispatchResult(DispatchResultStatus::success, std::nullopt, std::nullopt);
+    finality.relevantEvents = call.events;
+    record = record.transitionTo(State::submitted).transitionTo(State::finalized, finality);
+    TransactionLifecycleRecord::Changes done;
+    Json details = Json::object();
+    details["call"] = "AiPredictions." + call.call;
+    if (call.postState != PostStateVerificationStatus::notRun) {
+        done.postStateVerification = PostStateVerification(call.postState, createdAt + seconds(30), details);
+    }
+    return record.transitionTo(call.state, done);
 }
 
 }  // namespace nuv::workspace::fixtures

@@ -7,6 +7,7 @@
 // 0); the stage-13 and finished ones use market 2 (prediction 2, model 1),
 // which the node holds settled Correct with dev's YES payout still claimable.
 
+#include "predictions/lifecycle_record.h"
 #include "workspace/checkpoint.h"
 #include "workspace/test_report.h"
 
@@ -57,6 +58,10 @@ Phase6bTestSessionCheckpoint checkpointAtStakeYes();
 Phase6bTestSessionCheckpoint checkpointWithPendingStake();
 // Open stage 13 (claimWinningPayout), stages 1 to 12 passed, market baselines present.
 Phase6bTestSessionCheckpoint checkpointAtClaim();
+// Open stage 12 (settleMarket) on the claim fixture's market, stages 1 to 11 passed.
+Phase6bTestSessionCheckpoint checkpointAtSettle();
+// Open stage 8 like checkpointAtStakeYes, but its prerequisite stage 7 was recorded FAIL.
+Phase6bTestSessionCheckpoint checkpointAfterFailedTokenize();
 // All fifteen stages passed, finished, with its completed report.
 Phase6bTestSessionCheckpoint finishedCheckpoint();
 
@@ -65,5 +70,22 @@ Phase6bTestSessionCheckpoint finishedCheckpointFor(const Phase6bTestSession& ses
 
 // The report that finishedCheckpoint carries, and the arguments it was built from.
 Phase6bTestReport::Args finishedReportArgs(const Phase6bTestSession& session);
+
+// One journal record of a session call, as the runner leaves it: succeeded or
+// failed through a dispatch finalized in block 1001 (failed with BadOrigin),
+// unknownNeedsVerification straight after submitting, failed from there
+// without any dispatch result (`dispatched` false), or still signing (no hash).
+struct SessionCall {
+    std::string call = "stake_on_prediction_outcome_side";
+    Json arguments = Json{{"token_id", "0"}, {"side", "Yes"}, {"amount", "1000000000000000000"}};
+    std::string signer = kAccountA;
+    predictions::TransactionLifecycleState state = predictions::TransactionLifecycleState::succeeded;
+    predictions::PostStateVerificationStatus postState = predictions::PostStateVerificationStatus::confirmed;
+    // A succeeded record whose post-state is not confirmed must not have required it.
+    bool requiresPostState = true;
+    bool dispatched = true;
+    std::vector<predictions::LifecycleRelevantEvent> events{};
+};
+predictions::TransactionLifecycleRecord sessionCallRecord(const SessionCall& call, SessionTime createdAt);
 
 }  // namespace nuv::workspace::fixtures

@@ -66,7 +66,7 @@ struct ReadsScript {
     Phase6bRuntimeDiagnostics diagnostics = diagnosticsOf(Phase6bCapabilityLevel::phase6bParticipant);
     std::shared_ptr<platform::AsyncEvent> probeGate;  // the probe waits for it when set
     std::exception_ptr probeError, configurationError, modelsError, predictionsError, marketsError, positionsError,
-        reconcileError;
+        reconcileError, marketError;
     std::int64_t total = 60;  // every page's counter
     // Pages and configuration to answer as they are (whatever the offset).
     std::optional<Phase6bChainConfiguration> configuration;
@@ -74,6 +74,8 @@ struct ReadsScript {
     std::optional<Phase6bPage<Phase6bPrediction>> predictions;
     std::optional<Phase6bPage<Phase6bMarket>> markets;
     std::optional<Phase6bPage<Phase6bPosition>> positions;
+    // The one market loadMarket finds (by its token id).
+    std::optional<Phase6bMarket> market;
 
     static ReadsScript named(std::string chain) {
         ReadsScript s;
@@ -141,6 +143,13 @@ public:
         r.fromBlock = 0;
         r.toBlock = s_.diagnostics.latestFinalizedBlock;
         co_return r;
+    }
+    QCoro::Task<std::optional<Phase6bMarket>> loadMarket(BigInt tokenId) override {
+        log_.push_back("market " + tokenId.str());
+        if (s_.marketError) std::rethrow_exception(s_.marketError);
+        std::optional<Phase6bMarket> answer;
+        if (s_.market && s_.market->tokenId == tokenId) answer = s_.market;
+        co_return answer;
     }
 
 private:

@@ -77,7 +77,8 @@ Phase6bWorkspaceScreen::Phase6bWorkspaceScreen(AppContext& context, workspace::P
         workspace::Phase6bWorkspaceServices{context.store, context.clock, context.engine, provider, context.accounts,
                                             std::move(chainReads)},
         *host_);
-    state_->setVerifyAction(workspace::journalVerificationAction());
+    sessionRecording_ = std::make_unique<workspace::Phase6bSessionRecording>(*state_);
+    state_->setVerifyAction(workspace::journalVerificationAction(sessionRecording_->evidenceRecorder()));
 
     actionHost_ = std::make_unique<workspace::Phase6bWorkspaceActionHost>(*state_, *host_, provider);
     actionPrompts_ = actionPrompts ? std::move(actionPrompts)
@@ -92,7 +93,8 @@ Phase6bWorkspaceScreen::Phase6bWorkspaceScreen(AppContext& context, workspace::P
         [&clock](std::shared_ptr<const Nuv> api, std::string callName, predictions::Json arguments) {
             return workspace::Phase6bPostStateVerifier(std::move(api), clock)
                 .forCall(std::move(callName), std::move(arguments));
-        }};
+        },
+        sessionRecording_->hooks()};
     actionPath_ = std::make_unique<workspace::Phase6bActionPath>(std::move(services), *actionHost_, *actionPrompts_);
     connect(state_.get(), &workspace::Phase6bWorkspaceScreenState::changed, this, &Phase6bWorkspaceScreen::changed);
     connect(state_.get(), &workspace::Phase6bWorkspaceScreenState::modelSearchCleared, this,
@@ -110,6 +112,7 @@ Phase6bWorkspaceScreen::~Phase6bWorkspaceScreen() {
     actionPath_.reset();
     actionPrompts_.reset();
     actionHost_.reset();
+    sessionRecording_.reset();
     state_.reset();
 }
 

@@ -10,6 +10,8 @@
 // The live actions (stake, unstake, claim, admin finalization) are offered as
 // the tabs' rules say and run the screen's one guarded action path
 // (workspace/action_path.h) with the wallet's prompts over this screen.
+// A restored controlled session's gates and evidence recording ride along on
+// that path and on Verify (workspace/session_recording.h).
 // Verify runs the journal-record verification (the state's verify action);
 // the latest receipt's link opens that record's receipt.
 
@@ -20,6 +22,7 @@
 #ifndef Q_MOC_RUN
 #include "workspace/action_host.h"
 #include "workspace/action_path.h"
+#include "workspace/session_recording.h"
 #endif
 
 #include <QCoro/QCoroTask>
@@ -140,6 +143,7 @@ private:
     AppContext& context_;
     std::unique_ptr<Host> host_;
     std::unique_ptr<workspace::Phase6bWorkspaceScreenState> state_;
+    std::unique_ptr<workspace::Phase6bSessionRecording> sessionRecording_;
     std::unique_ptr<workspace::Phase6bWorkspaceActionHost> actionHost_;
     std::unique_ptr<workspace::Phase6bActionPrompts> actionPrompts_;
     std::unique_ptr<workspace::Phase6bActionPath> actionPath_;

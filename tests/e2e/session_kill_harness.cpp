@@ -158,9 +158,15 @@ QCoro::Task<int> runWorker(WorkerArgs args) {
         }
         for (const auto& tile : state.verifyTiles()) {
             w.messages.clear();
+            const auto& session = state.session().testSession;
+            const std::size_t recorded = session ? session->records().size() : 0;
             auto verifying = verifyOnce(state, tile.record.id());
             co_await std::move(verifying);
             say("VERIFIED " + tile.record.id() + " " + (w.messages.empty() ? "-" : w.messages.back()));
+            const auto& after = state.session().testSession;
+            if (after && after->records().size() > recorded) {
+                say("RECORDED " + std::string(name(after->records().back().result())));
+            }
         }
     }
     {
@@ -221,6 +227,7 @@ struct Figures {
     std::map<std::string, int> atStart;  // what the next start found
     int pruned = 0;
     std::map<std::string, int> verified;
+    std::map<std::string, int> recordedByVerify;  // the stage Verify recorded, by result
     int stagesPassed = 0;
     int stagesFailed = 0;
     int resets = 0;
@@ -341,6 +348,7 @@ int runDriver(int kills, std::uint64_t seed) {
             if (w[0] == "VERIFIED" && w.size() >= 3) ++f.verified[line.substr(w[0].size() + w[1].size() + 2)];
             if (w[0] == "SETTLED" && w.size() == 3 && w[1] != "-") failed("left after Verify: " + line);
             if (w[0] == "RESET") ++f.resets;
+            if (w[0] == "RECORDED" && w.size() == 2) ++f.recordedByVerify[w[1]];
             if (w[0] == "DONE" && w.size() >= 2) {
                 ++f.actionsDone;
                 if (w[1] == "pass") ++f.stagesPassed;
@@ -391,10 +399,10 @@ int runDriver(int kills, std::uint64_t seed) {
     std::printf(
         "kills %d, starts %d (stored checkpoint decoded and validated at %d)\n  how the moment was chosen:%s\n"
         "  where the kills landed:%s\n  what the next start found:%s\n  pending evidence pruned %d\n"
-        "  Verify outcomes:%s\n  stakes completed %d (stage PASS %d, FAIL %d), fresh stage-8 checkpoints %d\n"
+        "  Verify outcomes:%s\n  stages Verify recorded:%s\n  stakes completed %d (stage PASS %d, FAIL %d), fresh stage-8 checkpoints %d\n"
         "  node submissions %d, extrinsics twice %d; %.1f s\n",
         f.kills, f.starts, f.checkpointsDecoded, list(f.killMode).c_str(), list(f.landed).c_str(),
-        list(f.atStart).c_str(), f.pruned, list(f.verified).c_str(), f.actionsDone, f.stagesPassed, f.stagesFailed,
+        list(f.atStart).c_str(), f.pruned, list(f.verified).c_str(), list(f.recordedByVerify).c_str(), f.actionsDone, f.stagesPassed, f.stagesFailed,
         f.resets, f.nodeSubmissions, f.duplicateExtrinsics, double(total.elapsed()) / 1000.0);
     if (ok && f.kills < kills) failed("fewer kills than asked for");
     if (ok && f.checkpointsDecoded != f.starts) failed("a start found no stored checkpoint");

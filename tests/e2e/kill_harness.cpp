@@ -20,7 +20,7 @@
 #include "platform/crypto/keyring.h"
 #include "platform/encrypted_file_store.h"
 #include "support/devnode_fixture.h"
-#include "support/file_key_provider.h"
+#include "support/harness_store.h"
 #include "support/harness_worker.h"
 #include "support/run_task.h"
 #include "wallet/account_manager.h"
@@ -54,7 +54,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using nuv::test::FileKeyProvider;
 using nuv::test::say;
 using WorkerArgs = nuv::test::HarnessWorkerArgs;
 using nuv::wallet::Amount;
@@ -95,12 +94,11 @@ QCoro::Task<> stakeOnce(nuv::wallet::StakingService& staking, nuv::wallet::Trans
 }
 
 QCoro::Task<int> runWorker(WorkerArgs args) {
-    FileKeyProvider keys(args.keyFile);
-    nuv::platform::EncryptedFileSecureStore store(args.store, keys);
-    co_await store.open();
+    nuv::test::HarnessStore opened(args.store, args.keyFile);
+    co_await opened.open();
+    nuv::platform::EncryptedFileSecureStore& store = opened.store;
+    nuv::wallet::AccountManager& accounts = opened.accounts;
     nuv::platform::Clock& clock = nuv::platform::SystemClock::instance();
-    nuv::wallet::AccountManager accounts(store, clock);
-    co_await accounts.loadAccounts();
     nuv::wallet::TransferHistoryStore history(store, clock);
     co_await history.load();
     const QString ca = args.caFile;
@@ -169,11 +167,9 @@ struct Figures {
 };
 
 QCoro::Task<> setUpStore(QString path, QString keyFile) {
-    FileKeyProvider keys(keyFile);
-    nuv::platform::EncryptedFileSecureStore store(path, keys);
-    co_await store.open();
-    nuv::wallet::AccountManager accounts(store, nuv::platform::SystemClock::instance());
-    co_await accounts.loadAccounts();
+    nuv::test::HarnessStore opened(path, keyFile);
+    co_await opened.open();
+    nuv::wallet::AccountManager& accounts = opened.accounts;
     const std::chrono::milliseconds gap(3);
     for (const auto& [name, phrase] : kAccounts) {
         std::optional<std::string> text = phrase;
@@ -192,12 +188,11 @@ struct Snapshot {
 
 // The store as the next start of the wallet finds it.
 QCoro::Task<Snapshot> readStore(QString path, QString keyFile, std::vector<std::string> addresses) {
-    FileKeyProvider keys(keyFile);
-    nuv::platform::EncryptedFileSecureStore store(path, keys);
-    co_await store.open();
+    nuv::test::HarnessStore opened(path, keyFile);
+    co_await opened.open();
+    nuv::platform::EncryptedFileSecureStore& store = opened.store;
+    nuv::wallet::AccountManager& accounts = opened.accounts;
     nuv::platform::Clock& clock = nuv::platform::SystemClock::instance();
-    nuv::wallet::AccountManager accounts(store, clock);
-    co_await accounts.loadAccounts();
     if (accounts.accounts().size() != kAccounts.size()) throw nuv::StateError("accounts went missing");
     for (const auto& account : accounts.accounts()) {
         const std::string id = account.id;
@@ -239,11 +234,9 @@ int runDriver(int kills, std::uint64_t seed) {
         const QStringList args = {"--worker", storePath, keyFile, node.url().toString(), node.caFile(),
                                   QString::number(random())};
         nuv::test::HarnessWorker worker(args);
-        if (!worker.waitFor([](const std::string& l) { return l.rfind("READY", 0) == 0 || l.rfind("FAIL", 0) == 0; },
-                            60s) ||
-            worker.lines.back().rfind("READY", 0) != 0) {
-            failed("the worker did not start: " + (worker.lines.empty() ? "" : worker.lines.back()) + " " +
-                   worker.errors().toStdString());
+        std::string why;
+        if (!worker.waitReady(60s, why)) {
+            failed("the worker did not start: " + why);
             break;
         }
         if (k % 2 == 0) {

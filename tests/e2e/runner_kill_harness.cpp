@@ -28,7 +28,7 @@
 #include "predictions/runner.h"
 #include "predictions/signer.h"
 #include "support/devnode_fixture.h"
-#include "support/file_key_provider.h"
+#include "support/harness_store.h"
 #include "support/harness_worker.h"
 #include "support/run_task.h"
 #include "wallet/account_manager.h"
@@ -55,7 +55,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace nuv::predictions;
-using nuv::test::FileKeyProvider;
 using nuv::test::say;
 using WorkerArgs = nuv::test::HarnessWorkerArgs;
 using S = TransactionLifecycleState;
@@ -84,12 +83,11 @@ QCoro::Task<> produceBlocks(std::shared_ptr<nuv::rpc::RpcClient> client, int cou
 }
 
 QCoro::Task<int> runWorker(WorkerArgs args) {
-    FileKeyProvider keys(args.keyFile);
-    nuv::platform::EncryptedFileSecureStore store(args.store, keys);
-    co_await store.open();
+    nuv::test::HarnessStore opened(args.store, args.keyFile);
+    co_await opened.open();
+    nuv::platform::EncryptedFileSecureStore& store = opened.store;
+    nuv::wallet::AccountManager& accounts = opened.accounts;
     nuv::platform::Clock& clock = nuv::platform::SystemClock::instance();
-    nuv::wallet::AccountManager accounts(store, clock);
-    co_await accounts.loadAccounts();
     const nuv::wallet::WalletAccount dev = accounts.accounts().front();
     const QString ca = args.caFile;
     nuv::wallet::NuvWalletProvider connection(args.endpoint, [ca](const QUrl& url) {
@@ -186,11 +184,9 @@ struct Figures {
 };
 
 QCoro::Task<> setUpStore(QString path, QString keyFile) {
-    FileKeyProvider keys(keyFile);
-    nuv::platform::EncryptedFileSecureStore store(path, keys);
-    co_await store.open();
-    nuv::wallet::AccountManager accounts(store, nuv::platform::SystemClock::instance());
-    co_await accounts.loadAccounts();
+    nuv::test::HarnessStore opened(path, keyFile);
+    co_await opened.open();
+    nuv::wallet::AccountManager& accounts = opened.accounts;
     std::optional<std::string> phrase = kDevPhrase;
     std::string label = "Dev";
     const nuv::wallet::WalletAccount added = co_await accounts.addAccount(std::move(phrase), std::move(label));
@@ -219,10 +215,9 @@ int runDriver(int kills, std::uint64_t seed) {
     for (int k = 0; k <= kills && ok; ++k) {
         const bool last = k == kills;  // one more run, to recover what the last kill left
         nuv::test::HarnessWorker worker({"--worker", storePath, keyFile, node.url().toString(), node.caFile(), QString::number(random())});
-        if (!worker.waitFor([](const std::string& l) { return l == "READY" || l.rfind("FAIL", 0) == 0; }, 120s) ||
-            worker.lines.back() != "READY") {
-            failed("the worker did not start: " + (worker.lines.empty() ? "" : worker.lines.back()) + " " +
-                   worker.errors().toStdString());
+        std::string why;
+        if (!worker.waitReady(120s, why)) {
+            failed("the worker did not start: " + why);
             break;
         }
         if (!last) {

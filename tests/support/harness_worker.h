@@ -59,6 +59,17 @@ public:
             process_.waitForReadyRead(int(std::min<qint64>(left, 50)));
         }
     }
+    // Reads lines until the worker says READY (a line that begins so); false
+    // when it said FAIL first, ended or the time ran out, with `why`.
+    bool waitReady(std::chrono::milliseconds limit, std::string& why) {
+        const auto said = [](const std::string& l, const char* word) { return l.rfind(word, 0) == 0; };
+        if (waitFor([&](const std::string& l) { return said(l, "READY") || said(l, "FAIL"); }, limit) &&
+            said(lines.back(), "READY")) {
+            return true;
+        }
+        why = (lines.empty() ? std::string() : lines.back()) + " " + errors().toStdString();
+        return false;
+    }
     void killNow() {
         process_.kill();
         process_.waitForFinished(10000);

@@ -34,6 +34,8 @@
 #include "workspace/workspace_state.h"
 
 #include <QCoroTimer>
+#include <QGuiApplication>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -240,6 +242,10 @@ QCoro::Task<> ActionsWalk::live(Action action) {
         co_await std::move(s);
         if (auto* amount = openDialog<StakeAmountDialog>()) {
             say(QStringLiteral("  amount dialog: %1 / %2 / %3").arg(amount->title(), amount->balanceLine(), amount->minimumLine()));
+            check(amount->text() == QLatin1String("0.01"), QStringLiteral("the field starts at 0.01"));
+            // The "1 NUVT" chip replaces the field's text.
+            click("quickAmount2");
+            check(amount->text() == QLatin1String("1"), QStringLiteral("the chip put 1 in the field"));
             amount->setText(action.amount);
             amount->review();
         }
@@ -375,6 +381,48 @@ QCoro::Task<> ActionsWalk::run() {
     w->previousPage(QStringLiteral("positions"));
     auto firstPages = settled();
     co_await std::move(firstPages);
+
+    // Escape leaves the amount dialog, then the review, with nothing started.
+    say(QStringLiteral("refusal escape"));
+    showTab(3);
+    {
+        const std::size_t submittedBefore = submissions();
+        const int serial = shell.messenger().serial();
+        const qsizetype asked = wallet.auth.reasons.size();
+        window()->requestActivate();
+        auto focused = until([this] { return QGuiApplication::focusWindow() == window(); }, 5s);
+        check(co_await std::move(focused), QStringLiteral("the window has the focus"));
+        auto pressing = press(QStringLiteral("stakeYes0"));
+        if (co_await std::move(pressing)) {
+            auto amountOpen = until([this] { return openDialog<StakeAmountDialog>() != nullptr; });
+            check(co_await std::move(amountOpen), QStringLiteral("the amount dialog is open"));
+            co_await QCoro::sleepFor(500ms);  // opened and focused
+            QTest::keyClick(window(), Qt::Key_Escape);
+            auto amountGone = until([this] { return openDialog<StakeAmountDialog>() == nullptr; }, 5s);
+            check(co_await std::move(amountGone), QStringLiteral("Escape closed the amount dialog"));
+            auto again = press(QStringLiteral("stakeYes0"));
+            co_await std::move(again);
+            auto reopened = until([this] { return openDialog<StakeAmountDialog>() != nullptr; });
+            co_await std::move(reopened);
+            if (auto* amount = openDialog<StakeAmountDialog>()) {
+                amount->setText(QStringLiteral("1"));
+                amount->review();
+            }
+            auto reviewOpen = until([this] { return openDialog<LiveCallConfirmationDialog>() != nullptr; }, 60s);
+            check(co_await std::move(reviewOpen), QStringLiteral("the review dialog is open"));
+            co_await QCoro::sleepFor(500ms);
+            QTest::keyClick(window(), Qt::Key_Escape);
+            auto reviewGone = until([this] { return openDialog<LiveCallConfirmationDialog>() == nullptr; }, 5s);
+            check(co_await std::move(reviewGone), QStringLiteral("Escape cancelled the review"));
+            if (auto* review = openDialog<LiveCallConfirmationDialog>()) review->cancel();
+            auto done = settled();
+            co_await std::move(done);
+            check(workspace() && !workspace()->state().actionInProgress(), QStringLiteral("still on the workspace, not busy"));
+            check(shell.messenger().serial() == serial && submissions() == submittedBefore &&
+                      wallet.auth.reasons.size() == asked + 1,
+                  QStringLiteral("no message, no second authentication, nothing received"));
+        }
+    }
 
     // A cancelled second authentication: the receipt of a failed record, no
     // message, nothing received.

@@ -294,6 +294,8 @@ QCoro::Task<> ActionsWalk::live(Action action) {
 
     auto s = shot(action.name + QStringLiteral("-3-receipt"));
     co_await std::move(s);
+    auto end = shotAtEnd(action.name + QStringLiteral("-4-receipt-end"), "receiptScroller");
+    co_await std::move(end);
     shell.navigator().pop();
     auto back = settled();
     check(co_await std::move(back), QStringLiteral("back on the workspace"));
@@ -449,6 +451,8 @@ QCoro::Task<> ActionsWalk::run() {
         check(submissions() == submittedBefore, QStringLiteral("the node received nothing"));
         auto s = shot(QStringLiteral("cancelled-3-receipt"));
         co_await std::move(s);
+        auto end = shotAtEnd(QStringLiteral("cancelled-4-receipt-end"), "receiptScroller");
+        co_await std::move(end);
         shell.navigator().pop();
         auto back = settled();
         co_await std::move(back);

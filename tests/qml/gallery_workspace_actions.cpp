@@ -115,6 +115,8 @@ struct ActionsWalk : Walk {
     // Clicks a market card's (or the Claims tab's) button, opening its card
     // first; a disabled button counts as a failure.
     QCoro::Task<bool> press(QString button);
+    // Waits for the amount dialog; then, unless the amount is empty, types it and presses Review.
+    QCoro::Task<bool> enterAmount(QString amount);
     // The review dialog: its rows shot, the fee it shows, confirmed.
     QCoro::Task<std::optional<QString>> confirmReview(QString shotName);
     // What the workspace shows after its refresh, read against the node.
@@ -144,6 +146,18 @@ QCoro::Task<bool> ActionsWalk::press(QString button) {
     check(enabled, button + QStringLiteral(" shown and enabled"));
     if (enabled) click(name.constData());
     co_return enabled;
+}
+
+QCoro::Task<bool> ActionsWalk::enterAmount(QString amount) {
+    auto open = until([this] { return openDialog<StakeAmountDialog>() != nullptr; });
+    const bool opened = co_await std::move(open);
+    check(opened, QStringLiteral("the amount dialog is open"));
+    StakeAmountDialog* dialog = openDialog<StakeAmountDialog>();
+    if (dialog && !amount.isEmpty()) {
+        dialog->setText(amount);
+        dialog->review();
+    }
+    co_return opened;
 }
 
 QCoro::Task<std::optional<QString>> ActionsWalk::confirmReview(QString shotName) {
@@ -236,8 +250,8 @@ QCoro::Task<> ActionsWalk::live(Action action) {
 
     BigInt typed = 0;
     if (!action.amount.isEmpty()) {
-        auto open = until([this] { return openDialog<StakeAmountDialog>() != nullptr; });
-        check(co_await std::move(open), QStringLiteral("the amount dialog is open"));
+        auto open = enterAmount(QString());
+        co_await std::move(open);
         auto s = shot(action.name + QStringLiteral("-1-amount"));
         co_await std::move(s);
         if (auto* amount = openDialog<StakeAmountDialog>()) {
@@ -265,7 +279,9 @@ QCoro::Task<> ActionsWalk::live(Action action) {
     check(record.state() == TransactionLifecycleState::succeeded, QStringLiteral("finalized and succeeded"));
     // A plain stake or unstake needs no post-state check; a claim always has one.
     check(record.requiresPostStateVerification() == claim,
-          claim ? QStringLiteral("its post-state verified") : QStringLiteral("no post-state check asked"));
+          claim ? QStringLiteral("a post-state check required") : QStringLiteral("no post-state check required"));
+    check(record.postStateVerification().status() == nuv::predictions::PostStateVerificationStatus::confirmed,
+          QStringLiteral("the post-state confirmed against the node"));
     const QString path = QStringLiteral("AiPredictions.") + action.callName;
     check(wallet.auth.reasons.mid(asked) ==
               QStringList{QStringLiteral("Authenticate to estimate the live ") + path + QStringLiteral(" fee"),
@@ -311,12 +327,8 @@ QCoro::Task<> ActionsWalk::refused(QString name, QString button, QString amount,
     const int serial = shell.messenger().serial();
     auto pressing = press(button);
     if (!co_await std::move(pressing)) co_return;
-    auto open = until([this] { return openDialog<StakeAmountDialog>() != nullptr; });
-    check(co_await std::move(open), QStringLiteral("the amount dialog is open"));
-    if (auto* dialog = openDialog<StakeAmountDialog>()) {
-        dialog->setText(amount);
-        dialog->review();
-    }
+    auto entering = enterAmount(amount);
+    co_await std::move(entering);
     if (reviewed) {
         auto reviewing = confirmReview(name + QStringLiteral("-review"));
         co_await std::move(reviewing);
@@ -396,20 +408,16 @@ QCoro::Task<> ActionsWalk::run() {
         check(co_await std::move(focused), QStringLiteral("the window has the focus"));
         auto pressing = press(QStringLiteral("stakeYes0"));
         if (co_await std::move(pressing)) {
-            auto amountOpen = until([this] { return openDialog<StakeAmountDialog>() != nullptr; });
-            check(co_await std::move(amountOpen), QStringLiteral("the amount dialog is open"));
+            auto amountOpen = enterAmount(QString());
+            co_await std::move(amountOpen);
             co_await QCoro::sleepFor(500ms);  // opened and focused
             QTest::keyClick(window(), Qt::Key_Escape);
             auto amountGone = until([this] { return openDialog<StakeAmountDialog>() == nullptr; }, 5s);
             check(co_await std::move(amountGone), QStringLiteral("Escape closed the amount dialog"));
             auto again = press(QStringLiteral("stakeYes0"));
             co_await std::move(again);
-            auto reopened = until([this] { return openDialog<StakeAmountDialog>() != nullptr; });
+            auto reopened = enterAmount(QStringLiteral("1"));
             co_await std::move(reopened);
-            if (auto* amount = openDialog<StakeAmountDialog>()) {
-                amount->setText(QStringLiteral("1"));
-                amount->review();
-            }
             auto reviewOpen = until([this] { return openDialog<LiveCallConfirmationDialog>() != nullptr; }, 60s);
             check(co_await std::move(reviewOpen), QStringLiteral("the review dialog is open"));
             co_await QCoro::sleepFor(500ms);
@@ -435,12 +443,8 @@ QCoro::Task<> ActionsWalk::run() {
     const int serial = shell.messenger().serial();
     auto pressing = press(QStringLiteral("stakeYes2"));
     if (co_await std::move(pressing)) {
-        auto amountOpen = until([this] { return openDialog<StakeAmountDialog>() != nullptr; });
-        check(co_await std::move(amountOpen), QStringLiteral("the amount dialog is open"));
-        if (auto* amount = openDialog<StakeAmountDialog>()) {
-            amount->setText(QStringLiteral("1"));
-            amount->review();
-        }
+        auto amountOpen = enterAmount(QStringLiteral("1"));
+        co_await std::move(amountOpen);
         auto reviewing = confirmReview(QStringLiteral("cancelled-2-review"));
         co_await std::move(reviewing);
         auto opened = until([this] { return receipt() != nullptr; }, 60s);

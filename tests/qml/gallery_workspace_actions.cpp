@@ -9,7 +9,8 @@
 //                      finality, the post-state check, the refresh and the
 //                      receipt; after each, the balance, every market card's
 //                      position, the positions and the claims on screen are
-//                      read against the node apart. Then what must stop: a
+//                      read against the node apart. Then what must stop:
+//                      Escape in the amount dialog and in the review, a
 //                      cancelled second authentication (a failed receipt), a
 //                      stake above the spendable balance (refused inside
 //                      signing), a syncing node and a node without peers

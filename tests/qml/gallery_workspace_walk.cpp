@@ -103,6 +103,26 @@ QCoro::Task<> Walk::shot(QString name) {
     window()->resize(1280, 800);
 }
 
+QCoro::Task<> Walk::shotAtEnd(QString name, const char* flickable) {
+    say(QStringLiteral("step ") + name);
+    const struct {
+        const char* suffix;
+        QSize size;
+    } sizes[] = {{"-wide", QSize(1280, 800)}, {"-narrow", QSize(420, 860)}};
+    for (const auto& s : sizes) {
+        window()->resize(s.size);
+        co_await QCoro::sleepFor(600ms);  // laid out at that size
+        QObject* flick = find(flickable);
+        const qreal end = flick ? flick->property("contentHeight").toReal() - flick->property("height").toReal() : 0;
+        check(flick && flick->setProperty("contentY", std::max<qreal>(0, end)),
+              QStringLiteral("scrolled to the end of ") + QLatin1String(flickable));
+        auto grabbing = grab(name + QLatin1String(s.suffix), s.size);
+        co_await std::move(grabbing);
+    }
+    if (QObject* flick = find(flickable)) flick->setProperty("contentY", 0);
+    window()->resize(1280, 800);
+}
+
 void Walk::click(const char* name) {
     QObject* item = find(name);
     check(item && QMetaObject::invokeMethod(item, "clicked"), QStringLiteral("clicked ") + QLatin1String(name));

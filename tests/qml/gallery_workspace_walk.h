@@ -79,6 +79,8 @@ struct Walk : QObject {
     QCoro::Task<> grab(QString name, QSize size);
     // The step wide, then narrow.
     QCoro::Task<> shot(QString name);
+    // The same with that flickable scrolled to its end at each size.
+    QCoro::Task<> shotAtEnd(QString name, const char* flickable);
 
     void click(const char* name);
     // Scrolls a tab's list so that its content from `y` on shows.

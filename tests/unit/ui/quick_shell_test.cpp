@@ -3,11 +3,15 @@
 // open as popups that answer through their state. Offscreen; any QML warning
 // fails the test.
 
+#include "nuv/nuv.h"
+#include "predictions/call_factory.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
+#include "support/fake_rpc_client.h"
 #include "support/fake_ui.h"
 #include "support/run_task.h"
 #include "ui/dialogs.h"
+#include "ui/predictions/action_dialogs.h"
 #include "ui/predictions/receipt_screen.h"
 #include "ui/qml_module.h"
 #include "ui/shell.h"
@@ -209,4 +213,33 @@ TEST_F(QuickShell, FrameCallbacksRunAfterAFrameOnlyForScreensStillShown) {
     shell_.navigator().pop();
     spinFor(300ms);
     EXPECT_EQ(runs, 1);
+}
+
+// The dialogs that a tap outside does not close still take Escape as Cancel,
+// with one shortcut only: two for one key are ambiguous, and neither fires.
+TEST_F(QuickShell, EscapeCancelsTheDialogsThatATapOutsideDoesNotClose) {
+    nuv::test::FakeRpcClient rpc;
+    const nuv::Nuv api(rpc);
+    const nuv::predictions::Phase6bCallFactory factory(api);
+    const nuv::predictions::BigInt unit("1000000000000000000");
+    std::vector<std::unique_ptr<nuv::ui::DialogState>> dialogs;
+    dialogs.push_back(std::make_unique<nuv::ui::LiveCallConfirmationDialog>(nuv::workspace::Phase6bLiveCallConfirmationDialog{
+        factory.stake(1, nuv::predictions::Phase6bCallFactory::Side::yes, unit), "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV",
+        "Main", unit / 100}));
+    dialogs.push_back(std::make_unique<nuv::ui::SettlementDialog>(true));
+    window_->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window_; }));
+    for (auto& dialog : dialogs) {
+        const QString name = QString::fromLatin1(dialog->metaObject()->className());
+        SCOPED_TRACE(name.toStdString());
+        auto answer = shell_.navigator().top()->openDialog(std::move(dialog));
+        ASSERT_EQ(shell_.dialogs().openDialogs().size(), 1u);
+        QPointer<QObject> popup(shell_.dialogs().openDialogs().front()->view());
+        ASSERT_TRUE(popup && spinUntil([&] { return popup->property("opened").toBool(); }));
+        QTest::keyClick(window_, Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([&] { return shell_.dialogs().openDialogs().empty(); }));
+        if (!shell_.dialogs().openDialogs().empty()) shell_.dialogs().openDialogs().front()->close();
+        const QVariant result = runTask(std::move(answer));
+        EXPECT_TRUE(!result.isValid() || result == QVariant(false)) << result.toString().toStdString();
+    }
 }

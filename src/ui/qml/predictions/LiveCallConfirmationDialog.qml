@@ -14,22 +14,24 @@ NuvDialog {
     title: root.dialog ? root.dialog.title : ""
     preferredWidth: 620 + 48
 
-    // Not dismissible, yet Escape still means Cancel.
-    Shortcut {
-        sequences: [StandardKey.Cancel]
-        onActivated: if (root.dialog) root.dialog.cancel()
-    }
+    // Not dismissible, yet Escape still means Cancel: NuvDialog's own
+    // shortcut does it (a second one here would make the key ambiguous, and
+    // neither would fire).
 
     ScrollView {
         id: scroll
         width: root.availableWidth
-        implicitHeight: Math.min(content.implicitHeight, 460)
+        // As tall as the window leaves room for (title, buttons and margins
+        // take about 200 pixels), so that the tick box shows without
+        // scrolling wherever it fits. The scroll bar, shown while scrolling,
+        // has a gutter of its own beside the text.
+        implicitHeight: Math.min(content.implicitHeight, Math.max(200, (root.parent ? root.parent.height : 700) - 200))
         contentWidth: availableWidth
         clip: true
 
         Column {
             id: content
-            width: scroll.availableWidth
+            width: scroll.availableWidth - 16
             spacing: 8
 
             ControlledTestingBanner { width: content.width }
@@ -50,7 +52,8 @@ NuvDialog {
                         width: parent.width
                         text: modelData.value
                         font.family: modelData.label === "Arguments" ? "monospace" : Qt.application.font.family
-                        wrapMode: Text.WrapAnywhere
+                        // Words stay whole; an address or hash breaks anywhere.
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         textFormat: Text.PlainText
                     }
                 }
@@ -70,6 +73,14 @@ NuvDialog {
                 text: root.dialog ? root.dialog.reviewedLabel : ""
                 checked: root.dialog ? root.dialog.reviewed : false
                 onToggled: if (root.dialog) root.dialog.setReviewed(checked)
+                // What the user affirms wraps in a narrow window instead of
+                // being cut off with an ellipsis.
+                contentItem: Label {
+                    text: reviewedBox.text
+                    wrapMode: Text.Wrap
+                    verticalAlignment: Text.AlignVCenter
+                    leftPadding: reviewedBox.indicator ? reviewedBox.indicator.width + reviewedBox.spacing : 0
+                }
             }
             Label {
                 width: parent.width

@@ -36,6 +36,7 @@ NuvScaffold {
 
     Flickable {
         id: scroller
+        objectName: "receiptScroller"
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.implicitHeight

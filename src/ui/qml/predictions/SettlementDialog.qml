@@ -14,10 +14,7 @@ NuvDialog {
     title: root.dialog ? root.dialog.title : ""
     preferredWidth: 460
 
-    Shortcut {
-        sequences: [StandardKey.Cancel]
-        onActivated: if (root.dialog) root.dialog.cancel()
-    }
+    // Escape is Cancel through NuvDialog's shortcut (not dismissible).
 
     Column {
         width: root.availableWidth

@@ -40,11 +40,14 @@ NuvDialog {
             spacing: 8
             Repeater {
                 model: root.dialog ? root.dialog.quickAmounts : []
-                delegate: Button {
+                // Chips that look like chips (flat buttons read as plain
+                // text), marked while the field holds their amount.
+                delegate: FilterChip {
                     required property int index
                     required property string modelData
+                    objectName: "quickAmount" + index
                     text: modelData
-                    flat: true
+                    selected: root.dialog !== null && root.dialog.text.trim() + " NUVT" === modelData
                     onClicked: if (root.dialog) root.dialog.chooseQuickAmount(index)
                 }
             }

@@ -377,22 +377,26 @@ NuvScaffold {
                                 spacing: 8
                                 Layout.fillWidth: true
                                 Button {
+                                    objectName: "stakeYes" + modelData.tokenId
                                     text: "Stake YES"
                                     highlighted: true
                                     enabled: modelData.stakeEnabled
                                     onClicked: if (page.ws) page.ws.stake(modelData.tokenId, "Yes")
                                 }
                                 TonalButton {
+                                    objectName: "stakeNo" + modelData.tokenId
                                     text: "Stake NO"
                                     enabled: modelData.stakeEnabled
                                     onClicked: if (page.ws) page.ws.stake(modelData.tokenId, "No")
                                 }
                                 OutlinedButton {
+                                    objectName: "unstake" + modelData.tokenId
                                     text: "Unstake"
                                     enabled: modelData.unstakeEnabled
                                     onClicked: if (page.ws) page.ws.unstake(modelData.tokenId)
                                 }
                                 OutlinedButton {
+                                    objectName: "claimPayout" + modelData.tokenId
                                     visible: modelData.claimShown
                                     text: "Claim payout"
                                     onClicked: if (page.ws) page.ws.claim(modelData.tokenId)
@@ -535,6 +539,7 @@ NuvScaffold {
                                 }
                                 StatusChip { visible: modelData.claimed; chip: modelData.chip }
                                 Button {
+                                    objectName: "claim" + modelData.tokenId
                                     visible: !modelData.claimed
                                     text: "Claim"
                                     highlighted: true

@@ -1,0 +1,512 @@
+// Gallery state of the workspace's live actions in the real window, over the
+// market-state test node, each started by clicking its button:
+//
+//   workspace-actions  Stake YES, Stake NO, Unstake and Claim, each through its
+//                      amount dialog (none for a claim), the first
+//                      authentication, the review with the exact fee (the
+//                      node's balance moves by exactly that fee and the
+//                      amount), the second authentication, one broadcast to
+//                      finality, the post-state check, the refresh and the
+//                      receipt; after each, the balance, every market card's
+//                      position, the positions and the claims on screen are
+//                      read against the node apart. Then what must stop:
+//                      Escape in the amount dialog and in the review, a
+//                      cancelled second authentication (a failed receipt), a
+//                      stake above the spendable balance (refused inside
+//                      signing), a syncing node and a node without peers
+//                      (refused at the fee step); for each the node's
+//                      submission log shows nothing received.
+//
+// The amount and review dialogs, every receipt and every refusal are saved
+// wide and narrow in $NUV_WORKSPACE_SHOTS (scripts/workspace-walkthrough
+// --actions); exit code 1 when a check failed.
+
+#include "gallery_states.h"
+#include "gallery_workspace_walk.h"
+
+#include "nuv/nuv.h"
+#include "platform/crypto/ss58.h"
+#include "predictions/enum_names.h"
+#include "rpc/json_rpc_client.h"
+#include "ui/navigator.h"
+#include "ui/predictions/action_dialogs.h"
+#include "ui/predictions/receipt_screen.h"
+#include "wallet/amounts.h"
+#include "workspace/workspace_state.h"
+
+#include <QCoroTimer>
+#include <QGuiApplication>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using nuv::scale::BigInt;
+using nuv::gallery::Walk;
+using nuv::predictions::TransactionLifecycleRecord;
+using nuv::predictions::TransactionLifecycleState;
+using nuv::ui::FinalizedTransactionReceiptScreen;
+using nuv::ui::LiveCallConfirmationDialog;
+using nuv::ui::StakeAmountDialog;
+using RpcJson = nuv::rpc::Json;
+
+const char* const kDev = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
+const BigInt kNuvt("1000000000000000000");
+
+QString nuvt(const BigInt& units) { return QString::fromStdString(nuv::wallet::formatNuv(units)) + QStringLiteral(" NUVT"); }
+QString text(const BigInt& n) { return QString::fromStdString(n.str()); }
+
+// The value of the row of that label in a [{label, value}] list.
+QString rowValue(const QVariantList& rows, const QString& label) {
+    for (const QVariant& row : rows) {
+        const QVariantMap r = row.toMap();
+        if (r.value(QStringLiteral("label")).toString() == label) return r.value(QStringLiteral("value")).toString();
+    }
+    return QStringLiteral("(no row %1)").arg(label);
+}
+
+// One action as the user starts it and what the node must show after it.
+struct Action {
+    QString name;          // shots' prefix
+    QString button;        // object name of the button clicked
+    QString amount;        // typed into the amount dialog; empty: no dialog
+    QString callName;
+    BigInt token;
+};
+
+struct ActionsWalk : Walk {
+    using Walk::Walk;
+
+    // The node read apart from the wallet's own connection.
+    std::unique_ptr<nuv::rpc::JsonRpcClient> reader;
+    std::unique_ptr<nuv::Nuv> chain;
+    nuv::Bytes dev;
+
+    QCoro::Task<> run();
+
+    RpcJson control(const std::string& method, RpcJson params = nullptr) {
+        return nuv::test::Devnode::control(*reader, method, std::move(params));
+    }
+    std::size_t submissions() { return control("dev_submitted").size(); }
+    std::int64_t requestMark() {
+        const RpcJson log = control("dev_requestLog");
+        return log.empty() ? 0 : log.back().at("index").get<std::int64_t>() + 1;
+    }
+    int requestsSince(std::int64_t mark, const std::string& method) {
+        int n = 0;
+        for (const auto& entry : control("dev_requestLog", {{"since", mark}})) n += entry.at("method") == method;
+        return n;
+    }
+
+    QCoro::Task<BigInt> freeBalance() {
+        auto reading = chain->queries.system.account(dev);
+        const auto info = co_await std::move(reading);
+        co_return BigInt(info.data.free);
+    }
+
+    FinalizedTransactionReceiptScreen* receipt() const {
+        return qobject_cast<FinalizedTransactionReceiptScreen*>(shell.navigator().top());
+    }
+
+    // Clicks a market card's (or the Claims tab's) button, opening its card
+    // first; a disabled button counts as a failure.
+    QCoro::Task<bool> press(QString button);
+    // Waits for the amount dialog; then, unless the amount is empty, types it and presses Review.
+    QCoro::Task<bool> enterAmount(QString amount);
+    // The review dialog: its rows shot, the fee it shows, confirmed.
+    QCoro::Task<std::optional<QString>> confirmReview(QString shotName);
+    // What the workspace shows after its refresh, read against the node.
+    QCoro::Task<> matchesNode(QString when);
+    QCoro::Task<> live(Action action);
+    // An action that must end in that snack bar with nothing received by the node.
+    QCoro::Task<> refused(QString name, QString button, QString amount, QString sentence, bool reviewed);
+};
+
+QCoro::Task<bool> ActionsWalk::press(QString button) {
+    const QByteArray name = button.toLatin1();
+    // stakeYes0, stakeNo0, unstake0, claimPayout0 sit in the card market0; claim0 in the Claims tab.
+    QString card;
+    if (!button.startsWith(QStringLiteral("claim")) || button.startsWith(QStringLiteral("claimPayout"))) {
+        qsizetype digits = button.size();
+        while (digits > 0 && button.at(digits - 1).isDigit()) --digits;
+        card = QStringLiteral("market") + button.mid(digits);
+    }
+    if (!find(name.constData()) && !card.isEmpty()) {
+        const QByteArray header = card.toLatin1();
+        click(header.constData());
+        auto shown = until([this, name] { return find(name.constData()) != nullptr; }, 5s);
+        co_await std::move(shown);
+    }
+    QObject* item = find(name.constData());
+    const bool enabled = item && item->property("enabled").toBool();
+    check(enabled, button + QStringLiteral(" shown and enabled"));
+    if (enabled) click(name.constData());
+    co_return enabled;
+}
+
+QCoro::Task<bool> ActionsWalk::enterAmount(QString amount) {
+    auto open = until([this] { return openDialog<StakeAmountDialog>() != nullptr; });
+    const bool opened = co_await std::move(open);
+    check(opened, QStringLiteral("the amount dialog is open"));
+    StakeAmountDialog* dialog = openDialog<StakeAmountDialog>();
+    if (dialog && !amount.isEmpty()) {
+        dialog->setText(amount);
+        dialog->review();
+    }
+    co_return opened;
+}
+
+QCoro::Task<std::optional<QString>> ActionsWalk::confirmReview(QString shotName) {
+    auto open = until([this] { return openDialog<LiveCallConfirmationDialog>() != nullptr; }, 60s);
+    check(co_await std::move(open), QStringLiteral("the review dialog is open"));
+    auto s = shot(shotName);
+    co_await std::move(s);
+    LiveCallConfirmationDialog* review = openDialog<LiveCallConfirmationDialog>();
+    if (!review) co_return std::nullopt;
+    check(workspace() && workspace()->state().actionInProgress(), QStringLiteral("busy while the review is open"));
+    const QString fee = rowValue(review->rows(), QStringLiteral("Exact fee estimate"));
+    say(QStringLiteral("  fee row: ") + fee);
+    check(!review->valid(), QStringLiteral("confirm disabled before the review is acknowledged"));
+    if (review->needsPhrase()) {
+        review->setPhraseText(review->phrasePrompt().mid(QStringLiteral("Type exactly: ").size()));
+    } else {
+        review->setReviewed(true);
+    }
+    check(review->valid(), QStringLiteral("confirm enabled once acknowledged"));
+    review->confirm();
+    co_return fee;
+}
+
+QCoro::Task<> ActionsWalk::matchesNode(QString when) {
+    nuv::ui::Phase6bWorkspaceScreen* w = workspace();
+    if (!w || !w->dataLoaded()) {
+        check(false, when + QStringLiteral(": the workspace shows its data"));
+        co_return;
+    }
+    auto balance = freeBalance();
+    const BigInt free = co_await std::move(balance);
+    const QString shown = rowValue(w->overview().value(QStringLiteral("runtimeRows")).toList(), QStringLiteral("NUVT balance"));
+    check(shown == nuvt(free), when + QStringLiteral(": balance shown %1, node %2").arg(shown, nuvt(free)));
+
+    // Every market card's position on the page.
+    int cards = 0;
+    int mismatches = 0;
+    for (const QVariant& card : w->markets().value(QStringLiteral("markets")).toList()) {
+        const QVariantMap m = card.toMap();
+        const BigInt token(m.value(QStringLiteral("tokenId")).toString().toStdString());
+        auto reading = chain->queries.aiPredictions.predictionTokenSideStakes(token, dev);
+        const auto stake = co_await std::move(reading);
+        const QString expected =
+            stake ? QString::fromUtf8(stake->side == nuv::types::pallet_ai_predictions::PredictionOutcomeSide::yes ? "Yes " : "No ") +
+                        nuvt(stake->amount)
+                  : QStringLiteral("None");
+        const QString position = rowValue(m.value(QStringLiteral("rows")).toList(), QStringLiteral("My position"));
+        ++cards;
+        if (position != expected) {
+            ++mismatches;
+            say(QStringLiteral("    market %1: shown %2, node %3").arg(text(token), position, expected));
+        }
+    }
+    check(cards > 0 && mismatches == 0, when + QStringLiteral(": %1 market cards' positions as the node holds them").arg(cards));
+
+    // The positions list and the claims: amounts, sides, claimed or not.
+    int positions = 0;
+    mismatches = 0;
+    for (const QVariant& entry : w->positions().value(QStringLiteral("positions")).toList()) {
+        const QVariantMap p = entry.toMap();
+        const BigInt token(p.value(QStringLiteral("title")).toString().mid(QStringLiteral("Market #").size()).toStdString());
+        auto stakeReading = chain->queries.aiPredictions.predictionTokenSideStakes(token, dev);
+        const auto stake = co_await std::move(stakeReading);
+        auto claimReading = chain->queries.aiPredictions.predictionTokenSidePayoutClaims(token, dev);
+        const auto claim = co_await std::move(claimReading);
+        const QString side = p.value(QStringLiteral("chip")).toMap().value(QStringLiteral("label")).toString();
+        const QString subtitle = p.value(QStringLiteral("subtitle")).toString();
+        ++positions;
+        const bool same = stake &&
+                          side == (stake->side == nuv::types::pallet_ai_predictions::PredictionOutcomeSide::yes ? "Yes" : "No") &&
+                          subtitle.startsWith(nuvt(stake->amount) + QStringLiteral(" \u2022 ") +
+                                              (claim ? QStringLiteral("Claimed") : QStringLiteral("Unclaimed")));
+        if (!same) {
+            ++mismatches;
+            say(QStringLiteral("    position %1: shown %2 %3").arg(text(token), side, subtitle));
+        }
+    }
+    check(positions > 0 && mismatches == 0, when + QStringLiteral(": %1 positions as the node holds them").arg(positions));
+}
+
+QCoro::Task<> ActionsWalk::live(Action action) {
+    say(QStringLiteral("action ") + action.name);
+    const qsizetype asked = wallet.auth.reasons.size();
+    const std::size_t submittedBefore = submissions();
+    auto before = freeBalance();
+    const BigInt freeBefore = co_await std::move(before);
+
+    auto pressing = press(action.button);
+    if (!co_await std::move(pressing)) co_return;
+
+    BigInt typed = 0;
+    if (!action.amount.isEmpty()) {
+        auto open = enterAmount(QString());
+        co_await std::move(open);
+        auto s = shot(action.name + QStringLiteral("-1-amount"));
+        co_await std::move(s);
+        if (auto* amount = openDialog<StakeAmountDialog>()) {
+            say(QStringLiteral("  amount dialog: %1 / %2 / %3").arg(amount->title(), amount->balanceLine(), amount->minimumLine()));
+            check(amount->text() == QLatin1String("0.01"), QStringLiteral("the field starts at 0.01"));
+            // The "1 NUVT" chip replaces the field's text.
+            click("quickAmount2");
+            check(amount->text() == QLatin1String("1"), QStringLiteral("the chip put 1 in the field"));
+            amount->setText(action.amount);
+            amount->review();
+        }
+        typed = BigInt(action.amount.toStdString()) * kNuvt;
+    }
+    auto reviewing = confirmReview(action.name + QStringLiteral("-2-review"));
+    const std::optional<QString> fee = co_await std::move(reviewing);
+
+    auto opened = until([this] { return receipt() != nullptr; }, 120s);
+    check(co_await std::move(opened), QStringLiteral("the receipt is open"));
+    FinalizedTransactionReceiptScreen* r = receipt();
+    if (!r) co_return;
+    const TransactionLifecycleRecord record = r->record();
+    say(QStringLiteral("  record %1: %2").arg(QString::fromStdString(record.id()),
+                                              QString::fromStdString(std::string(nuv::predictions::enumName(record.state())))));
+    const bool claim = action.callName == QLatin1String("claim_prediction_market_payout");
+    check(record.state() == TransactionLifecycleState::succeeded, QStringLiteral("finalized and succeeded"));
+    // A plain stake or unstake needs no post-state check; a claim always has one.
+    check(record.requiresPostStateVerification() == claim,
+          claim ? QStringLiteral("a post-state check required") : QStringLiteral("no post-state check required"));
+    check(record.postStateVerification().status() == nuv::predictions::PostStateVerificationStatus::confirmed,
+          QStringLiteral("the post-state confirmed against the node"));
+    const QString path = QStringLiteral("AiPredictions.") + action.callName;
+    check(wallet.auth.reasons.mid(asked) ==
+              QStringList{QStringLiteral("Authenticate to estimate the live ") + path + QStringLiteral(" fee"),
+                          QStringLiteral("Authenticate to sign live ") + path},
+          QStringLiteral("both authentications asked, in order"));
+
+    // Broadcast once, and the node's balance moved by the shown fee exactly.
+    const RpcJson submitted = control("dev_submitted");
+    const auto mine = std::count_if(submitted.begin(), submitted.end(), [&](const RpcJson& s) {
+        return record.txHash() && s.at("hash") == *record.txHash();
+    });
+    check(submitted.size() == submittedBefore + 1 && mine == 1, QStringLiteral("broadcast once"));
+    auto after = freeBalance();
+    const BigInt freeAfter = co_await std::move(after);
+    BigInt credited = 0;
+    if (action.callName == QLatin1String("unstake_from_prediction_outcome_side")) credited = typed;
+    if (claim) {
+        auto reading = chain->queries.aiPredictions.predictionTokenSidePayoutClaims(action.token, dev);
+        const auto claim = co_await std::move(reading);
+        check(claim.has_value(), QStringLiteral("the node holds the claim"));
+        if (claim) credited = claim->stakeReturned + claim->rewardPaid;
+    }
+    const BigInt staked = action.callName == QLatin1String("stake_on_prediction_outcome_side") ? typed : BigInt(0);
+    const BigInt charged = freeBefore + credited - staked - freeAfter;
+    check(fee && *fee == nuvt(charged), QStringLiteral("the review's fee is the node's charge: ") + nuvt(charged));
+
+    auto s = shot(action.name + QStringLiteral("-3-receipt"));
+    co_await std::move(s);
+    auto end = shotAtEnd(action.name + QStringLiteral("-4-receipt-end"), "receiptScroller");
+    co_await std::move(end);
+    shell.navigator().pop();
+    auto back = settled();
+    check(co_await std::move(back), QStringLiteral("back on the workspace"));
+    auto matching = matchesNode(action.name);
+    co_await std::move(matching);
+}
+
+QCoro::Task<> ActionsWalk::refused(QString name, QString button, QString amount, QString sentence, bool reviewed) {
+    say(QStringLiteral("refusal ") + name);
+    nuv::ui::Phase6bWorkspaceScreen* w = workspace();
+    const std::size_t submittedBefore = submissions();
+    const std::int64_t mark = requestMark();
+    const int serial = shell.messenger().serial();
+    auto pressing = press(button);
+    if (!co_await std::move(pressing)) co_return;
+    auto entering = enterAmount(amount);
+    co_await std::move(entering);
+    if (reviewed) {
+        auto reviewing = confirmReview(name + QStringLiteral("-review"));
+        co_await std::move(reviewing);
+    }
+    auto said = until([this, serial, sentence] { return shell.messenger().serial() != serial && snackBar() == sentence; }, 60s);
+    const bool heard = co_await std::move(said);
+    check(heard, QStringLiteral("said: ") + snackBar());
+    if (!reviewed) check(!openDialog<LiveCallConfirmationDialog>(), QStringLiteral("no review"));
+    auto s = shot(name);
+    co_await std::move(s);
+    auto done = settled();
+    co_await std::move(done);
+    check(w == workspace() && !w->state().actionInProgress(), QStringLiteral("still on the workspace, not busy"));
+    check(submissions() == submittedBefore && requestsSince(mark, "author_submitAndWatchExtrinsic") == 0 &&
+              requestsSince(mark, "author_submitExtrinsic") == 0,
+          QStringLiteral("the node received nothing"));
+    if (!reviewed) {
+        check(requestsSince(mark, "payment_queryInfo") == 0, QStringLiteral("no fee asked of the node"));
+    }
+}
+
+QCoro::Task<> ActionsWalk::run() {
+    auto ready = homeReady();
+    check(co_await std::move(ready), QStringLiteral("home ready"));
+    reader = node->connect();
+    chain = std::make_unique<nuv::Nuv>(*reader);
+    const auto decoded = nuv::crypto::ss58Decode(kDev);
+    dev = nuv::Bytes(decoded.accountId.begin(), decoded.accountId.end());
+
+    auto opening = openFromTile();
+    co_await std::move(opening);
+    nuv::ui::Phase6bWorkspaceScreen* w = workspace();
+    check(w && w->dataLoaded(), QStringLiteral("every tab loaded"));
+    if (!w || !w->dataLoaded()) co_return;
+    auto first = matchesNode(QStringLiteral("as loaded"));
+    co_await std::move(first);
+
+    // Dev holds YES 1 NUVT on market 0 and NO 2 NUVT on market 1 (the fixture).
+    showTab(3);
+    const Action open[] = {
+        {QStringLiteral("stake-yes"), QStringLiteral("stakeYes0"), QStringLiteral("1"),
+         QStringLiteral("stake_on_prediction_outcome_side"), 0},
+        {QStringLiteral("stake-no"), QStringLiteral("stakeNo1"), QStringLiteral("1"),
+         QStringLiteral("stake_on_prediction_outcome_side"), 1},
+        {QStringLiteral("unstake"), QStringLiteral("unstake0"), QStringLiteral("1"),
+         QStringLiteral("unstake_from_prediction_outcome_side"), 0},
+    };
+    for (const Action& action : open) {
+        showTab(3);
+        auto acting = live(action);
+        co_await std::move(acting);
+    }
+
+    // Market 30 (finalized Correct, dev YES) from the Claims tab of the second pages.
+    w->nextPage(QStringLiteral("markets"));
+    w->nextPage(QStringLiteral("positions"));
+    auto paged = settled();
+    co_await std::move(paged);
+    showTab(5);
+    auto claiming = live({QStringLiteral("claim"), QStringLiteral("claim30"), QString(),
+                          QStringLiteral("claim_prediction_market_payout"), 30});
+    co_await std::move(claiming);
+    w->previousPage(QStringLiteral("markets"));
+    w->previousPage(QStringLiteral("positions"));
+    auto firstPages = settled();
+    co_await std::move(firstPages);
+
+    // Escape leaves the amount dialog, then the review, with nothing started.
+    say(QStringLiteral("refusal escape"));
+    showTab(3);
+    {
+        const std::size_t submittedBefore = submissions();
+        const int serial = shell.messenger().serial();
+        const qsizetype asked = wallet.auth.reasons.size();
+        window()->requestActivate();
+        auto focused = until([this] { return QGuiApplication::focusWindow() == window(); }, 5s);
+        check(co_await std::move(focused), QStringLiteral("the window has the focus"));
+        auto pressing = press(QStringLiteral("stakeYes0"));
+        if (co_await std::move(pressing)) {
+            auto amountOpen = enterAmount(QString());
+            co_await std::move(amountOpen);
+            co_await QCoro::sleepFor(500ms);  // opened and focused
+            QTest::keyClick(window(), Qt::Key_Escape);
+            auto amountGone = until([this] { return openDialog<StakeAmountDialog>() == nullptr; }, 5s);
+            check(co_await std::move(amountGone), QStringLiteral("Escape closed the amount dialog"));
+            auto again = press(QStringLiteral("stakeYes0"));
+            co_await std::move(again);
+            auto reopened = enterAmount(QStringLiteral("1"));
+            co_await std::move(reopened);
+            auto reviewOpen = until([this] { return openDialog<LiveCallConfirmationDialog>() != nullptr; }, 60s);
+            check(co_await std::move(reviewOpen), QStringLiteral("the review dialog is open"));
+            co_await QCoro::sleepFor(500ms);
+            QTest::keyClick(window(), Qt::Key_Escape);
+            auto reviewGone = until([this] { return openDialog<LiveCallConfirmationDialog>() == nullptr; }, 5s);
+            check(co_await std::move(reviewGone), QStringLiteral("Escape cancelled the review"));
+            if (auto* review = openDialog<LiveCallConfirmationDialog>()) review->cancel();
+            auto done = settled();
+            co_await std::move(done);
+            check(workspace() && !workspace()->state().actionInProgress(), QStringLiteral("still on the workspace, not busy"));
+            check(shell.messenger().serial() == serial && submissions() == submittedBefore &&
+                      wallet.auth.reasons.size() == asked + 1,
+                  QStringLiteral("no message, no second authentication, nothing received"));
+        }
+    }
+
+    // A cancelled second authentication: the receipt of a failed record, no
+    // message, nothing received.
+    say(QStringLiteral("refusal second-authentication-cancelled"));
+    showTab(3);
+    wallet.auth.results = {nuv::ui::AuthResult{true, std::string("123456")}, nuv::ui::AuthResult{false, std::nullopt}};
+    const std::size_t submittedBefore = submissions();
+    const int serial = shell.messenger().serial();
+    auto pressing = press(QStringLiteral("stakeYes2"));
+    if (co_await std::move(pressing)) {
+        auto amountOpen = enterAmount(QStringLiteral("1"));
+        co_await std::move(amountOpen);
+        auto reviewing = confirmReview(QStringLiteral("cancelled-2-review"));
+        co_await std::move(reviewing);
+        auto opened = until([this] { return receipt() != nullptr; }, 60s);
+        check(co_await std::move(opened), QStringLiteral("a receipt is open"));
+        check(receipt() && receipt()->record().state() == TransactionLifecycleState::failed,
+              QStringLiteral("its record failed"));
+        check(shell.messenger().serial() == serial, QStringLiteral("no message"));
+        check(submissions() == submittedBefore, QStringLiteral("the node received nothing"));
+        auto s = shot(QStringLiteral("cancelled-3-receipt"));
+        co_await std::move(s);
+        auto end = shotAtEnd(QStringLiteral("cancelled-4-receipt-end"), "receiptScroller");
+        co_await std::move(end);
+        shell.navigator().pop();
+        auto back = settled();
+        co_await std::move(back);
+    }
+
+    // Above the spendable balance: 3 NUVT free, a stake of 3.
+    control("dev_setBalance", {{"account", kDev}, {"free", BigInt(3 * kNuvt).str()}});
+    w->refresh();
+    auto reloaded = settled();
+    co_await std::move(reloaded);
+    showTab(3);
+    auto poor = refused(QStringLiteral("above-balance"), QStringLiteral("stakeYes0"), QStringLiteral("3"),
+                        QStringLiteral("Submission outcome may be uncertain: Balance: Insufficient spendable balance "
+                                       "after fee and reserve.\nDo not resubmit until the transaction journal is "
+                                       "reconciled."),
+                        true);
+    co_await std::move(poor);
+    check(!w->state().journalRecords().empty() &&
+              w->state().journalRecords().front().state() == TransactionLifecycleState::failed,
+          QStringLiteral("its record failed"));
+
+    // Not ready for signing: stopped at the fee step, before any review.
+    const struct {
+        const char* name;
+        RpcJson health;
+        const char* sentence;
+    } nodes[] = {
+        {"syncing-node", {{"peers", 3}, {"isSyncing", true}, {"shouldHavePeers", true}},
+         "Fee estimation failed: Bad state: The NUV endpoint is not ready for signing (syncing=true, peers=3)."},
+        {"no-peers", {{"peers", 0}, {"isSyncing", false}, {"shouldHavePeers", true}},
+         "Fee estimation failed: Bad state: The NUV endpoint is not ready for signing (syncing=false, peers=0)."},
+    };
+    for (const auto& n : nodes) {
+        control("dev_setMethodBehaviour", {{"method", "system_health"}, {"result", n.health}});
+        auto stopped = refused(QString::fromLatin1(n.name), QStringLiteral("stakeYes0"), QStringLiteral("1"),
+                               QString::fromLatin1(n.sentence), false);
+        co_await std::move(stopped);
+    }
+    control("dev_clearMethodBehaviours");
+}
+
+QCoro::Task<> actionsWalk(ActionsWalk* walk) {
+    auto running = walk->run();
+    co_await std::move(running);
+    walk->finish(QStringLiteral("actions walk"));
+}
+
+const nuv::gallery::Registration actions("workspace-actions", [](nuv::ui::Shell& shell) {
+    actionsWalk(nuv::gallery::marketWalk<ActionsWalk>(shell));
+});
+
+}  // namespace

@@ -70,7 +70,9 @@ function(nuv_add_library name)
       # Inside a unity file a source's anonymous namespace no longer belongs to
       # the main file, so g++ warns about every coroutine frame that holds one
       # of its types; in a file of its own there is nothing to warn about.
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+      endif()
     endif()
     list(LENGTH srcs count)
     if(count GREATER 8)

@@ -2,23 +2,6 @@
 
 option(NUV_UNITY_BUILD "Compile the libraries as unity builds (fewer, larger translation units)" ON)
 set(NUV_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity translation unit of a library")
-option(NUV_PCH "Precompile the heavy third-party headers once per library and test program" ON)
-
-# nuv_precompile(<target> [TESTS]): the target's translation units start from
-# cmake/precompiled.h compiled once for it (its own flags and definitions), so
-# Qt, QCoro, Boost's cpp_int, nlohmann and, with TESTS, GoogleTest are parsed
-# once per target instead of once per file. Worth it only for a target with
-# several translation units; callers decide.
-function(nuv_precompile target)
-  cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
-  if(NOT NUV_PCH)
-    return()
-  endif()
-  if(ARG_TESTS)
-    target_compile_definitions(${target} PRIVATE NUV_PCH_GTEST=1)
-  endif()
-  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled.h)
-endfunction()
 
 # nuv_add_library(<name> DIR <dir> [EXCLUDE <subdirs...>] [DEPS <targets...>]
 #                 [PRIVATE_DEPS <targets...>] [NO_UNITY])
@@ -70,11 +53,9 @@ function(nuv_add_library name)
       # Inside a unity file a source's anonymous namespace no longer belongs to
       # the main file, so g++ warns about every coroutine frame that holds one
       # of its types; in a file of its own there is nothing to warn about.
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
-    list(LENGTH srcs count)
-    if(count GREATER 8)
-      nuv_precompile(${name})
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+      endif()
     endif()
   else()
     add_library(${name} INTERFACE)
@@ -111,10 +92,6 @@ function(nuv_add_gtest name)
     NUV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     NUV_VECTORS_DIR="${PROJECT_SOURCE_DIR}/tests/vectors")
   target_compile_options(${name} PRIVATE -O1)
-  list(LENGTH ARG_SOURCES count)
-  if(count GREATER 2)
-    nuv_precompile(${name} TESTS)
-  endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()

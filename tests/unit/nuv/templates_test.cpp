@@ -192,8 +192,9 @@ TEST(DataEnum, EncodeOnlyCallsUseSnakeCaseKeysAndRefusePlaceholders) {
 }
 
 TEST(DataEnum, ValuelessValueIsUnsupported) {
+    // Converts to the new alternative inside emplace, after the old one is gone.
     struct Exploding {
-        operator Bytes() const { throw std::runtime_error("boom"); }
+        operator sp_runtime::MultiAddress::Raw() const { throw std::runtime_error("boom"); }
     };
     sp_runtime::MultiAddress address = sp_runtime::MultiAddress::Index{1};
     EXPECT_THROW(address.value.emplace<sp_runtime::MultiAddress::Raw>(Exploding{}), std::runtime_error);

@@ -55,7 +55,7 @@ TEST(StrictAmount, Refusals) {
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(refusal([&] { Phase6bAmount::parseStrict(text); }), message);
+        EXPECT_EQ(refusal([&text = text] { Phase6bAmount::parseStrict(text); }), message);
     }
     try {
         Phase6bAmount::parseStrict("0");
@@ -134,7 +134,7 @@ TEST(EvidenceReference, Content) {
     };
     for (const auto& [text, result] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(refusal([&] { Phase6bPublicInputSafety::validateBytes(toBytes(text)); }), result);
+        EXPECT_EQ(refusal([&text = text] { Phase6bPublicInputSafety::validateBytes(toBytes(text)); }), result);
     }
 }
 

@@ -103,13 +103,7 @@ constexpr std::uint8_t codecIndex(E value) {
 // "<Type>.<identifier>", e.g. "DispatchClass.normal".
 template <PlainEnum E>
 std::string textForm(E value) {
-    // Appended piece by piece: g++ 12 misreads the chain of temporaries of
-    // `a + "." + b` as an out-of-bounds copy (-Warray-bounds) once the
-    // standard headers come precompiled.
-    std::string text(enumClassName<E>());
-    text += '.';
-    text += identifier(value);
-    return text;
+    return std::string(enumClassName<E>()) + "." + std::string(identifier(value));
 }
 
 template <PlainEnum E>

@@ -13,6 +13,7 @@
 #include "app/wallet_app.h"
 #include "platform/core_dumps.h"
 #include "platform/encrypted_file_store.h"
+#include "platform/heap_trim.h"
 #include "platform/keychain_key_provider.h"
 #include "ui/screenshot.h"
 
@@ -95,6 +96,12 @@ QCoro::Task<> run(nuv::app::WalletApp& app, Options options) {
     if (app.failure()) {
         qCritical().noquote() << "Nuv Wallet could not start:" << app.failure()->step << app.failure()->reason;
     }
+    // What start-up freed goes back to the system once the first frame is out.
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstFrame, window] {
+        QObject::disconnect(*firstFrame);
+        QTimer::singleShot(0, window, [] { nuv::platform::releaseFreeHeap(); });
+    });
     if (options.reportFirstFrame) reportFirstFrame(*window);
     if (!options.screenshot.isEmpty()) {
         nuv::ui::scheduleScreenshot(*window, options.screenshot, std::chrono::milliseconds(options.screenshotDelayMs),

@@ -112,11 +112,10 @@ QCoro::Task<> SessionWalk::stake(QString side, QString amount, QString tag) {
         review->setReviewed(true);
         review->confirm();
     }
-    auto receiptOpen = until(
-        [this] { return qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(shell.navigator().top()); }, 90s);
+    auto receiptOpen = until([this] { return receipt() != nullptr; }, 90s);
     check(co_await std::move(receiptOpen), QStringLiteral("the receipt is open"));
-    if (auto* receipt = qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(shell.navigator().top())) {
-        const auto& record = receipt->record();
+    if (auto* screen = receipt()) {
+        const auto& record = screen->record();
         say(QStringLiteral("  record ") + QString::fromStdString(record.id()) + QStringLiteral(" ") +
             QString::fromStdString(std::string(nuv::predictions::enumName(record.state()))));
         check(record.state() == nuv::predictions::TransactionLifecycleState::succeeded,
@@ -211,11 +210,10 @@ QCoro::Task<> SessionWalk::verifyRun() {
     check(co_await std::move(broadcast), QStringLiteral("broadcast, the watch silent"));
     check(w->state().session().pendingCallEvidence.size() == 1, QStringLiteral("pending evidence saved before it"));
     wallet.clock.advance(std::chrono::seconds(181));
-    auto receiptOpen = until(
-        [this] { return qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(shell.navigator().top()); }, 90s);
+    auto receiptOpen = until([this] { return receipt() != nullptr; }, 90s);
     check(co_await std::move(receiptOpen), QStringLiteral("the receipt is open"));
-    if (auto* receipt = qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(shell.navigator().top())) {
-        check(receipt->record().state() == nuv::predictions::TransactionLifecycleState::unknownNeedsVerification,
+    if (auto* screen = receipt()) {
+        check(screen->record().state() == nuv::predictions::TransactionLifecycleState::unknownNeedsVerification,
               QStringLiteral("the record needs verification"));
     }
     auto receiptShot = shot(QStringLiteral("session-verify-01-uncertain-receipt"));

@@ -124,11 +124,10 @@ QCoro::Task<> WorkspaceWalk::stakeRun() {
         review->confirm();
     }
 
-    auto receiptOpen = until(
-        [this] { return qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(shell.navigator().top()); }, 90s);
+    auto receiptOpen = until([this] { return receipt() != nullptr; }, 90s);
     check(co_await std::move(receiptOpen), QStringLiteral("the receipt is open"));
-    if (auto* receipt = qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(shell.navigator().top())) {
-        const auto& record = receipt->record();
+    if (auto* screen = receipt()) {
+        const auto& record = screen->record();
         say(QStringLiteral("  record ") + QString::fromStdString(record.id()) + QStringLiteral(" state ") +
             QString::fromStdString(std::string(nuv::predictions::enumName(record.state()))));
         check(record.state() == nuv::predictions::TransactionLifecycleState::succeeded,
@@ -351,9 +350,7 @@ QCoro::Task<> WorkspaceWalk::verifyRun() {
     // The Overview's latest receipt (the pooled stake, still unresolved).
     showTab(0);
     click("latestReceipt");
-    auto receiptOpen = until([this] {
-        return qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(shell.navigator().top()) != nullptr;
-    });
+    auto receiptOpen = until([this] { return receipt() != nullptr; });
     check(co_await std::move(receiptOpen), QStringLiteral("the latest receipt is open"));
     auto latest = shot(QStringLiteral("v4-latest-receipt"));
     co_await std::move(latest);
@@ -368,9 +365,7 @@ QCoro::Task<> WorkspaceWalk::verifyRun() {
           QStringLiteral("the journal holds it succeeded"));
     if (!proved) co_return;
     nuv::ui::openReceipt(shell.navigator(), wallet.clipboard, *proved);
-    auto verifiedOpen = until([this] {
-        return qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(shell.navigator().top()) != nullptr;
-    });
+    auto verifiedOpen = until([this] { return receipt() != nullptr; });
     check(co_await std::move(verifiedOpen), QStringLiteral("the verified receipt is open"));
     auto verified = shot(QStringLiteral("v5-verified-receipt"));
     co_await std::move(verified);

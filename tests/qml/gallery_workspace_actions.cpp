@@ -109,10 +109,6 @@ struct ActionsWalk : Walk {
         co_return BigInt(info.data.free);
     }
 
-    FinalizedTransactionReceiptScreen* receipt() const {
-        return qobject_cast<FinalizedTransactionReceiptScreen*>(shell.navigator().top());
-    }
-
     // Clicks a market card's (or the Claims tab's) button, opening its card
     // first; a disabled button counts as a failure.
     QCoro::Task<bool> press(QString button);

@@ -43,6 +43,10 @@ Phase6bWorkspaceScreen* Walk::workspace() const {
     return qobject_cast<Phase6bWorkspaceScreen*>(shell.navigator().top());
 }
 
+ui::FinalizedTransactionReceiptScreen* Walk::receipt() const {
+    return qobject_cast<ui::FinalizedTransactionReceiptScreen*>(shell.navigator().top());
+}
+
 QString Walk::snackBar() { return shell.messenger().text(); }
 
 void Walk::say(const QString& line) {

@@ -22,6 +22,7 @@
 #include "support/devnode_fixture.h"
 #include "support/wallet_context.h"
 #include "ui/dialogs.h"
+#include "ui/predictions/receipt_screen.h"
 #include "ui/predictions/workspace_screen.h"
 #include "ui/shell.h"
 
@@ -62,6 +63,8 @@ struct Walk : QObject {
     QObject* find(const char* name) const;
     static QObject* findIn(QQuickItem* item, const QString& name);
     ui::Phase6bWorkspaceScreen* workspace() const;
+    // The receipt screen on top of the navigation stack, or null.
+    ui::FinalizedTransactionReceiptScreen* receipt() const;
     QString snackBar();
 
     void say(const QString& line);

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -74,10 +75,17 @@ Options parseOptions(const QGuiApplication& app) {
     return options;
 }
 
-void reportFirstFrame(QQuickWindow& window) {
+// Runs `then` once, on the UI thread, when the window's first frame is out.
+void afterFirstFrame(QQuickWindow& window, std::function<void()> then) {
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection] {
+    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, then] {
         QObject::disconnect(*connection);
+        then();
+    });
+}
+
+void reportFirstFrame(QQuickWindow& window) {
+    afterFirstFrame(window, [] {
         std::printf("first-frame-epoch-ms %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
         std::fflush(stdout);
     });
@@ -97,11 +105,7 @@ QCoro::Task<> run(nuv::app::WalletApp& app, Options options) {
         qCritical().noquote() << "Nuv Wallet could not start:" << app.failure()->step << app.failure()->reason;
     }
     // What start-up freed goes back to the system once the first frame is out.
-    auto firstFrame = std::make_shared<QMetaObject::Connection>();
-    *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstFrame, window] {
-        QObject::disconnect(*firstFrame);
-        QTimer::singleShot(0, window, [] { nuv::platform::releaseFreeHeap(); });
-    });
+    afterFirstFrame(*window, [window] { QTimer::singleShot(0, window, [] { nuv::platform::releaseFreeHeap(); }); });
     if (options.reportFirstFrame) reportFirstFrame(*window);
     if (!options.screenshot.isEmpty()) {
         nuv::ui::scheduleScreenshot(*window, options.screenshot, std::chrono::milliseconds(options.screenshotDelayMs),

@@ -108,11 +108,11 @@ static_assert(scale::Decoder<EventCodec>);
 
 }  // namespace nuv::types::fixture
 
-NUV_DEFINE_DATA_ENUM(nuv::types::fixture::Stage);
+NUV_DEFINE_DATA_ENUM(nuv::types::fixture, Stage);
 NUV_DEFINE_RECORD(nuv::types::fixture::Report);
-NUV_DEFINE_DATA_ENUM(nuv::types::fixture::Event);
-NUV_DEFINE_DATA_ENUM(nuv::types::fixture::Call);
-NUV_DEFINE_DATA_ENUM(nuv::types::fixture::RuntimeCall);
+NUV_DEFINE_DATA_ENUM(nuv::types::fixture, Event);
+NUV_DEFINE_DATA_ENUM(nuv::types::fixture, Call);
+NUV_DEFINE_DATA_ENUM(nuv::types::fixture, RuntimeCall);
 
 namespace {
 

@@ -2,4 +2,4 @@
 
 #include "nuv/types/support/define.h"
 
-NUV_DEFINE_DATA_ENUM(nuv::types::frame_system::Phase);
+NUV_DEFINE_DATA_ENUM(nuv::types::frame_system, Phase);

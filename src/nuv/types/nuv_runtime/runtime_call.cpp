@@ -2,4 +2,4 @@
 
 #include "nuv/types/support/define.h"
 
-NUV_DEFINE_DATA_ENUM(nuv::types::nuv_runtime::RuntimeCall);
+NUV_DEFINE_DATA_ENUM(nuv::types::nuv_runtime, RuntimeCall);

@@ -3,4 +3,4 @@
 #include "nuv/types/support/define.h"
 
 NUV_DEFINE_RECORD(nuv::types::sp_runtime::ModuleError);
-NUV_DEFINE_DATA_ENUM(nuv::types::sp_runtime::DispatchError);
+NUV_DEFINE_DATA_ENUM(nuv::types::sp_runtime, DispatchError);

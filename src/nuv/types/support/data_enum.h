@@ -78,7 +78,7 @@ struct DataEnumCodec {
 // the variant indices decide the bytes):
 //   NUV_DATA_ENUM(MultiAddress, Id, Index, Raw, Address32, Address20);
 //   using MultiAddressCodec = support::DataEnumCodec<MultiAddress>;
-// and NUV_DEFINE_DATA_ENUM(nuv::types::sp_runtime::MultiAddress) in the .cpp.
+// and NUV_DEFINE_DATA_ENUM(nuv::types::sp_runtime, MultiAddress) in the .cpp.
 // A value converts implicitly from any of its variants.
 #define NUV_DATA_ENUM(T, ...)          \
     NUV_PP_DATA_ENUM_COMMON_(T, __VA_ARGS__); \
@@ -92,7 +92,14 @@ struct DataEnumCodec {
     using Codec = ::nuv::types::support::DataEnumCodec<T>;                                            \
     static constexpr ::std::string_view className = #T;                                               \
     Variant value;                                                                                    \
-    T() = default;                                                                                    \
+    /* Out of line (NUV_DEFINE_DATA_ENUM): copying, moving, destroying and   */                        \
+    /* comparing the variant are instantiated once, not in every user.       */                        \
+    T();                                                                                              \
+    T(const T&);                                                                                      \
+    T(T&&) noexcept(::std::is_nothrow_move_constructible_v<Variant>);                                 \
+    T& operator=(const T&);                                                                           \
+    T& operator=(T&&) noexcept(::std::is_nothrow_move_assignable_v<Variant>);                         \
+    ~T();                                                                                             \
     template <class V>                                                                                \
         requires ::nuv::types::support::IsAlternative<::std::remove_cvref_t<V>, Variant>::value       \
     T(V&& variant) : value(::std::in_place_type<::std::remove_cvref_t<V>>, ::std::forward<V>(variant)) {} \
@@ -112,4 +119,4 @@ struct DataEnumCodec {
     ::nuv::Bytes encode() const;                                                                      \
     ::nuv::scale::JsonValue toJson() const;                                                           \
     ::std::size_t hash() const;                                                                       \
-    bool operator==(const T&) const = default
+    bool operator==(const T&) const

@@ -229,8 +229,18 @@ std::string_view DataEnumCodec<E>::variantName(const E& value) {
     ::nuv::Bytes T::encode() const { return ::nuv::scale::encode<::nuv::types::support::RecordCodec<T>>(*this); } \
     static_assert(true)
 
-#define NUV_DEFINE_DATA_ENUM(T)                                                                       \
+// NUV_DEFINE_DATA_ENUM(nuv::types::sp_runtime, MultiAddress): the enum's scope
+// and its own name apart, which its constructors and destructor need.
+#define NUV_DEFINE_DATA_ENUM(SCOPE, NAME) NUV_PP_DEFINE_DATA_ENUM_(SCOPE::NAME, NAME)
+#define NUV_PP_DEFINE_DATA_ENUM_(T, NAME)                                                             \
     template struct ::nuv::types::support::DataEnumCodec<T>;                                          \
+    T::NAME() = default;                                                                              \
+    T::NAME(const NAME&) = default;                                                                   \
+    T::NAME(NAME&&) noexcept(::std::is_nothrow_move_constructible_v<Variant>) = default;              \
+    T& T::operator=(const NAME&) = default;                                                           \
+    T& T::operator=(NAME&&) noexcept(::std::is_nothrow_move_assignable_v<Variant>) = default;         \
+    T::~NAME() = default;                                                                             \
+    bool T::operator==(const NAME&) const = default;                                                  \
     ::std::string_view T::variantName() const { return Codec::variantName(*this); }                   \
     ::std::size_t T::sizeHint() const { return Codec::sizeHint(*this); }                              \
     void T::encodeTo(::nuv::scale::Output& out) const { Codec::encodeTo(*this, out); }                \

@@ -2,4 +2,4 @@
 
 #include "nuv/types/support/define.h"
 
-NUV_DEFINE_DATA_ENUM(nuv::types::pallet_grandpa::pallet::Event);
+NUV_DEFINE_DATA_ENUM(nuv::types::pallet_grandpa::pallet, Event);

@@ -2,6 +2,9 @@
 
 option(NUV_UNITY_BUILD "Compile the libraries as unity builds (fewer, larger translation units)" ON)
 set(NUV_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity translation unit of a library")
+set(NUV_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation of the test programs' own code")
+option(NUV_UNITY_TESTS "Compile the test programs as unity builds too" ON)
+set(NUV_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity translation unit of a test program")
 
 # nuv_add_library(<name> DIR <dir> [EXCLUDE <subdirs...>] [DEPS <targets...>]
 #                 [PRIVATE_DEPS <targets...>] [NO_UNITY])
@@ -71,9 +74,9 @@ endfunction()
 # with a QGuiApplication. PER_FILE registers one ctest test per source file
 # instead, <name>_<file stem>, running the program with a --gtest_filter of the
 # file's test suites (read from its TEST... lines), so that ctest runs them
-# side by side and a new file needs no edit. Test code builds at -O1 in every
-# configuration: it is glue around the libraries, which keep their own
-# optimisation.
+# side by side and a new file needs no edit. Test code builds at
+# NUV_TEST_OPTIMIZE (-O1) in every configuration: it is glue around the
+# libraries, which keep their own optimisation.
 function(nuv_add_gtest name)
   cmake_parse_arguments(ARG "QT;GUI;PER_FILE" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -91,7 +94,19 @@ function(nuv_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     NUV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     NUV_VECTORS_DIR="${PROJECT_SOURCE_DIR}/tests/vectors")
-  target_compile_options(${name} PRIVATE -O1)
+  target_compile_options(${name} PRIVATE ${NUV_TEST_OPTIMIZE})
+  # Test files share most of their headers (the chain types above all), which
+  # a unity file parses, instantiates and compiles once for its batch. So that
+  # their helpers and using-directives stay apart, each test file keeps its code
+  # in a namespace named after the file.
+  if(NUV_UNITY_BUILD AND NUV_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NUV_TEST_UNITY_BATCH_SIZE})
+    # g++ 12 then misfires -Wmaybe-uninitialized inside cpp_int's destructor
+    # (as it does under ASan); the libraries keep the warning.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage -Wno-maybe-uninitialized)
+    endif()
+  endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()

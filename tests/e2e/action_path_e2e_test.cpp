@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace action_path_e2e_test {
+
 namespace {
 
 using namespace nuv;
@@ -413,3 +415,5 @@ TEST(ActionPathE2E, ALongScriptedRunOfLiveActionsWithFailures) {
 }
 
 }  // namespace
+
+}  // namespace action_path_e2e_test

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+namespace chain_api_e2e_test {
+
 namespace {
 
 using namespace nuv;
@@ -275,3 +277,5 @@ TEST_F(ChainApiE2E, StakingAndMarketCallsAreCarriedOut) {
 }
 
 }  // namespace
+
+}  // namespace chain_api_e2e_test

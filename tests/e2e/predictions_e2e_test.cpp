@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+namespace predictions_e2e_test {
+
 namespace {
 
 using namespace nuv;
@@ -334,3 +336,5 @@ TEST(ReconciliationE2E, TheEventBoundAndTheWindowBound) {
 }
 
 }  // namespace
+
+}  // namespace predictions_e2e_test

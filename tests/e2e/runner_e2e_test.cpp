@@ -25,6 +25,8 @@
 #include <set>
 #include <string>
 
+namespace runner_e2e_test {
+
 namespace {
 
 using namespace nuv;
@@ -252,3 +254,5 @@ TEST(RunnerE2E, AForkMovesTheTransactionAndRecoveryResolvesItFromTheCanonicalBlo
 }
 
 }  // namespace
+
+}  // namespace runner_e2e_test

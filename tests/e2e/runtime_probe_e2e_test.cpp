@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+namespace runtime_probe_e2e_test {
+
 namespace {
 
 using namespace nuv;
@@ -217,3 +219,5 @@ TEST_F(RuntimeProbeE2E, AnotherGenesisIsNotTheReviewedChain) {
 }
 
 }  // namespace
+
+}  // namespace runtime_probe_e2e_test

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace send_staking_e2e_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -198,3 +200,5 @@ TEST_F(SendStakingE2e, StatusCardShowsTheNodesValues) {
 }
 
 }  // namespace
+
+}  // namespace send_staking_e2e_test

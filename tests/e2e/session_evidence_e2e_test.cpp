@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace session_evidence_e2e_test {
+
 namespace {
 
 using namespace nuv;
@@ -322,3 +324,5 @@ TEST(SessionEvidenceE2E, ASilentWatchStaysPendingOverARestartUntilVerifySettlesI
 }
 
 }  // namespace
+
+}  // namespace session_evidence_e2e_test

@@ -14,6 +14,8 @@
 
 #include <chrono>
 
+namespace unlock_e2e_test {
+
 namespace {
 
 TEST(UnlockE2eTest, UnlockReconnectsToTheNodeThenOpensHome) {
@@ -45,3 +47,5 @@ TEST(UnlockE2eTest, UnlockReconnectsToTheNodeThenOpensHome) {
 }
 
 }  // namespace
+
+}  // namespace unlock_e2e_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace verification_e2e_test {
+
 namespace {
 
 using namespace nuv;
@@ -103,3 +105,5 @@ TEST(VerificationE2E, SilentIncludedAbsentPooledAndForeignRecords) {
 }
 
 }  // namespace
+
+}  // namespace verification_e2e_test

@@ -20,6 +20,8 @@
 #include <chrono>
 #include <functional>
 
+namespace wallet_home_e2e_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -110,3 +112,5 @@ TEST_F(WalletHomeE2eTest, ShowsTheNodesBalanceAndTheTransferFromTheChain) {
 }
 
 }  // namespace
+
+}  // namespace wallet_home_e2e_test

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace wallet_services_e2e_test {
+
 namespace {
 
 using nuv::test::runTask;
@@ -178,3 +180,5 @@ TEST_F(WalletServicesE2eTest, PartialFeeIsReadInEveryFormTheNodeUses) {
 }
 
 }  // namespace
+
+}  // namespace wallet_services_e2e_test

@@ -11,6 +11,8 @@
 #include <utility>
 #include <variant>
 
+namespace ai_predictions_call_test {
+
 namespace {
 
 using namespace nuv;
@@ -268,3 +270,5 @@ TEST(AiPredictionsCall, EqualityAndHash) {
 }
 
 }  // namespace
+
+}  // namespace ai_predictions_call_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace ai_predictions_event_test {
+
 namespace {
 
 using namespace nuv;
@@ -266,3 +268,5 @@ TEST(AiPredictionsEvent, EqualityAndHash) {
 }
 
 }  // namespace
+
+}  // namespace ai_predictions_event_test

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace ai_predictions_records_test {
+
 namespace {
 
 using namespace nuv;
@@ -439,3 +441,5 @@ TEST(AiPredictionsRecords, BytesAfterTheRecordAreIgnored) {
 }
 
 }  // namespace
+
+}  // namespace ai_predictions_records_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace dispatch_error_test {
+
 namespace {
 
 using namespace nuv;
@@ -113,3 +115,5 @@ TEST(DispatchError, ModuleErrorOfWrongLengthWritesNothing) {
 }
 
 }  // namespace
+
+}  // namespace dispatch_error_test

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace extrinsic_test {
+
 namespace {
 
 using namespace nuv;
@@ -235,3 +237,5 @@ TEST(Extrinsic, AssembleChecksSignerAndSignatureSizes) {
 }
 
 }  // namespace
+
+}  // namespace extrinsic_test

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace nuv_root_test {
+
 namespace {
 
 using namespace nuv;
@@ -224,3 +226,5 @@ TEST(SystemEvents, EmptyListAndAnUnknownPalletFailingTheWholeList) {
 }
 
 }  // namespace
+
+}  // namespace nuv_root_test

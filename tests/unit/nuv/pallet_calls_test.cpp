@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace pallet_calls_test {
+
 namespace {
 
 using namespace nuv;
@@ -92,3 +94,5 @@ TEST(PalletCalls, ShortAccountIdFailsWithoutWriting) {
 }
 
 }  // namespace
+
+}  // namespace pallet_calls_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace pallet_events_test {
+
 namespace {
 
 using namespace nuv;
@@ -258,3 +260,5 @@ TEST(SmallerPalletEvents, EveryVariantRoundTrips) {
 }
 
 }  // namespace
+
+}  // namespace pallet_events_test

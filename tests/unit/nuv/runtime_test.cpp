@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace runtime_test {
+
 namespace {
 
 using namespace nuv;
@@ -392,3 +394,5 @@ TEST(EventRecords, ReadsListsEncodedByPolkadotTypes) {
 }
 
 }  // namespace
+
+}  // namespace runtime_test

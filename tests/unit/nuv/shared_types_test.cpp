@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace shared_types_test {
+
 namespace {
 
 using namespace nuv;
@@ -188,3 +190,5 @@ TEST(Tuple2, GrandpaAuthorityList) {
 }
 
 }  // namespace
+
+}  // namespace shared_types_test

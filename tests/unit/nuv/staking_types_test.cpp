@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace staking_types_test {
+
 namespace {
 
 using namespace nuv;
@@ -93,3 +95,5 @@ TEST(StakingRecords, RoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace staking_types_test

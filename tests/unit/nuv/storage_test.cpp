@@ -24,6 +24,8 @@
 #include <string>
 #include <utility>
 
+namespace storage_test {
+
 namespace {
 
 using namespace nuv;
@@ -445,3 +447,5 @@ TEST(SystemRpc, AccountNextIndexIsAnExactU32) {
 }
 
 }  // namespace
+
+}  // namespace storage_test

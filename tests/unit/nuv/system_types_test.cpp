@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace system_types_test {
+
 namespace {
 
 using namespace nuv;
@@ -132,3 +134,5 @@ TEST(SystemEvent, BadIndicesFailTheWholeEvent) {
 }
 
 }  // namespace
+
+}  // namespace system_types_test

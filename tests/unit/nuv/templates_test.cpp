@@ -114,6 +114,8 @@ NUV_DEFINE_DATA_ENUM(nuv::types::fixture, Event);
 NUV_DEFINE_DATA_ENUM(nuv::types::fixture, Call);
 NUV_DEFINE_DATA_ENUM(nuv::types::fixture, RuntimeCall);
 
+namespace templates_test {
+
 namespace {
 
 using namespace nuv;
@@ -271,3 +273,5 @@ TEST(Record, InnerFailuresEndTheWholeDecode) {
 }
 
 }  // namespace
+
+}  // namespace templates_test

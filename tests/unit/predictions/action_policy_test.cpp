@@ -10,6 +10,8 @@
 #include <functional>
 #include <tuple>
 
+namespace action_policy_test {
+
 namespace {
 
 using namespace nuv;
@@ -428,3 +430,5 @@ TEST(PolicyArguments, BigIntegerReader) {
 }
 
 }  // namespace
+
+}  // namespace action_policy_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace call_factory_test {
+
 namespace {
 
 using namespace nuv;
@@ -128,3 +130,5 @@ TEST_F(CallFactoryTest, AMismatchedBindingNeverBecomesAnIntent) {
 }
 
 }  // namespace
+
+}  // namespace call_factory_test

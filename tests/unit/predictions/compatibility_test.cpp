@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace compatibility_test {
+
 namespace {
 
 using namespace nuv;
@@ -315,3 +317,5 @@ TEST(PinnedRuntime, MarketSubsetsAndBuildDefaults) {
 }
 
 }  // namespace
+
+}  // namespace compatibility_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dispatch_decoder_test {
+
 namespace {
 
 using namespace nuv::predictions;
@@ -149,3 +151,5 @@ TEST(DispatchEventDecoderTest, PlainEventFieldsOfTheBindingsEvents) {
 }
 
 }  // namespace
+
+}  // namespace dispatch_decoder_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace engine_state_test {
+
 namespace {
 
 using namespace nuv::predictions;
@@ -117,3 +119,5 @@ TEST(ActiveIntentsTest, AdmitsOneLiveSubmissionAndReleasesItsKeyOnEveryWayOut) {
 }
 
 }  // namespace
+
+}  // namespace engine_state_test

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace input_validation_test {
+
 namespace {
 
 using namespace nuv;
@@ -139,3 +141,5 @@ TEST(EvidenceReference, Content) {
 }
 
 }  // namespace
+
+}  // namespace input_validation_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace intent_test {
+
 namespace {
 
 using nuv::predictions::canonicalJson;
@@ -67,3 +69,5 @@ TEST(TransactionIntentTest, Fnv1a64Vectors) {
 }
 
 }  // namespace
+
+}  // namespace intent_test

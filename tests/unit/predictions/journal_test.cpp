@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace journal_test {
+
 namespace {
 
 using namespace nuv::predictions;
@@ -290,3 +292,5 @@ TEST(JournalDurabilityTest, RecordsSurviveAReopenedEncryptedFileStore) {
 }
 
 }  // namespace
+
+}  // namespace journal_test

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace lifecycle_codec_test {
+
 namespace {
 
 using namespace nuv::predictions;
@@ -214,3 +216,5 @@ TEST(LifecycleCodecTest, MigratesOlderSchemas) {
 }
 
 }  // namespace
+
+}  // namespace lifecycle_codec_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lifecycle_policies_test {
+
 namespace {
 
 using namespace nuv::predictions;
@@ -141,3 +143,5 @@ TEST(DuplicateSubmissionGuardTest, RestoreAdoptsUnresolvedRecordsAndReportsConfl
 }
 
 }  // namespace
+
+}  // namespace lifecycle_policies_test

@@ -9,6 +9,8 @@
 #include <functional>
 #include <set>
 
+namespace lifecycle_record_test {
+
 namespace {
 
 using namespace nuv::predictions;
@@ -216,3 +218,5 @@ TEST(LifecycleRecordTest, TextsStayValidUtf8SoTheRecordCanAlwaysBeWritten) {
 }
 
 }  // namespace
+
+}  // namespace lifecycle_record_test

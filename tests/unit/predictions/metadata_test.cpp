@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace metadata_test {
+
 namespace {
 
 using namespace nuv;
@@ -330,3 +332,5 @@ TEST(RuntimeSignatures, StorageInvariantsAndTexts) {
 }
 
 }  // namespace
+
+}  // namespace metadata_test

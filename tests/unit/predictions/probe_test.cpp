@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 
+namespace probe_test {
+
 namespace {
 
 using namespace nuv;
@@ -386,3 +388,5 @@ TEST_F(ProbeTest, WalletConnectionFailuresAndSuccess) {
 }
 
 }  // namespace
+
+}  // namespace probe_test

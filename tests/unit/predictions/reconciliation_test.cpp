@@ -13,6 +13,8 @@
 
 #include <map>
 
+namespace reconciliation_test {
+
 namespace {
 
 using namespace nuv;
@@ -324,3 +326,5 @@ TEST(RpcFinalizedSource, JsonMapOfAValueThatIsNoMap) {
 }
 
 }  // namespace
+
+}  // namespace reconciliation_test

@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+namespace recovery_test {
+
 namespace {
 
 using namespace nuv;
@@ -237,3 +239,5 @@ TEST_F(RecoveryTest, StoredBlocksAreLookedAtFirstWhenCanonicalAndSkippedWhenNot)
 }
 
 }  // namespace
+
+}  // namespace recovery_test

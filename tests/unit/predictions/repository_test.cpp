@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 
+namespace repository_test {
+
 namespace {
 
 using namespace nuv;
@@ -297,3 +299,5 @@ TEST(RepositoryPages, IdPage) {
 }
 
 }  // namespace
+
+}  // namespace repository_test

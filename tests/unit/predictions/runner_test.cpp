@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace runner_test {
+
 namespace {
 
 using namespace nuv;
@@ -421,3 +423,5 @@ TEST_F(RunnerTest, TheBuildGateRefusesOtherPredictionCallsBeforeAnything) {
 }
 
 }  // namespace
+
+}  // namespace runner_test

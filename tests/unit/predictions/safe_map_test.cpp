@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace safe_map_test {
+
 namespace {
 
 using nuv::predictions::Json;
@@ -177,3 +179,5 @@ TEST(Utf8TextTest, RepairsIllFormedSequencesOnly) {
 }
 
 }  // namespace
+
+}  // namespace safe_map_test

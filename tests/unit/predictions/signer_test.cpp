@@ -26,6 +26,8 @@
 #include <memory>
 #include <string>
 
+namespace signer_test {
+
 namespace {
 
 using namespace nuv;
@@ -323,3 +325,5 @@ TEST(SignerValues, RpcIntegersAndHashes) {
 }
 
 }  // namespace
+
+}  // namespace signer_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace views_test {
+
 namespace {
 
 using namespace nuv;
@@ -312,3 +314,5 @@ TEST(ViewBuilders, ConfigurationFields) {
 }
 
 }  // namespace
+
+}  // namespace views_test

@@ -11,11 +11,16 @@
 
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
+// ZXing defines FormatError as a macro, which would rename the wallet's own
+// error type in the test files compiled after this one in a unity file.
+#undef FormatError
 
 #include <QByteArray>
 
 #include <chrono>
 #include <string>
+
+namespace account_qr_dialog_test {
 
 namespace {
 
@@ -133,3 +138,5 @@ TEST(AccountQrDialog, ShowsTheAddressCodeAndCopiesOnTheCallersScreen) {
 }
 
 }  // namespace
+
+}  // namespace account_qr_dialog_test

@@ -17,6 +17,8 @@
 
 #include <chrono>
 
+namespace accounts_flow_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -382,3 +384,5 @@ TEST_F(AddAccountScreenTest, AFailedStoreWriteIsShownAndTheScreenStays) {
 }
 
 }  // namespace
+
+}  // namespace accounts_flow_test

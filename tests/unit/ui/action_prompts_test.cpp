@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace action_prompts_test {
+
 namespace {
 
 using namespace nuv;
@@ -125,3 +127,5 @@ TEST_F(ActionPromptsTest, AuthenticationAndTheReceipt) {
 }
 
 }  // namespace
+
+}  // namespace action_prompts_test

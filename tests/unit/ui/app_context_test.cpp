@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_context_test {
+
 namespace {
 
 TEST(AppContextTest, MakesTheConnectionOnFirstUseOnlyAndDisconnected) {
@@ -25,3 +27,5 @@ TEST(AppContextTest, MakesTheConnectionOnFirstUseOnlyAndDisconnected) {
 }
 
 }  // namespace
+
+}  // namespace app_context_test

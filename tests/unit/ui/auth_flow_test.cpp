@@ -12,6 +12,8 @@
 
 #include <chrono>
 
+namespace auth_flow_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -221,3 +223,5 @@ TEST_F(AuthFlowTest, ChangePinDialogCancelledReturnsFalse) {
 }
 
 }  // namespace
+
+}  // namespace auth_flow_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dialogs_messenger_test {
+
 using namespace std::chrono_literals;
 using nuv::test::runTask;
 using nuv::test::UiHarness;
@@ -113,3 +115,5 @@ TEST(SnackBarMessenger, NewerMessageReplacesAndGetsItsOwnFourSeconds) {
     clock.advance(3s);
     EXPECT_FALSE(messenger.isVisible());
 }
+
+}  // namespace dialogs_messenger_test

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+namespace navigator_test {
+
 using namespace std::chrono_literals;
 using nuv::test::runTask;
 using nuv::test::spinFor;
@@ -204,3 +206,5 @@ TEST(ScreenState, MessagesAndFrameCallbacksStopWhenTheScreenIsGone) {
     EXPECT_EQ(frames, 1);
     EXPECT_EQ(ui.messenger.messages, QStringList{"before"});
 }
+
+}  // namespace navigator_test

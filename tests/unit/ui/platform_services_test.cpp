@@ -15,6 +15,8 @@
 
 #include <vector>
 
+namespace platform_services_test {
+
 using namespace std::chrono_literals;
 using nuv::platform::AppLifecycleEvent;
 using nuv::platform::copySensitiveTextWithAutoClear;
@@ -112,3 +114,5 @@ TEST(LinkOpener, OnlyWebAndMailLinksLeaveTheProgram) {
     nuv::platform::QtLinkOpener opener;
     EXPECT_FALSE(runTask(opener.open(QUrl("file:///etc/passwd"))));
 }
+
+}  // namespace platform_services_test

@@ -13,6 +13,8 @@
 
 #include <QVariantMap>
 
+namespace production_information_screen_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -190,3 +192,5 @@ TEST_F(ReleaseScreenTest, LinksOpenOutsideOrSayTheyCannot) {
 }
 
 }  // namespace
+
+}  // namespace production_information_screen_test

@@ -29,6 +29,8 @@
 #include <vector>
 #include <functional>
 
+namespace quick_shell_test {
+
 using namespace std::chrono_literals;
 using nuv::test::runTask;
 using nuv::test::spinFor;
@@ -243,3 +245,5 @@ TEST_F(QuickShell, EscapeCancelsTheDialogsThatATapOutsideDoesNotClose) {
         EXPECT_TRUE(!result.isValid() || result == QVariant(false)) << result.toString().toStdString();
     }
 }
+
+}  // namespace quick_shell_test

@@ -12,6 +12,8 @@
 
 #include <map>
 
+namespace receipt_screen_test {
+
 namespace {
 
 using namespace nuv;
@@ -181,3 +183,5 @@ TEST(ReceiptScreen, OpenReceiptShowsTheRecordOnTopUntilItIsClosed) {
 }
 
 }  // namespace
+
+}  // namespace receipt_screen_test

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <qrencode.h>
 
+namespace send_flow_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -692,3 +694,5 @@ TEST(QrCameraScannerTest, LoadsTheCameraModuleOnItsFirstStart) {
 }
 
 }  // namespace
+
+}  // namespace send_flow_test

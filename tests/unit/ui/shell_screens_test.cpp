@@ -21,6 +21,8 @@
 
 #include <chrono>
 
+namespace shell_screens_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -425,3 +427,5 @@ TEST_F(LifecycleLockTest, EveryPauseLikeEventClearsPendingRevealsAndDropsFocus) 
 }
 
 }  // namespace
+
+}  // namespace shell_screens_test

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace staking_screen_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -526,3 +528,5 @@ TEST_F(StakingScreenTest, BusyWhileConnectingAndLeavingMidActionStillRecordsAndS
 }
 
 }  // namespace
+
+}  // namespace staking_screen_test

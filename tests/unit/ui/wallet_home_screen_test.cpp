@@ -24,6 +24,8 @@
 #include <chrono>
 #include <map>
 
+namespace wallet_home_screen_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -672,3 +674,5 @@ TEST_F(WalletHomeTest, TheConnectionLineFollowsTheProvider) {
 }
 
 }  // namespace
+
+}  // namespace wallet_home_screen_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace workspace_screen_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -358,3 +360,5 @@ TEST_F(WorkspaceScreenTest, ARestoredSessionGatesTheActionPathAndVerifyRecordsIt
 }
 
 }  // namespace
+
+}  // namespace workspace_screen_test

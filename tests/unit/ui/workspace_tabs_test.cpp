@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace workspace_tabs_test {
+
 namespace {
 
 using namespace nuv;
@@ -437,3 +439,5 @@ TEST(WorkspaceTabsTest, InfoRowsKeepTheFirstPlaceAndTheLastValue) {
 }
 
 }  // namespace
+
+}  // namespace workspace_tabs_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace account_manager_test {
+
 namespace {
 
 using nlohmann::ordered_json;
@@ -163,3 +165,5 @@ TEST(TrimWhitespaceTest, TrimsAsciiAndUnicodeSpaces) {
 }
 
 }  // namespace
+
+}  // namespace account_manager_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace account_signer_test {
+
 namespace {
 
 using nuv::test::kDevAddress;
@@ -131,3 +133,5 @@ TEST(LegacyMnemonicTest, OnlyTheTypedPinAndTheMatchingAccountOpenIt) {
 }
 
 }  // namespace
+
+}  // namespace account_signer_test

@@ -11,6 +11,8 @@
 
 #include <map>
 
+namespace activity_scan_test {
+
 namespace {
 
 using nuv::Bytes;
@@ -216,3 +218,5 @@ TEST_F(ActivityScanTest, AnAddressThatDoesNotDecodeFailsBeforeAnyRead) {
 }
 
 }  // namespace
+
+}  // namespace activity_scan_test

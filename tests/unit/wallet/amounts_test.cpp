@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace amounts_test {
+
 namespace {
 
 using nuv::wallet::Amount;
@@ -69,3 +71,5 @@ TEST(NuvAmountsTest, FormatsExactlyAndRoundTrips) {
 }
 
 }  // namespace
+
+}  // namespace amounts_test

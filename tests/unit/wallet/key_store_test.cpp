@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace key_store_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -268,3 +270,5 @@ TEST(PinCryptoTest, DecryptsTheOlderPhraseAndRefusesDamage) {
 }
 
 }  // namespace
+
+}  // namespace key_store_test

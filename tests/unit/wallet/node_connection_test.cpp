@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace node_connection_test {
+
 namespace {
 
 using nuv::test::FakeReply;
@@ -156,3 +158,4 @@ TEST(NuvWalletProviderTest, AnAttemptOutlivingItsProviderEndsQuietly) {
 
 }  // namespace
 
+}  // namespace node_connection_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace prediction_refs_test {
+
 namespace {
 
 using nuv::wallet::PredictionHistoryRef;
@@ -60,3 +62,5 @@ TEST(ChainDisplayNameTest, NormalisesKnownNames) {
 }
 
 }  // namespace
+
+}  // namespace prediction_refs_test

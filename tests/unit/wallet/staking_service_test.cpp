@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace staking_service_test {
+
 namespace {
 
 using nuv::test::kDevAddress;
@@ -41,3 +43,5 @@ TEST(StakingServiceTest, TheTargetCacheReadsOnlyArraysAndWritesEachTargetOnce) {
 }
 
 }  // namespace
+
+}  // namespace staking_service_test

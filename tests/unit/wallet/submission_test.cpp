@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace submission_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -73,3 +75,5 @@ TEST(SubmitExtrinsicTest, EveryFailureAfterSendingSaysItMayHaveBeenSubmitted) {
 }
 
 }  // namespace
+
+}  // namespace submission_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace transfer_history_test {
+
 namespace {
 
 using nlohmann::ordered_json;
@@ -233,3 +235,5 @@ TEST(IsoTimeTest, FormatsAndParsesLocalAndUtcTexts) {
 }
 
 }  // namespace
+
+}  // namespace transfer_history_test

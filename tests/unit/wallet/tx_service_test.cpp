@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tx_service_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -204,3 +206,5 @@ TEST_F(TxServiceTest, SigningTakesTheCallersNonceWithoutAskingTheNode) {
 }
 
 }  // namespace
+
+}  // namespace tx_service_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace action_dialogs_test {
+
 namespace {
 
 using namespace nuv;
@@ -196,3 +198,5 @@ TEST(SettlementDialog, OutcomeAndEvidence) {
 }
 
 }  // namespace
+
+}  // namespace action_dialogs_test

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace action_path_test {
+
 namespace {
 
 using namespace nuv;
@@ -525,3 +527,5 @@ TEST_F(ActionPathTest, NothingEscapesAnEntryPoint) {
 }
 
 }  // namespace
+
+}  // namespace action_path_test

@@ -9,6 +9,8 @@
 #include <functional>
 #include <sstream>
 
+namespace checkpoint_test {
+
 namespace {
 
 using namespace nuv::workspace;
@@ -393,3 +395,5 @@ TEST(CompletedReportSnapshotTest, ValidatesTheReportObject) {
 }
 
 }  // namespace
+
+}  // namespace checkpoint_test

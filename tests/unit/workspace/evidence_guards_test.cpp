@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace evidence_guards_test {
+
 namespace {
 
 using namespace nuv::workspace;
@@ -142,3 +144,5 @@ TEST(EvidenceGuardsTest, StructuralEquivalence) {
 }
 
 }  // namespace
+
+}  // namespace evidence_guards_test

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace journal_verification_test {
+
 namespace {
 
 using namespace nuv;
@@ -255,3 +257,5 @@ TEST_F(JournalVerificationTest, AScreenClosedMeanwhileIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace journal_verification_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lifecycle_test {
+
 namespace {
 
 using namespace nuv::workspace;
@@ -92,3 +94,5 @@ TEST(LifecycleTest, NamesAndLabelsAreMatchedExactly) {
 }
 
 }  // namespace
+
+}  // namespace lifecycle_test

@@ -13,6 +13,8 @@
 
 #include <map>
 
+namespace post_state_test {
+
 namespace {
 
 using namespace nuv;
@@ -444,3 +446,5 @@ TEST(PostStateHelpers, IdsAddressesAndEventValues) {
 }
 
 }  // namespace
+
+}  // namespace post_state_test

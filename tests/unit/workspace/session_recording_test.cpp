@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace session_recording_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -731,3 +733,5 @@ TEST(SessionRecordingTest, ATerminalAuxiliaryCloseClearsItsEntryOnlyWhenTheCheck
 }
 
 }  // namespace
+
+}  // namespace session_recording_test

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace stage_record_test {
+
 namespace {
 
 using namespace nuv::workspace;
@@ -305,3 +307,5 @@ TEST(StageRecordTest, JsonRoundTripAndReaderRefusals) {
 }
 
 }  // namespace
+
+}  // namespace stage_record_test

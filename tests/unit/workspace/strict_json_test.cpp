@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace strict_json_test {
+
 namespace {
 
 using namespace nuv::workspace;
@@ -236,3 +238,5 @@ TEST(PersistedEvidenceTest, RefusalsInReadingOrder) {
 }
 
 }  // namespace
+
+}  // namespace strict_json_test

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace test_report_test {
+
 namespace {
 
 using namespace nuv::workspace;
@@ -157,3 +159,5 @@ TEST(TestReportTest, JsonShapeAndDerivedValues) {
 }
 
 }  // namespace
+
+}  // namespace test_report_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_session_test {
+
 namespace {
 
 using namespace nuv::workspace;
@@ -139,3 +141,5 @@ TEST(TestSessionTest, ReaderReplaysTheWalk) {
 }
 
 }  // namespace
+
+}  // namespace test_session_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace workspace_state_test {
+
 namespace {
 
 using namespace nuv;
@@ -472,3 +474,5 @@ TEST(WorkspaceStateTest, GoingToTheBackgroundClearsTheSearchFieldAndPersists) {
 }
 
 }  // namespace
+
+}  // namespace workspace_state_test

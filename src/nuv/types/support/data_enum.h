@@ -57,8 +57,8 @@ struct DataEnumCodec {
     static constexpr ::std::string_view variantName = NAME;             \
     static constexpr ::std::string_view className = #T;                 \
     static constexpr bool placeholder = false;                          \
+    template <class Self = T>                                           \
     static constexpr auto codecFields() {                               \
-        __VA_OPT__(using Self = T;)                                     \
         return ::std::make_tuple(__VA_ARGS__);                          \
     }                                                                   \
     bool operator==(const T&) const = default

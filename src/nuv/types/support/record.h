@@ -46,8 +46,8 @@ struct RecordCodec {
 #define NUV_RECORD(T, ...)                                         \
     using Codec = ::nuv::types::support::RecordCodec<T>;           \
     static constexpr ::std::string_view className = #T;            \
+    template <class Self = T>                                      \
     static constexpr auto codecFields() {                          \
-        using Self = T;                                            \
         return ::std::make_tuple(__VA_ARGS__);                     \
     }                                                              \
     ::nuv::scale::JsonValue toJson() const;                        \

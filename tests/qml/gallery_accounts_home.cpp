@@ -24,6 +24,8 @@
 
 #include <memory>
 
+namespace gallery_accounts_home {
+
 namespace {
 
 using nuv::ui::Shell;
@@ -157,3 +159,5 @@ const nuv::gallery::Registration homeFocus("home-focus", [](Shell& shell) {
 });
 
 }  // namespace
+
+}  // namespace gallery_accounts_home

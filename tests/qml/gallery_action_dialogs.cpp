@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace gallery_action_dialogs {
+
 namespace {
 
 using namespace nuv;
@@ -85,3 +87,5 @@ const nuv::gallery::Registration settlement("settlement-dialog", [](Shell& shell
 });
 
 }  // namespace
+
+}  // namespace gallery_action_dialogs

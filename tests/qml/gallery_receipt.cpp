@@ -16,6 +16,8 @@
 #include <chrono>
 #include <memory>
 
+namespace gallery_receipt {
+
 namespace {
 
 using namespace nuv::predictions;
@@ -120,3 +122,5 @@ const nuv::gallery::Registration receiptUnknown("receipt-needs-verification", []
 });
 
 }  // namespace
+
+}  // namespace gallery_receipt

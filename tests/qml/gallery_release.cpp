@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+namespace gallery_release {
+
 namespace {
 
 using nuv::test::FakeReply;
@@ -58,3 +60,5 @@ const nuv::gallery::Registration releaseFailure("release-failure", [](Shell& she
 });
 
 }  // namespace
+
+}  // namespace gallery_release

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+namespace gallery_send_staking {
+
 namespace {
 
 using nuv::test::accountIdOf;
@@ -108,3 +110,5 @@ const nuv::gallery::Registration stakingNarrow("staking-narrow", [](Shell& shell
 });
 
 }  // namespace
+
+}  // namespace gallery_send_staking

@@ -39,6 +39,8 @@
 #include <algorithm>
 #include <chrono>
 
+namespace gallery_session {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -280,3 +282,5 @@ const nuv::gallery::Registration sessionVerify("workspace-session-verify",
                                                [](nuv::ui::Shell& shell) { sessionWalk(sessionStart(shell), true); });
 
 }  // namespace
+
+}  // namespace gallery_session

@@ -27,6 +27,8 @@
 
 #include <memory>
 
+namespace gallery_shell_auth {
+
 namespace {
 
 using nuv::ui::Shell;
@@ -95,3 +97,5 @@ const nuv::gallery::Registration startupError("startup-error", [](Shell& shell) 
 });
 
 }  // namespace
+
+}  // namespace gallery_shell_auth

@@ -46,6 +46,8 @@
 #include <memory>
 #include <optional>
 
+namespace gallery_workspace {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -421,3 +423,5 @@ const nuv::gallery::Registration verifying("workspace-verify", [](Shell& shell) 
 });
 
 }  // namespace
+
+}  // namespace gallery_workspace

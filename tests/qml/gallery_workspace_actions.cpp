@@ -43,6 +43,8 @@
 #include <memory>
 #include <optional>
 
+namespace gallery_workspace_actions {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -506,3 +508,5 @@ const nuv::gallery::Registration actions("workspace-actions", [](nuv::ui::Shell&
 });
 
 }  // namespace
+
+}  // namespace gallery_workspace_actions

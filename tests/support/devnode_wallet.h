@@ -17,6 +17,7 @@
 #include "support/devnode_fixture.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "support/wallet_test_support.h"
 #include "wallet/account_manager.h"
 #include "wallet/account_signer.h"
 
@@ -28,8 +29,8 @@
 
 namespace nuv::test {
 
-inline const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
-inline const std::string kDev = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
+// The dev account (kDevPhrase, from wallet_test_support.h).
+inline const std::string& kDev = kDevAddress;
 inline const scale::BigInt kNuvt("1000000000000000000");
 
 template <typename T>

@@ -2,7 +2,7 @@
 
 option(NUV_UNITY_BUILD "Compile the libraries as unity builds (fewer, larger translation units)" ON)
 set(NUV_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity translation unit of a library")
-set(NUV_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation of the test programs' own code")
+set(NUV_TEST_CODE_FLAGS -O1 CACHE STRING "Compile options of the test programs' own code (a list: optimisation, debug info)")
 option(NUV_UNITY_TESTS "Compile the test programs as unity builds too" ON)
 set(NUV_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity translation unit of a test program")
 
@@ -75,7 +75,7 @@ endfunction()
 # instead, <name>_<file stem>, running the program with a --gtest_filter of the
 # file's test suites (read from its TEST... lines), so that ctest runs them
 # side by side and a new file needs no edit. Test code builds at
-# NUV_TEST_OPTIMIZE (-O1) in every configuration: it is glue around the
+# NUV_TEST_CODE_FLAGS (-O1) in every configuration: it is glue around the
 # libraries, which keep their own optimisation.
 function(nuv_add_gtest name)
   cmake_parse_arguments(ARG "QT;GUI;PER_FILE" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
@@ -94,7 +94,7 @@ function(nuv_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     NUV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     NUV_VECTORS_DIR="${PROJECT_SOURCE_DIR}/tests/vectors")
-  target_compile_options(${name} PRIVATE ${NUV_TEST_OPTIMIZE})
+  target_compile_options(${name} PRIVATE ${NUV_TEST_CODE_FLAGS})
   # Test files share most of their headers (the chain types above all), which
   # a unity file parses, instantiates and compiles once for its batch. So that
   # their helpers and using-directives stay apart, each test file keeps its code

@@ -67,6 +67,17 @@ function(nuv_add_library name)
   endif()
 endfunction()
 
+# nuv_unity_test_code(<target>): a program of test code (a test program, the
+# gallery) as unity files of NUV_TEST_UNITY_BATCH_SIZE sources.
+function(nuv_unity_test_code name)
+  if(NUV_UNITY_BUILD AND NUV_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NUV_TEST_UNITY_BATCH_SIZE})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # nuv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
 #               [ENV <VAR=value...>] [TIMEOUT <s>] [QT] [GUI] [PER_FILE])
 # One GoogleTest executable registered as one ctest test. QT links the Qt main
@@ -99,13 +110,11 @@ function(nuv_add_gtest name)
   # a unity file parses, instantiates and compiles once for its batch. So that
   # their helpers and using-directives stay apart, each test file keeps its code
   # in a namespace named after the file.
-  if(NUV_UNITY_BUILD AND NUV_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NUV_TEST_UNITY_BATCH_SIZE})
-    # g++ 12 then misfires -Wmaybe-uninitialized inside cpp_int's destructor
-    # (as it does under ASan); the libraries keep the warning.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage -Wno-maybe-uninitialized)
-    endif()
+  nuv_unity_test_code(${name})
+  # g++ 12 then misfires -Wmaybe-uninitialized inside cpp_int's destructor
+  # (as it does under ASan); the libraries keep the warning.
+  if(NUV_UNITY_BUILD AND NUV_UNITY_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized)
   endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)

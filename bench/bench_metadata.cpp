@@ -26,7 +26,9 @@ using namespace nuv::predictions;
 
 const Bytes& pinnedMetadata() {
     static const Bytes bytes = [] {
-        std::ifstream in(std::string(NUV_VECTORS_DIR) + "/runtime-metadata/spec9.hex");
+        std::string path = NUV_VECTORS_DIR;
+        path += "/runtime-metadata/spec9.hex";
+        std::ifstream in(path);
         std::ostringstream text;
         text << in.rdbuf();
         if (!in) throw std::runtime_error("cannot read the spec9 metadata fixture");

@@ -5,6 +5,7 @@ set(NUV_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity translation unit
 set(NUV_TEST_CODE_FLAGS -O1 CACHE STRING "Compile options of the test programs' own code (a list: optimisation, debug info)")
 option(NUV_UNITY_TESTS "Compile the test programs as unity builds too" ON)
 set(NUV_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity translation unit of a test program")
+option(NUV_PCH "Precompile the heavy third-party headers once per build tree, for every target that uses QCoro" ON)
 
 # nuv_add_library(<name> DIR <dir> [EXCLUDE <subdirs...>] [DEPS <targets...>]
 #                 [PRIVATE_DEPS <targets...>] [NO_UNITY])
@@ -156,4 +157,108 @@ function(nuv_add_gtest name)
   if(ARG_ENV)
     set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${ARG_ENV}")
   endif()
+endfunction()
+
+# nuv_share_precompiled_header(): once every target exists (the end of the top
+# CMakeLists). Compiles cmake/precompiled.h once, in the target nuv_pch, and
+# gives it to every target of the tree that links QCoro (directly or through
+# one of ours): the standard library, cpp_int, nlohmann, Qt Core and QCoro are
+# then parsed once per tree instead of once per translation unit (with unity
+# files, about 3 to 5 s each). A header compiled for each target separately
+# cost more than it saved; one for the whole tree only works because these
+# targets share the compiler flags that a precompiled header must match
+# (position-independent code from Qt, the sanitizer and coroutine switches of
+# the tree). Its own definitions are those of Qt Core alone, a subset of every
+# user's; the test programs' lower optimisation level is accepted. Targets
+# without QCoro (the crypto, SCALE and base layers and their tests) parse as
+# before, as do the sources Qt generates for the QML module.
+function(nuv_share_precompiled_header)
+  if(NOT NUV_PCH OR NOT TARGET QCoro6::Core)
+    return()
+  endif()
+  set(anchor ${PROJECT_BINARY_DIR}/nuv_pch_anchor.cpp)
+  file(CONFIGURE OUTPUT ${anchor} CONTENT "// Compiles the shared precompiled header; no code of its own.\n")
+  add_library(nuv_pch OBJECT ${anchor})
+  # Boost and nlohmann by their folders: their targets' definitions would have
+  # to be repeated by every user of the header.
+  target_include_directories(nuv_pch SYSTEM PRIVATE ${Boost_INCLUDE_DIRS})
+  target_include_directories(nuv_pch PRIVATE
+    $<TARGET_PROPERTY:nlohmann_json::nlohmann_json,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_libraries(nuv_pch PRIVATE Qt6::Core QCoro6::Core)
+  set_target_properties(nuv_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
+    # clang would instantiate the headers' templates into the header; every
+    # user then compiles more code than it saves.
+    PCH_INSTANTIATE_TEMPLATES OFF)
+  target_precompile_headers(nuv_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled.h)
+
+  _nuv_tree_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+       OR target STREQUAL "nuv_pch" OR target MATCHES "_qmlcache$|_resources_[0-9]+$")
+      continue()
+    endif()
+    _nuv_links_qcoro(${target} uses)
+    if(uses)
+      target_precompile_headers(${target} REUSE_FROM nuv_pch)
+    endif()
+  endforeach()
+endfunction()
+
+# The build-system targets of a directory and of all directories below it.
+function(_nuv_tree_targets dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _nuv_tree_targets(${sub} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Whether a target links QCoro, directly or through one of the project's own
+# libraries.
+function(_nuv_links_qcoro target out)
+  get_property(known GLOBAL PROPERTY _nuv_qcoro_${target} SET)
+  if(known)
+    get_property(result GLOBAL PROPERTY _nuv_qcoro_${target})
+    set(${out} ${result} PARENT_SCOPE)
+    return()
+  endif()
+  set(result FALSE)
+  get_target_property(type ${target} TYPE)
+  set(libs "")
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    if(direct)
+      list(APPEND libs ${direct})
+    endif()
+  endif()
+  get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+  if(interface)
+    list(APPEND libs ${interface})
+  endif()
+  foreach(lib IN LISTS libs)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+    if(lib MATCHES "^QCoro6::")
+      set(result TRUE)
+      break()
+    endif()
+    if(TARGET ${lib})
+      get_target_property(imported ${lib} IMPORTED)
+      get_target_property(aliased ${lib} ALIASED_TARGET)
+      if(aliased)
+        set(lib ${aliased})
+      endif()
+      if(NOT imported)
+        _nuv_links_qcoro(${lib} below)
+        if(below)
+          set(result TRUE)
+          break()
+        endif()
+      endif()
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY _nuv_qcoro_${target} ${result})
+  set(${out} ${result} PARENT_SCOPE)
 endfunction()

@@ -35,7 +35,7 @@ struct Queries {
     pallets::staking::Queries staking;
     pallets::ai_predictions::Queries aiPredictions;
 
-    explicit Queries(chain::StateRpc state)
+    explicit Queries(const chain::StateRpc& state)
         : system(state), timestamp(state), session(state), staking(state), aiPredictions(state) {}
 };
 

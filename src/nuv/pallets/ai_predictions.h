@@ -81,7 +81,7 @@ const Items& items();
 
 class Queries {
 public:
-    explicit Queries(chain::StateRpc state) : state_(state) {}
+    explicit Queries(const chain::StateRpc& state) : state_(state) {}
 
     // NextModelId: the next model id; 0 when never written.
     QCoro::Task<scale::BigInt> nextModelId(Timeout timeout = kTimeout) const;

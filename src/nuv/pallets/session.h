@@ -18,7 +18,7 @@ const Items& items();
 
 class Queries {
 public:
-    explicit Queries(chain::StateRpc state) : state_(state) {}
+    explicit Queries(const chain::StateRpc& state) : state_(state) {}
 
     // Session Validators at the latest block: the current validators' account
     // ids; an empty list when absent.

@@ -33,7 +33,7 @@ const Items& items();
 // that never staked.
 class Queries {
 public:
-    explicit Queries(chain::StateRpc state) : state_(state) {}
+    explicit Queries(const chain::StateRpc& state) : state_(state) {}
 
     // Staking Bonded: the controller of a stash.
     QCoro::Task<std::optional<AccountId32>> bonded(AccountId32 stash,

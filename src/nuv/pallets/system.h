@@ -36,7 +36,7 @@ AccountInfo defaultAccountInfo();
 
 class Queries {
 public:
-    explicit Queries(chain::StateRpc state) : state_(state) {}
+    explicit Queries(const chain::StateRpc& state) : state_(state) {}
 
     // System Account of a 32-byte account id at `at` (or the latest state).
     QCoro::Task<AccountInfo> account(AccountId32 accountId, chain::BlockHashArg at = std::nullopt,

@@ -16,7 +16,7 @@ const Items& items();
 
 class Queries {
 public:
-    explicit Queries(chain::StateRpc state) : state_(state) {}
+    explicit Queries(const chain::StateRpc& state) : state_(state) {}
 
     // Timestamp Now: milliseconds since the Unix epoch of the block at `at`
     // (or the latest); 0 when absent.

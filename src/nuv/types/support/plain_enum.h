@@ -103,7 +103,13 @@ constexpr std::uint8_t codecIndex(E value) {
 // "<Type>.<identifier>", e.g. "DispatchClass.normal".
 template <PlainEnum E>
 std::string textForm(E value) {
-    return std::string(enumClassName<E>()) + "." + std::string(identifier(value));
+    // Appended piece by piece: g++ 12 misreads the chain of temporaries of
+    // `a + "." + b` as an out-of-bounds copy (-Warray-bounds) when the
+    // standard headers come precompiled.
+    std::string text(enumClassName<E>());
+    text += '.';
+    text += identifier(value);
+    return text;
 }
 
 template <PlainEnum E>

@@ -255,7 +255,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
-    const bool ok = save(drawSplash(1280, 800), dir + "/splash_luxury_beach.png") &&
-                    save(drawIcon(512), dir + "/nuv_icon.png");
+    // The sizes they are shown at: the background covers the default
+    // 1024 x 720 window (1152 x 720 keeps the drawing's 16:10), and the
+    // largest icon is the splash's, 96 px at up to twice the pixel density
+    // (the window's icon asks for 256 at most).
+    const bool ok = save(drawSplash(1152, 720), dir + "/splash_luxury_beach.png") &&
+                    save(drawIcon(256), dir + "/nuv_icon.png");
     return ok ? 0 : 1;
 }

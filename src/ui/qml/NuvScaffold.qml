@@ -57,7 +57,7 @@ Page {
 
     Image {
         anchors.fill: parent
-        source: "qrc:/assets/images/splash_luxury_beach.png"
+        source: "image://assets/splash_luxury_beach"
         fillMode: Image.PreserveAspectCrop
         smooth: true
     }

@@ -18,7 +18,7 @@ void initQmlEngine(QQmlEngine& engine) {
     // The module's qmldir lives at qrc:/NuvWallet/qmldir.
     engine.addImportPath(QStringLiteral("qrc:/"));
     // The wallet's own images as textures without a copy of their pixels
-    // beside them ("image://assets/<name>").
+    // beside them ("image://assets/<file>").
     engine.addImageProvider(QStringLiteral("assets"), new AssetImageProvider);
 }
 

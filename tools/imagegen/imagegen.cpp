@@ -2,7 +2,7 @@
 // icon (a rounded square with an island and an "N"). Deterministic: the same
 // program always writes the same pixels.
 //
-//   nuv-imagegen <output dir>   writes splash_luxury_beach.png and nuv_icon.png
+//   nuv-imagegen <output dir>   writes splash_luxury_beach.jpg and nuv_icon.png
 
 #include <QColor>
 #include <QGuiApplication>
@@ -236,9 +236,14 @@ QImage drawIcon(int size) {
     return img;
 }
 
+// PNG at its strongest compression, or JPEG at quality 95 (for the
+// background: it decodes four times faster than the PNG, and at this quality
+// the drawing's edges and gradients look the same).
 bool save(const QImage& img, const QString& path) {
-    QImageWriter writer(path, "png");
-    writer.setQuality(0);  // PNG: strongest compression
+    const bool jpeg = path.endsWith(QStringLiteral(".jpg"));
+    QImageWriter writer(path, jpeg ? "jpeg" : "png");
+    writer.setQuality(jpeg ? 95 : 0);
+    if (jpeg) writer.setOptimizedWrite(true);
     if (!writer.write(img)) {
         std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(writer.errorString()));
         return false;
@@ -259,7 +264,7 @@ int main(int argc, char** argv) {
     // 1024 x 720 window (1152 x 720 keeps the drawing's 16:10), and the
     // largest icon is the splash's, 96 px at up to twice the pixel density
     // (the window's icon asks for 256 at most).
-    const bool ok = save(drawSplash(1152, 720), dir + "/splash_luxury_beach.png") &&
+    const bool ok = save(drawSplash(1152, 720), dir + "/splash_luxury_beach.jpg") &&
                     save(drawIcon(256), dir + "/nuv_icon.png");
     return ok ? 0 : 1;
 }

@@ -75,9 +75,15 @@ Item {
         height: 24
         scale: icon.size / 24
         transformOrigin: Item.TopLeft
-        // Multisampling smooths the strokes where the scene graph can do it.
+        // Drawn into a texture at twice the shown size and filtered down where
+        // the scene graph can: smooth strokes at every size, and no
+        // multisampled buffer with its resolve pass for each icon (with the
+        // software OpenGL of a machine without a graphics card, multisampling
+        // made the first frame markedly slower).
         layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-        layer.samples: 4
+        layer.smooth: true
+        layer.textureSize: Qt.size(Math.ceil(icon.size * 2 * Screen.devicePixelRatio),
+                                   Math.ceil(icon.size * 2 * Screen.devicePixelRatio))
 
         ShapePath {
             strokeColor: icon.color

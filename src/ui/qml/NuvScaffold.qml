@@ -57,7 +57,7 @@ Page {
 
     Image {
         anchors.fill: parent
-        source: "image://assets/splash_luxury_beach"
+        source: "image://assets/splash_luxury_beach.jpg"
         fillMode: Image.PreserveAspectCrop
         smooth: true
     }

@@ -62,9 +62,10 @@ bool AssetTextureFactory::holdsPixels() const {
 AssetImageProvider::AssetImageProvider() : QQuickImageProvider(QQuickImageProvider::Texture) {}
 
 QString AssetImageProvider::pathOf(const QString& id) {
-    static const QRegularExpression name(QStringLiteral("^[a-z0-9_]+$"));
+    static const QRegularExpression name(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-z0-9_]+\\.(png|jpg)")));
     if (!name.match(id).hasMatch()) return {};
-    return QStringLiteral(":/assets/images/%1.png").arg(id);
+    return QStringLiteral(":/assets/images/") + id;
 }
 
 QQuickTextureFactory* AssetImageProvider::requestTexture(const QString& id, QSize* size, const QSize& requestedSize) {

@@ -40,17 +40,17 @@ private:
     mutable QImage image_;
 };
 
-// "image://assets/<name>" is qrc:/assets/images/<name>.png (a name of lower-case
-// letters, digits and underscores) through AssetTextureFactory. Registered by
-// initQmlEngine().
+// "image://assets/<file>" is qrc:/assets/images/<file> (lower-case letters,
+// digits and underscores, then ".png" or ".jpg") through AssetTextureFactory.
+// Registered by initQmlEngine().
 class AssetImageProvider : public QQuickImageProvider {
 public:
     AssetImageProvider();
 
     QQuickTextureFactory* requestTexture(const QString& id, QSize* size, const QSize& requestedSize) override;
 
-    // The resource path of an image name, or an empty string for a name that
-    // is not one of ours.
+    // The resource path of an image's file name, or an empty string for a
+    // name that is not one of ours.
     static QString pathOf(const QString& id);
 };
 

@@ -53,21 +53,22 @@ std::unique_ptr<QQuickWindow> readyWindow() {
 }  // namespace
 
 TEST(AssetImages, OnlyOurOwnNamesReachAFile) {
-    EXPECT_EQ(AssetImageProvider::pathOf("splash_luxury_beach"), ":/assets/images/splash_luxury_beach.png");
-    EXPECT_EQ(AssetImageProvider::pathOf("nuv_icon"), ":/assets/images/nuv_icon.png");
-    for (const char* id : {"", "../nuv_icon", "images/nuv_icon", "Nuv_Icon", "nuv_icon.png", "nuv icon", "/etc/passwd"}) {
+    EXPECT_EQ(AssetImageProvider::pathOf("splash_luxury_beach.jpg"), ":/assets/images/splash_luxury_beach.jpg");
+    EXPECT_EQ(AssetImageProvider::pathOf("nuv_icon.png"), ":/assets/images/nuv_icon.png");
+    for (const char* id : {"", "nuv_icon", "../nuv_icon.png", "images/nuv_icon.png", "Nuv_Icon.png", "nuv_icon.svg",
+                           "nuv icon.png", "nuv_icon.png/", "nuv_icon.png\n", "/etc/passwd"}) {
         EXPECT_TRUE(AssetImageProvider::pathOf(id).isEmpty()) << id;
     }
     AssetImageProvider provider;
     QSize size;
-    EXPECT_EQ(provider.requestTexture("../nuv_icon", &size, {}), nullptr);
-    EXPECT_EQ(provider.requestTexture("no_such_image", &size, {}), nullptr);
+    EXPECT_EQ(provider.requestTexture("../nuv_icon.png", &size, {}), nullptr);
+    EXPECT_EQ(provider.requestTexture("no_such_image.png", &size, {}), nullptr);
 }
 
 TEST(AssetImages, TheTextureTakesThePixelsAndASecondOneDecodesAgain) {
     AssetImageProvider provider;
     QSize size;
-    std::unique_ptr<QQuickTextureFactory> asked(provider.requestTexture("splash_luxury_beach", &size, {}));
+    std::unique_ptr<QQuickTextureFactory> asked(provider.requestTexture("splash_luxury_beach.jpg", &size, {}));
     ASSERT_NE(asked, nullptr);
     auto* factory = static_cast<AssetTextureFactory*>(asked.get());
     EXPECT_EQ(size, kBackground);
@@ -91,7 +92,7 @@ TEST(AssetImages, TheTextureTakesThePixelsAndASecondOneDecodesAgain) {
 TEST(AssetImages, ARequestedSizeHoldsForTheDecodeAgainToo) {
     AssetImageProvider provider;
     QSize size;
-    std::unique_ptr<QQuickTextureFactory> asked(provider.requestTexture("nuv_icon", &size, QSize(64, 64)));
+    std::unique_ptr<QQuickTextureFactory> asked(provider.requestTexture("nuv_icon.png", &size, QSize(64, 64)));
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(size, QSize(64, 64));
     auto window = readyWindow();
@@ -109,7 +110,7 @@ TEST(AssetImages, AQmlImageLoadsThroughTheEngine) {
 import QtQuick
 Window {
     width: 320; height: 240; visible: true
-    Image { objectName: "background"; anchors.fill: parent; source: "image://assets/splash_luxury_beach"
+    Image { objectName: "background"; anchors.fill: parent; source: "image://assets/splash_luxury_beach.jpg"
             fillMode: Image.PreserveAspectCrop }
 }
 )",

@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -76,10 +77,14 @@ Options parseOptions(const QGuiApplication& app) {
 }
 
 // Runs `then` once, on the UI thread, when the window's first frame is out.
+// The render thread can swap several frames before the UI thread takes the
+// first queued call, so the calls already queued are let go by the flag.
 void afterFirstFrame(QQuickWindow& window, std::function<void()> then) {
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, then] {
+    auto done = std::make_shared<bool>(false);
+    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, done, then] {
         QObject::disconnect(*connection);
+        if (std::exchange(*done, true)) return;
         then();
     });
 }

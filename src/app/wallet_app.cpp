@@ -71,10 +71,11 @@ QCoro::Task<> WalletApp::start() {
         co_return;
     }
     // The stored state is read first; while the key ring answers, the UI
-    // thread builds the (still hidden) window.
+    // thread builds the (still hidden) window, taking the key ring's replies
+    // whenever it waits for the engine's loader thread.
     QCoro::Task<std::optional<StartupFailure>> loading = loadWalletState(store_, keyStore_, accounts_, history_);
     ui::initQmlEngine(engine_);
-    QQuickWindow* window = shell_.load(engine_);
+    QQuickWindow* window = co_await shell_.loadWhileEventsRun(engine_);
     failure_ = co_await std::move(loading);
     if (!failure_) {
         // The connection provider is made when a screen first asks for it.

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 
+#include <QCoroSignal>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -23,8 +24,28 @@ Shell::~Shell() {
     window_.reset();
 }
 
+namespace {
+
+const QUrl& mainQml() {
+    static const QUrl url(QStringLiteral("qrc:/NuvWallet/qml/Main.qml"));
+    return url;
+}
+
+}  // namespace
+
 QQuickWindow* Shell::load(QQmlEngine& engine) {
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/NuvWallet/qml/Main.qml")));
+    QQmlComponent component(&engine, mainQml());
+    return create(component);
+}
+
+QCoro::Task<QQuickWindow*> Shell::loadWhileEventsRun(QQmlEngine& engine) {
+    QQmlComponent component(&engine);
+    component.loadUrl(mainQml(), QQmlComponent::Asynchronous);
+    while (component.isLoading()) co_await qCoro(&component, &QQmlComponent::statusChanged);
+    co_return create(component);
+}
+
+QQuickWindow* Shell::create(QQmlComponent& component) {
     // Qt 6.4 crashes when an unready component is asked for an object.
     if (!component.isReady()) {
         throw StateError("The main window failed to load: " + component.errorString().toStdString());

@@ -7,12 +7,14 @@
 #include "ui/quick/quick_dialog_presenter.h"
 #include "ui/quick/quick_stack_view.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 
 #include <memory>
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
+class QQmlComponent;
 class QQmlEngine;
 
 namespace nuv::platform {
@@ -48,6 +50,9 @@ public:
     // is not shown yet. The engine must outlive the shell. Throws
     // nuv::StateError when Main.qml does not load.
     QQuickWindow* load(QQmlEngine& engine);
+    // The same, with the event loop running while the engine's loader thread
+    // reads and compiles the types (a key ring answer, say, is taken then).
+    QCoro::Task<QQuickWindow*> loadWhileEventsRun(QQmlEngine& engine);
     // Attaches to a window that holds a NuvStackView named "navigationStack".
     void attach(QQuickWindow& window);
 
@@ -58,6 +63,7 @@ public:
     QQuickWindow* window() const { return window_.get(); }
 
 private:
+    QQuickWindow* create(QQmlComponent& component);
     Navigator* navigatorObject() { return &navigator_; }
     SnackBarMessenger* messengerObject() { return &messenger_; }
 

@@ -246,4 +246,22 @@ TEST_F(QuickShell, EscapeCancelsTheDialogsThatATapOutsideDoesNotClose) {
     }
 }
 
+// The start-up's way in: the same window, loaded with the event loop running
+// (a fresh engine, so its types are read and compiled again).
+TEST(QuickShellLoading, LoadingWhileEventsRunGivesTheSameWindow) {
+    nuv::test::DrainPostedEvents drain;
+    nuv::test::FakeClock clock;
+    QQmlEngine engine;
+    nuv::ui::Shell shell{clock};
+    nuv::ui::initQmlEngine(engine);
+    QQuickWindow* window = runTask(shell.loadWhileEventsRun(engine));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(shell.window(), window);
+    EXPECT_FALSE(window->isVisible());
+    QQuickItem* stack = window->findChild<QQuickItem*>("navigationStack");
+    ASSERT_NE(stack, nullptr);
+    shell.navigator().resetTo(std::make_unique<ScreenState>("qml/StartupPage.qml"));
+    EXPECT_EQ(stack->property("depth").toInt(), 1);
+}
+
 }  // namespace quick_shell_test

@@ -22,21 +22,13 @@
 namespace asset_images_test {
 
 using namespace std::chrono_literals;
-using nuv::test::spinFor;
+using nuv::test::waitUntil;
 using nuv::ui::AssetImageProvider;
 using nuv::ui::AssetTextureFactory;
 
 namespace {
 
 const QSize kBackground(1152, 720);
-
-bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
-    for (auto waited = 0ms; waited < limit; waited += 10ms) {
-        if (condition()) return true;
-        spinFor(10ms);
-    }
-    return condition();
-}
 
 // A shown window whose scene graph is ready to make textures.
 std::unique_ptr<QQuickWindow> readyWindow() {
@@ -45,7 +37,7 @@ std::unique_ptr<QQuickWindow> readyWindow() {
     bool drawn = false;
     QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&drawn] { drawn = true; });
     window->show();
-    EXPECT_TRUE(spinUntil([&] { return drawn && window->isSceneGraphInitialized(); }));
+    EXPECT_TRUE(waitUntil([&] { return drawn && window->isSceneGraphInitialized(); }, 5s));
     QObject::disconnect(window.get(), &QQuickWindow::frameSwapped, nullptr, nullptr);
     return window;
 }
@@ -120,7 +112,7 @@ Window {
     auto* image = root->findChild<QQuickItem*>("background");
     ASSERT_NE(image, nullptr);
     // Image.Ready is 1.
-    ASSERT_TRUE(spinUntil([&] { return image->property("status").toInt() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return image->property("status").toInt() == 1; }, 5s));
     EXPECT_EQ(image->property("sourceSize").toSize(), kBackground);
 }
 

@@ -53,11 +53,7 @@ QObject* findByProperty(QObject* root, const char* name, const QVariant& value) 
 
 // Spins until the condition holds or the time is up.
 bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 3s) {
-    for (auto waited = 0ms; waited < limit; waited += 10ms) {
-        if (condition()) return true;
-        spinFor(10ms);
-    }
-    return condition();
+    return nuv::test::waitUntil(condition, limit);
 }
 
 class QuickShell : public ::testing::Test {

@@ -8,12 +8,16 @@
 // Also the workspace's first refresh (the connection's health check, the
 // runtime probe, the journal's start-up reconciliation and load, the five
 // loads, the finalized event reconciliation) beside the bare round trips of
-// the same requests in the same order and grouping.
+// the same requests in the same order and grouping; and the refreshes of one
+// workspace over the encrypted file store with 1 MB more in it, beside the
+// same bare round trips, the two alternating pair by pair, with how many of
+// those refreshes rewrote the store's file (target: none, nothing changes).
 //
 // Starts its own devnode (tools/devnode, needs Node.js and its npm packages).
 
 #include "nuv/nuv.h"
 #include "platform/clock.h"
+#include "platform/encrypted_file_store.h"
 #include "platform/secure_store.h"
 #include "predictions/reconciliation.h"
 #include "wallet/account_manager.h"
@@ -27,6 +31,8 @@
 #include "support/run_task.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -313,6 +319,86 @@ void BM_BareRefreshRoundTrips(benchmark::State& state) {
 }
 BENCHMARK(BM_BareRefreshRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
 
+// ---- refreshes over the encrypted file store ----------------------------------
+
+// The nonce of the store's file: every write of the file draws a new one.
+QByteArray fileNonce(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.read(20).mid(8);
+}
+
+std::vector<std::string> fileStoreSummaries;
+
+void BM_RefreshOverFileStoreBesideBare(benchmark::State& bench) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("store.bin");
+    platform::MemoryKeyProvider keys;
+    platform::EncryptedFileSecureStore store(path, keys);
+    test::runTask(store.open());
+    test::runTask(store.write("bench_extra", std::string(1 << 20, 'x')));
+    EngineState engine;
+    wallet::AccountManager accounts(store, platform::SystemClock::instance());
+    test::runTask(accounts.addAccount("bottom drive obey lake curtain smoke basket hold race lonely fit walk", "Dev"),
+                  30s);
+    ShownHost host;
+    workspace::Phase6bWorkspaceScreenState state(
+        workspace::Phase6bWorkspaceServices{store, platform::SystemClock::instance(), engine, *node->provider,
+                                            accounts, workspace::engineChainReads(node->provider->endpoint())},
+        host);
+    // The first one stores the journal's empty envelope.
+    test::runTask(state.refresh(), 120s);
+    if (!state.dataLoaded()) throw std::runtime_error("refresh failed: " + state.bannerMessage().value_or("?"));
+
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::vector<double> refreshMs, bareMs;
+    int rewrites = 0;
+    QByteArray nonce = fileNonce(path);
+    std::int64_t n = 0;
+    for (auto _ : bench) {
+        const auto timeRefresh = [&] {
+            const auto start = Clock::now();
+            test::runTask(state.refresh(), 120s);
+            refreshMs.push_back(ms(Clock::now() - start));
+            const QByteArray now = fileNonce(path);
+            if (now != nonce) ++rewrites;
+            nonce = now;
+        };
+        const auto timeBare = [&] {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(test::runTask(bareRefresh(node->client.get(), *node), 120s));
+            bareMs.push_back(ms(Clock::now() - start));
+        };
+        if (n++ % 2 == 0) {
+            timeRefresh();
+            timeBare();
+        } else {
+            timeBare();
+            timeRefresh();
+        }
+    }
+    const auto minMedian = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const std::size_t mid = v.size() / 2;
+        return std::pair{v.front(), v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2};
+    };
+    const auto [rMin, rMedian] = minMedian(refreshMs);
+    const auto [bMin, bMedian] = minMedian(bareMs);
+    bench.counters["refresh_median_ms"] = rMedian;
+    bench.counters["bare_median_ms"] = bMedian;
+    bench.counters["file_rewrites"] = rewrites;
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "refresh over the file store with 1 MB more: %.2f / %.2f ms, bare round trips %.2f / %.2f ms "
+                  "(min / median of %lld each); ratio of medians %.2fx; the file rewritten by %d of %lld refreshes "
+                  "(target: none)",
+                  rMin, rMedian, bMin, bMedian, static_cast<long long>(n), rMedian / bMedian, rewrites,
+                  static_cast<long long>(n));
+    fileStoreSummaries.emplace_back(line);
+}
+BENCHMARK(BM_RefreshOverFileStoreBesideBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
 // The console table, then the ratio of the two.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -344,6 +430,7 @@ public:
             std::printf("workspace first refresh %.2f ms, bare round trips %.2f ms, ratio %.2fx (target at most 1.5x)\n",
                         *refresh, *bareRefresh, *refresh / *bareRefresh);
         }
+        for (const std::string& line : fileStoreSummaries) std::printf("%s\n", line.c_str());
     }
 
 private:

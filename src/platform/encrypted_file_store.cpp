@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <span>
 #include <system_error>
 
 #ifdef Q_OS_WIN
@@ -102,16 +105,68 @@ detail::StoreValues unseal(const crypto::SecretBytes& key, const QByteArray& raw
     return std::move(*values);
 }
 
-QByteArray seal(const crypto::SecretBytes& key, const detail::StoreValues& values) {
-    const crypto::SecretBytes plain = detail::encodeStoreText(values);
-    const Bytes nonce = crypto::randomBytes(crypto::kAesGcmNonceSize);
-    const Bytes sealed = crypto::aesGcmEncrypt(key.view(), nonce, plain.view(), ByteView(kMagic, sizeof kMagic));
-    QByteArray out;
-    out.reserve(qsizetype(kHeaderSize + sealed.size()));
-    out.append(reinterpret_cast<const char*>(kMagic), sizeof kMagic);
-    out.append(reinterpret_cast<const char*>(nonce.data()), qsizetype(nonce.size()));
-    out.append(reinterpret_cast<const char*>(sealed.data()), qsizetype(sealed.size()));
+// A write's entries by key (a key given twice keeps its last value): the
+// new value, or none to erase.
+using Changes = std::map<std::string_view, std::optional<std::string>*>;
+
+bool changesAnything(const detail::StoreValues& values, const Changes& changes) {
+    for (const auto& [key, value] : changes) {
+        const auto it = values.map().find(std::string(key));
+        const bool stored = it != values.map().end();
+        if (value->has_value() != stored || (stored && it->second != **value)) return true;
+    }
+    return false;
+}
+
+// The members of the file's text as the changes leave them, in key order:
+// the stored ones, each changed key's new one from `fresh`.
+std::vector<std::string_view> membersAfter(const detail::StoreValues& members, const Changes& changes,
+                                           const detail::StoreValues& fresh) {
+    std::vector<std::string_view> out;
+    out.reserve(members.map().size() + changes.size());
+    auto m = members.map().begin();
+    const auto mEnd = members.map().end();
+    for (const auto& [key, value] : changes) {
+        for (; m != mEnd && std::string_view(m->first) < key; ++m) out.emplace_back(m->second);
+        if (m != mEnd && std::string_view(m->first) == key) ++m;  // replaced or erased
+        if (*value) out.emplace_back(fresh.map().at(std::string(key)));
+    }
+    for (; m != mEnd; ++m) out.emplace_back(m->second);
     return out;
+}
+
+// The file's bytes for those members, at the start of `buffer` (made larger
+// when it is too small): the text is written in its place and encrypted
+// there, so once this returns the buffer holds nothing secret.
+ByteView seal(const crypto::SecretBytes& key, const std::vector<std::string_view>& members,
+              crypto::SecretBytes& buffer) {
+    std::size_t textSize = 2 + (members.empty() ? 0 : members.size() - 1);
+    for (const std::string_view member : members) textSize += member.size();
+    const std::size_t fileSize = kHeaderSize + textSize + crypto::kAesGcmTagSize;
+    // A quarter more, so that a value growing a little does not allocate again.
+    if (buffer.size() < fileSize) buffer = crypto::SecretBytes(fileSize + fileSize / 4);
+    std::uint8_t* file = buffer.data();
+    std::copy(std::begin(kMagic), std::end(kMagic), file);
+    const std::span nonce(file + sizeof kMagic, crypto::kAesGcmNonceSize);
+    crypto::fillRandom(nonce);
+    const std::span text(file + kHeaderSize, textSize);
+    std::uint8_t* p = text.data();
+    *p++ = '{';
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i > 0) *p++ = ',';
+        std::memcpy(p, members[i].data(), members[i].size());
+        p += members[i].size();
+    }
+    *p = '}';
+    try {
+        const auto tag = crypto::aesGcmEncryptInPlace(key.view(), ByteView(nonce.data(), nonce.size()), text,
+                                                      ByteView(kMagic, sizeof kMagic));
+        std::copy(tag.begin(), tag.end(), text.data() + textSize);
+    } catch (...) {
+        crypto::wipe(text.data(), text.size());
+        throw;
+    }
+    return ByteView(file, fileSize);
 }
 
 }  // namespace
@@ -120,6 +175,13 @@ EncryptedFileSecureStore::EncryptedFileSecureStore(QString filePath, StoreKeyPro
     : path_(std::move(filePath)), keys_(keys) {}
 
 EncryptedFileSecureStore::~EncryptedFileSecureStore() = default;
+
+EncryptedFileSecureStore::FileStamp EncryptedFileSecureStore::stampOf(ByteView file) {
+    const auto bytes = [](ByteView part) {
+        return QByteArray(reinterpret_cast<const char*>(part.data()), qsizetype(part.size()));
+    };
+    return FileStamp{qint64(file.size()), bytes(file.first(kHeaderSize)), bytes(file.last(crypto::kAesGcmTagSize))};
+}
 
 QString EncryptedFileSecureStore::defaultFilePath() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("secure_store.bin");
@@ -159,8 +221,9 @@ QCoro::Task<> EncryptedFileSecureStore::open() {
             key = std::move(fresh);
         }
         key_ = std::move(*key);
-        sealed_.clear();
-        fileExists_ = false;
+        values_ = detail::StoreValues();
+        members_ = detail::StoreValues();
+        stamp_.reset();
         opened_ = true;
         co_return;
     }
@@ -174,13 +237,17 @@ QCoro::Task<> EncryptedFileSecureStore::open() {
     if (!file.open(QIODevice::ReadOnly)) {
         throw StateError("The wallet's secure store file cannot be read: " + file.errorString().toStdString());
     }
-    QByteArray raw = file.readAll();
+    const QByteArray raw = file.readAll();
     file.close();
-    unseal(*key, raw);  // the whole file must be readable before anything uses it
+    values_ = unseal(*key, raw);  // the whole file must be readable before anything uses it
+    members_ = detail::StoreValues();
+    for (const auto& [k, v] : values_.map()) {
+        std::optional<std::string> member = detail::encodeStoreMember(k, v);
+        members_.set(k, member);
+    }
     restrictToOwner(path_, false);
     key_ = std::move(*key);
-    sealed_ = std::move(raw);
-    fileExists_ = true;
+    stamp_ = stampOf(ByteView(reinterpret_cast<const std::uint8_t*>(raw.constData()), std::size_t(raw.size())));
     opened_ = true;
 }
 
@@ -190,38 +257,62 @@ void EncryptedFileSecureStore::requireOpen() const {
 
 QCoro::Task<std::optional<std::string>> EncryptedFileSecureStore::read(std::string key) {
     requireOpen();
-    if (!fileExists_) co_return std::nullopt;
-    const detail::StoreValues values = unseal(key_, sealed_);
-    const auto it = values.map().find(key);
-    if (it == values.map().end()) co_return std::nullopt;
+    const auto it = values_.map().find(key);
+    if (it == values_.map().end()) co_return std::nullopt;
     co_return std::optional<std::string>(it->second);
 }
 
 QCoro::Task<> EncryptedFileSecureStore::writeAll(std::vector<StoreEntry> entries) {
     requireOpen();
-    detail::StoreValues next = fileExists_ ? unseal(key_, sealed_) : detail::StoreValues();
-    for (auto& [k, v] : entries) next.set(k, v);
-    QByteArray sealed = seal(key_, next);
-    persist(sealed);
-    sealed_ = std::move(sealed);
-    fileExists_ = true;
+    // What memory does not take over is wiped here, however the write ends.
+    const auto wipeGiven = qScopeGuard([&entries] {
+        for (auto& entry : entries) {
+            if (entry.second) crypto::wipe(*entry.second);
+        }
+    });
+    Changes changes;
+    for (auto& [k, v] : entries) changes[k] = &v;
+    if (!changesAnything(values_, changes)) co_return;
+    // The new values' members, encoded once: the stored ones are reused.
+    detail::StoreValues fresh;
+    for (auto& [k, v] : changes) {
+        if (!*v) continue;
+        std::optional<std::string> member = detail::encodeStoreMember(k, **v);
+        fresh.set(std::string(k), member);
+    }
+    persist(seal(key_, membersAfter(members_, changes, fresh), fileBuffer_));
+    // Stored: memory takes what the file now holds.
+    for (auto& [k, v] : changes) {
+        const std::string key(k);
+        std::optional<std::string> member;
+        if (*v) member = std::move(fresh.map().at(key));
+        members_.set(key, member);
+        values_.set(key, *v);
+    }
     co_return;
 }
 
 void EncryptedFileSecureStore::requireUnchanged() const {
     QFile current(path_);
     if (!current.exists()) {
-        if (fileExists_) throw SecureStoreWriteError::changedOutside();
+        if (stamp_) throw SecureStoreWriteError::changedOutside();
         return;
     }
-    if (!fileExists_) throw SecureStoreWriteError::changedOutside();
+    if (!stamp_) throw SecureStoreWriteError::changedOutside();
     if (!current.open(QIODevice::ReadOnly)) {
         throw writeFailure(0, "its file cannot be read: " + current.errorString());
     }
-    if (current.readAll() != sealed_) throw SecureStoreWriteError::changedOutside();
+    const qint64 size = current.size();
+    if (size != stamp_->size) throw SecureStoreWriteError::changedOutside();
+    FileStamp now{size, current.read(qint64(kHeaderSize)), {}};
+    if (!current.seek(size - qint64(crypto::kAesGcmTagSize))) {
+        throw writeFailure(0, "its file cannot be read: " + current.errorString());
+    }
+    now.tag = current.read(qint64(crypto::kAesGcmTagSize));
+    if (now != *stamp_) throw SecureStoreWriteError::changedOutside();
 }
 
-void EncryptedFileSecureStore::persist(const QByteArray& sealed) {
+void EncryptedFileSecureStore::persist(ByteView sealed) {
     const QString folder = QFileInfo(path_).absolutePath();
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder)) {
@@ -247,7 +338,9 @@ void EncryptedFileSecureStore::persist(const QByteArray& sealed) {
         return writeFailure(error, detail);
     };
     errno = 0;
-    if (out.write(sealed) != sealed.size()) throw fail(errno, out.errorString());
+    if (out.write(reinterpret_cast<const char*>(sealed.data()), qint64(sealed.size())) != qint64(sealed.size())) {
+        throw fail(errno, out.errorString());
+    }
     if (!syncToDisk(out)) throw fail(errno, QString::fromLocal8Bit(std::strerror(errno)));
     out.close();
     try {
@@ -264,6 +357,7 @@ void EncryptedFileSecureStore::persist(const QByteArray& sealed) {
         throw writeFailure(renamed.value(), QString::fromStdString(renamed.message()));
     }
     syncFolder(folder);
+    stamp_ = stampOf(sealed);
 }
 
 QCoro::Task<std::optional<crypto::SecretBytes>> MemoryKeyProvider::readKey() {

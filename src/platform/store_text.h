@@ -36,8 +36,14 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-// The JSON text of the values. Throws nuv::ArgumentError when a key or a value
-// is not valid UTF-8 (JSON text cannot hold it).
+// One member of that text: the key and the value as JSON strings with a
+// colon between, e.g. "pin_salt":"c2FsdA==". Made in a string of its exact
+// size. Throws nuv::ArgumentError when the key or the value is not valid
+// UTF-8 (JSON text cannot hold it).
+std::string encodeStoreMember(std::string_view key, std::string_view value);
+
+// The JSON text of the values: their members in key order, with commas
+// between, in braces. Throws as encodeStoreMember does.
 crypto::SecretBytes encodeStoreText(const StoreValues& values);
 
 // The values of such a text; nothing when it is not a JSON object of string

@@ -38,10 +38,14 @@ export function runBench (program, args = [], env = {}) {
   const dir = mkdtempSync(path.join(os.tmpdir(), 'nuv-compare-'));
   try {
     const out = path.join(dir, 'bench.json');
+    // Its own report (and the machine description on stderr) only when it fails.
     const run = spawnSync(program, [...args, `--benchmark_min_time=${secondsPerRound}`,
       `--benchmark_out=${out}`, '--benchmark_out_format=json'],
-    { env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'inherit'] });
-    if (run.status !== 0) throw new Error(`${path.basename(program)} failed (${run.status ?? run.signal})`);
+    { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 1 << 24 });
+    if (run.status !== 0) {
+      process.stderr.write(`${run.stdout}${run.stderr}`);
+      throw new Error(`${path.basename(program)} failed (${run.status ?? run.signal})`);
+    }
     const figures = {};
     for (const b of JSON.parse(readFileSync(out, 'utf8')).benchmarks) figures[b.name] = toMicros(b);
     return figures;

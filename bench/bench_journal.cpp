@@ -230,7 +230,7 @@ BENCHMARK(BM_JournalUpsertBesideBareWrite)
     ->Args({100, 1 << 20})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(40);
+    ->Iterations(100);
 
 // The journal's own share of an upsert, without the store. Decoding is what a
 // read costs when the stored text is not the one this process last saw (the

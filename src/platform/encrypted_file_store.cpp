@@ -118,30 +118,49 @@ bool changesAnything(const detail::StoreValues& values, const Changes& changes) 
     return false;
 }
 
-// The members of the file's text as the changes leave them, in key order:
-// the stored ones, each changed key's new one from `fresh`.
-std::vector<std::string_view> membersAfter(const detail::StoreValues& members, const Changes& changes,
-                                           const detail::StoreValues& fresh) {
-    std::vector<std::string_view> out;
-    out.reserve(members.map().size() + changes.size());
-    auto m = members.map().begin();
-    const auto mEnd = members.map().end();
+// One member of the file's text as a write leaves it: its key and value, and
+// its encoded form when the store keeps it.
+struct Member {
+    std::string_view key, value;
+    const std::string* encoded;
+};
+
+// The members as the changes leave the values, in key order; only unchanged
+// values take their kept encoded form.
+std::vector<Member> membersAfter(const detail::StoreValues& values, const detail::StoreValues& encoded,
+                                 const Changes& changes) {
+    std::vector<Member> out;
+    out.reserve(values.map().size() + changes.size());
+    const auto unchanged = [&](const auto& entry) {
+        const auto kept = encoded.map().find(entry.first);
+        out.push_back({entry.first, entry.second, kept == encoded.map().end() ? nullptr : &kept->second});
+    };
+    auto v = values.map().begin();
+    const auto vEnd = values.map().end();
     for (const auto& [key, value] : changes) {
-        for (; m != mEnd && std::string_view(m->first) < key; ++m) out.emplace_back(m->second);
-        if (m != mEnd && std::string_view(m->first) == key) ++m;  // replaced or erased
-        if (*value) out.emplace_back(fresh.map().at(std::string(key)));
+        for (; v != vEnd && std::string_view(v->first) < key; ++v) unchanged(*v);
+        if (v != vEnd && std::string_view(v->first) == key) ++v;  // replaced or erased
+        if (*value) out.push_back({key, **value, nullptr});
     }
-    for (; m != mEnd; ++m) out.emplace_back(m->second);
+    for (; v != vEnd; ++v) unchanged(*v);
     return out;
 }
 
 // The file's bytes for those members, at the start of `buffer` (made larger
 // when it is too small): the text is written in its place and encrypted
-// there, so once this returns the buffer holds nothing secret.
-ByteView seal(const crypto::SecretBytes& key, const std::vector<std::string_view>& members,
-              crypto::SecretBytes& buffer) {
+// there, so once this returns the buffer holds nothing secret. A member is
+// encoded from its value unless its encoded form is kept; `encodedOne` is
+// called with each one encoded here, before the encryption.
+template <class EncodedOne>
+ByteView seal(const crypto::SecretBytes& key, const std::vector<Member>& members, crypto::SecretBytes& buffer,
+              EncodedOne&& encodedOne) {
+    std::vector<std::size_t> sizes;
+    sizes.reserve(members.size());
     std::size_t textSize = 2 + (members.empty() ? 0 : members.size() - 1);
-    for (const std::string_view member : members) textSize += member.size();
+    for (const Member& m : members) {
+        sizes.push_back(m.encoded ? m.encoded->size() : detail::storeMemberSize(m.key, m.value));
+        textSize += sizes.back();
+    }
     const std::size_t fileSize = kHeaderSize + textSize + crypto::kAesGcmTagSize;
     // A quarter more, so that a value growing a little does not allocate again.
     if (buffer.size() < fileSize) buffer = crypto::SecretBytes(fileSize + fileSize / 4);
@@ -150,15 +169,21 @@ ByteView seal(const crypto::SecretBytes& key, const std::vector<std::string_view
     const std::span nonce(file + sizeof kMagic, crypto::kAesGcmNonceSize);
     crypto::fillRandom(nonce);
     const std::span text(file + kHeaderSize, textSize);
-    std::uint8_t* p = text.data();
-    *p++ = '{';
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (i > 0) *p++ = ',';
-        std::memcpy(p, members[i].data(), members[i].size());
-        p += members[i].size();
-    }
-    *p = '}';
     try {
+        std::uint8_t* p = text.data();
+        *p++ = '{';
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (i > 0) *p++ = ',';
+            const Member& m = members[i];
+            if (m.encoded) {
+                std::memcpy(p, m.encoded->data(), sizes[i]);
+            } else {
+                detail::writeStoreMember(p, m.key, m.value);
+                encodedOne(m, std::string_view(reinterpret_cast<const char*>(p), sizes[i]));
+            }
+            p += sizes[i];
+        }
+        *p = '}';
         const auto tag = crypto::aesGcmEncryptInPlace(key.view(), ByteView(nonce.data(), nonce.size()), text,
                                                       ByteView(kMagic, sizeof kMagic));
         std::copy(tag.begin(), tag.end(), text.data() + textSize);
@@ -241,10 +266,6 @@ QCoro::Task<> EncryptedFileSecureStore::open() {
     file.close();
     values_ = unseal(*key, raw);  // the whole file must be readable before anything uses it
     members_ = detail::StoreValues();
-    for (const auto& [k, v] : values_.map()) {
-        std::optional<std::string> member = detail::encodeStoreMember(k, v);
-        members_.set(k, member);
-    }
     restrictToOwner(path_, false);
     key_ = std::move(*key);
     stamp_ = stampOf(ByteView(reinterpret_cast<const std::uint8_t*>(raw.constData()), std::size_t(raw.size())));
@@ -273,20 +294,20 @@ QCoro::Task<> EncryptedFileSecureStore::writeAll(std::vector<StoreEntry> entries
     Changes changes;
     for (auto& [k, v] : entries) changes[k] = &v;
     if (!changesAnything(values_, changes)) co_return;
-    // The new values' members, encoded once: the stored ones are reused.
-    detail::StoreValues fresh;
-    for (auto& [k, v] : changes) {
-        if (!*v) continue;
-        std::optional<std::string> member = detail::encodeStoreMember(k, **v);
-        fresh.set(std::string(k), member);
-    }
-    persist(seal(key_, membersAfter(members_, changes, fresh), fileBuffer_));
+    // An unchanged value's encoded member is kept once it was made, so that a
+    // value that stays (a large checkpoint) is encoded once, while one that
+    // changes with every write (the journal) goes straight into the file.
+    const auto keep = [this, &changes](const Member& m, std::string_view encoded) {
+        if (changes.find(m.key) != changes.end()) return;
+        std::optional<std::string> copy{std::in_place, encoded};
+        members_.set(std::string(m.key), copy);
+    };
+    persist(seal(key_, membersAfter(values_, members_, changes), fileBuffer_, keep));
     // Stored: memory takes what the file now holds.
     for (auto& [k, v] : changes) {
         const std::string key(k);
-        std::optional<std::string> member;
-        if (*v) member = std::move(fresh.map().at(key));
-        members_.set(key, member);
+        std::optional<std::string> none;
+        members_.set(key, none);
         values_.set(key, *v);
     }
     co_return;

@@ -26,8 +26,8 @@ public:
 // StoreKeyProvider.
 //
 // - open() reads and decrypts the file once; the values then stay in memory
-//   (in buffers wiped when the store goes, as is their encoded form that
-//   each write reuses), since one process per profile is guaranteed by the
+//   (in buffers wiped when the store goes, as is the encoded form of those
+//   that writes reuse), since one process per profile is guaranteed by the
 //   profile lock: a read touches no file.
 // - A write that leaves every value as it is writes nothing. Any other write
 //   encrypts the whole content once and replaces the file atomically: it goes
@@ -84,8 +84,8 @@ private:
     StoreKeyProvider& keys_;
     crypto::SecretBytes key_;
     detail::StoreValues values_;
-    // Each value's member of the file's text ("key":"value" in JSON), kept
-    // so that a write encodes only what it changes.
+    // The encoded members of the file's text ("key":"value" in JSON) of
+    // values that a write left as they were, for the next write to reuse.
     detail::StoreValues members_;
     std::optional<FileStamp> stamp_;  // none while there is no file
     // Where each write builds the file's bytes, kept for the next one (a

@@ -299,15 +299,22 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-std::string encodeStoreMember(std::string_view key, std::string_view value) {
+std::size_t storeMemberSize(std::string_view key, std::string_view value) {
     if (!isValidUtf8(key) || !isValidUtf8(value)) {
         throw ArgumentError("A secure-store key or value is not valid UTF-8 text.");
     }
-    std::string member(encodedSize(key) + 1 + encodedSize(value), '\0');
-    auto* out = reinterpret_cast<std::uint8_t*>(member.data());
+    return encodedSize(key) + 1 + encodedSize(value);
+}
+
+std::uint8_t* writeStoreMember(std::uint8_t* out, std::string_view key, std::string_view value) {
     out = writeString(out, key);
     *out++ = ':';
-    writeString(out, value);
+    return writeString(out, value);
+}
+
+std::string encodeStoreMember(std::string_view key, std::string_view value) {
+    std::string member(storeMemberSize(key, value), '\0');
+    writeStoreMember(reinterpret_cast<std::uint8_t*>(member.data()), key, value);
     return member;
 }
 

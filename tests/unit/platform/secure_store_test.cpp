@@ -185,6 +185,43 @@ TEST_F(EncryptedFileStoreTest, FailedWriteChangesNothingInMemory) {
     EXPECT_EQ(runTask(again.read("b")), "3");
 }
 
+// Writes one after another, each read back by a fresh store: a value that
+// stays (whose encoded form later writes reuse) and one that changes, with a
+// write that fails in between (its rename is blocked).
+TEST_F(EncryptedFileStoreTest, EachWriteStoresTheValuesAsTheyAreThen) {
+    const QString path = dir.filePath("store.bin");
+    EncryptedFileSecureStore store(path, keys);
+    runTask(store.open());
+    struct Step {
+        std::vector<StoreEntry> entries;
+        bool fails = false;
+    };
+    const Step steps[] = {
+        {{{"a", "1"}, {"b", "x"}}}, {{{"a", "2"}}}, {{{"b", "y"}}}, {{{"a", "3"}}, true},
+        {{{"b", "z\"q\""}}},          {{{"a", "4"}}}, {{{"b", std::nullopt}}}, {{{"a", "5"}, {"b", "w"}}},
+    };
+    std::map<std::string, std::optional<std::string>> expected;
+    for (const Step& step : steps) {
+        if (step.fails) {
+            const QByteArray stored = fileBytes();
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QDir().mkpath(path + "/blocker"));
+            EXPECT_THROW(runTask(store.writeAll(step.entries)), nuv::StateError);
+            ASSERT_TRUE(QDir(path).removeRecursively());
+            writeFileBytes(stored);
+        } else {
+            runTask(store.writeAll(step.entries));
+            for (const auto& [k, v] : step.entries) expected[k] = v;
+        }
+        EncryptedFileSecureStore again(path, keys);
+        runTask(again.open());
+        for (const auto& [k, v] : expected) {
+            EXPECT_EQ(runTask(store.read(k)), v) << k;
+            EXPECT_EQ(runTask(again.read(k)), v) << k;
+        }
+    }
+}
+
 // A write that leaves every value as it is writes nothing: the file keeps its
 // bytes (a rewrite would draw a new nonce) and no temporary is made; a write
 // with one change among them is stored whole.

@@ -314,15 +314,16 @@ QCoro::Task<> EncryptedFileSecureStore::writeAll(std::vector<StoreEntry> entries
 }
 
 void EncryptedFileSecureStore::requireUnchanged() const {
+    // Unbuffered: only the header and the tag are read.
     QFile current(path_);
-    if (!current.exists()) {
-        if (stamp_) throw SecureStoreWriteError::changedOutside();
-        return;
-    }
-    if (!stamp_) throw SecureStoreWriteError::changedOutside();
-    if (!current.open(QIODevice::ReadOnly)) {
+    if (!current.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (!current.exists()) {
+            if (stamp_) throw SecureStoreWriteError::changedOutside();
+            return;
+        }
         throw writeFailure(0, "its file cannot be read: " + current.errorString());
     }
+    if (!stamp_) throw SecureStoreWriteError::changedOutside();
     const qint64 size = current.size();
     if (size != stamp_->size) throw SecureStoreWriteError::changedOutside();
     FileStamp now{size, current.read(qint64(kHeaderSize)), {}};
@@ -335,7 +336,7 @@ void EncryptedFileSecureStore::requireUnchanged() const {
 
 void EncryptedFileSecureStore::persist(ByteView sealed) {
     const QString folder = QFileInfo(path_).absolutePath();
-    if (!QFileInfo(folder).isDir()) {
+    if (!stamp_ && !QFileInfo(folder).isDir()) {  // (a file there has its folder)
         if (!QDir().mkpath(folder)) {
             throw writeFailure(errno, "its folder " + folder + " cannot be made");
         }

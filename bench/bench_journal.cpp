@@ -3,10 +3,13 @@
 // same store size, the floor of any such write: AES-256-GCM of as many bytes
 // as the store's content, written to a temporary beside it, fsync, rename,
 // fsync of the folder. With 1 and with 100 records, and with 1 MB more in the
-// store (JSON text, as a session checkpoint is). The two sides alternate pair by pair (which goes first alternates
-// too), every upsert changes the stored journal, and each side's min and
-// median over the pairs are printed with their ratio (target: the upsert's
-// median within 1.2x the bare write's).
+// store (JSON text, as a session checkpoint is). The two sides alternate pair
+// by pair (which goes first alternates too) and every upsert changes the
+// stored journal. Printed: each side's min and median over the pairs, and the
+// ratio of each pair, its min and median (target: that median at most 1.2x);
+// a pair's two writes meet the disk in the same state, where the medians of
+// the two sides may fall on different sides of a disk that is now fast, now
+// slow.
 
 #include "platform/crypto/aes_gcm.h"
 #include "platform/crypto/random.h"
@@ -207,19 +210,19 @@ void BM_JournalUpsertBesideBareWrite(benchmark::State& state) {
         return;
     }
     const MinMedian u = minMedian(upsertMs), b = minMedian(bareMs);
-    state.counters["upsert_min_ms"] = u.min;
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < upsertMs.size(); ++i) ratios.push_back(upsertMs[i] / bareMs[i]);
+    const MinMedian r = minMedian(ratios);
     state.counters["upsert_median_ms"] = u.median;
-    state.counters["bare_min_ms"] = b.min;
     state.counters["bare_median_ms"] = b.median;
-    state.counters["ratio_median"] = u.median / b.median;
+    state.counters["pair_ratio_median"] = r.median;
     state.counters["store_kb"] = double(storeSize) / 1024.0;
-    char line[256];
+    char line[320];
     std::snprintf(line, sizeof line,
-                  "upsert, %3d record(s)%s: %6.2f / %6.2f ms; durable write %6.2f / %6.2f ms (min / median of %lld); "
-                  "ratio of medians %.2fx, of mins %.2fx (target at most 1.2x: %s)",
+                  "upsert, %3d record(s)%s: %6.2f / %6.2f ms; durable write %6.2f / %6.2f ms (min / median of %lld "
+                  "pairs); ratio of a pair %.2fx / %.2fx (target at most 1.2x: %s)",
                   count, extra > 0 ? ", +1 MB" : "       ", u.min, u.median, b.min, b.median,
-                  static_cast<long long>(n), u.median / b.median, u.min / b.min,
-                  u.median / b.median <= 1.2 ? "met" : "MISSED");
+                  static_cast<long long>(n), r.min, r.median, r.median <= 1.2 ? "met" : "MISSED");
     summaries.emplace_back(line);
 }
 BENCHMARK(BM_JournalUpsertBesideBareWrite)

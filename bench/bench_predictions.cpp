@@ -385,15 +385,18 @@ void BM_RefreshOverFileStoreBesideBare(benchmark::State& bench) {
     };
     const auto [rMin, rMedian] = minMedian(refreshMs);
     const auto [bMin, bMedian] = minMedian(bareMs);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < refreshMs.size(); ++i) ratios.push_back(refreshMs[i] / bareMs[i]);
+    const auto [pairMin, pairMedian] = minMedian(ratios);
     bench.counters["refresh_median_ms"] = rMedian;
     bench.counters["bare_median_ms"] = bMedian;
     bench.counters["file_rewrites"] = rewrites;
-    char line[320];
+    char line[360];
     std::snprintf(line, sizeof line,
                   "refresh over the file store with 1 MB more: %.2f / %.2f ms, bare round trips %.2f / %.2f ms "
-                  "(min / median of %lld each); ratio of medians %.2fx; the file rewritten by %d of %lld refreshes "
-                  "(target: none)",
-                  rMin, rMedian, bMin, bMedian, static_cast<long long>(n), rMedian / bMedian, rewrites,
+                  "(min / median of %lld pairs); ratio of a pair %.2fx / %.2fx; the file rewritten by %d of %lld "
+                  "refreshes (target: none)",
+                  rMin, rMedian, bMin, bMedian, static_cast<long long>(n), pairMin, pairMedian, rewrites,
                   static_cast<long long>(n));
     fileStoreSummaries.emplace_back(line);
 }

@@ -342,7 +342,6 @@ void EncryptedFileSecureStore::persist(ByteView sealed) {
         }
         restrictToOwner(folder, true);
     }
-    requireUnchanged();
 
     const Bytes random = crypto::randomBytes(kTemporaryRandomBytes);
     const QString temporary =
@@ -366,7 +365,7 @@ void EncryptedFileSecureStore::persist(ByteView sealed) {
     if (!syncToDisk(out)) throw fail(errno, QString::fromLocal8Bit(std::strerror(errno)));
     out.close();
     try {
-        requireUnchanged();  // once more, right before the file is replaced
+        requireUnchanged();  // right before the file is replaced
     } catch (...) {
         QFile::remove(temporary);
         throw;

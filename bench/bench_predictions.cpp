@@ -201,15 +201,27 @@ void BM_WorkspacePages(benchmark::State& state) {
     }
 }
 // Five repetitions each, interleaved, so that a busy moment of the machine
-// does not fall on one side only; the ratio is taken of the medians.
-BENCHMARK(BM_WorkspacePages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5);
+// does not fall on one side only; printed are the mins and the medians and
+// the ratio of the medians.
+double minOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+BENCHMARK(BM_WorkspacePages)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", minOf);
 
 void BM_BareRoundTrips(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(test::runTask(bareRoundTrips(node->client.get(), *node), 120s));
     }
 }
-BENCHMARK(BM_BareRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5);
+BENCHMARK(BM_BareRoundTrips)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", minOf);
 
 // ---- the workspace's first refresh ---------------------------------------------
 
@@ -310,14 +322,24 @@ QCoro::Task<std::size_t> bareRefresh(rpc::RpcClient* client, const Node& n) {
 void BM_WorkspaceFirstRefresh(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(firstRefresh(*node));
 }
-BENCHMARK(BM_WorkspaceFirstRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_WorkspaceFirstRefresh)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", minOf);
 
 void BM_BareRefreshRoundTrips(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(test::runTask(bareRefresh(node->client.get(), *node), 120s));
     }
 }
-BENCHMARK(BM_BareRefreshRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_BareRefreshRoundTrips)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", minOf);
 
 // ---- refreshes over the encrypted file store ----------------------------------
 
@@ -411,29 +433,30 @@ public:
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
-    // The medians when the run had repetitions, else the single figures.
+    // The mins and medians when the run had repetitions, else the single figures.
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto figure = [&](const std::string& name, const char* iterations) -> std::optional<double> {
-            for (const std::string& suffix : {std::string("/iterations:") + iterations + "/repeats:5/real_time_median",
-                                             std::string("/iterations:") + iterations + "/real_time"}) {
+        const auto figure = [&](const std::string& name, const char* iterations,
+                                const char* statistic) -> std::optional<double> {
+            for (const std::string& suffix :
+                 {std::string("/iterations:") + iterations + "/repeats:5/real_time_" + statistic,
+                  std::string("/iterations:") + iterations + "/real_time"}) {
                 if (const auto it = times_.find(name + suffix); it != times_.end()) return it->second;
             }
             return std::nullopt;
         };
-        const auto pages = figure("BM_WorkspacePages", "20");
-        const auto bare = figure("BM_BareRoundTrips", "20");
-        if (pages && bare && *bare > 0) {
-            std::printf("workspace pages %.2f ms, bare round trips %.2f ms, ratio %.2fx (target at most 1.3x)\n",
-                        *pages, *bare, *pages / *bare);
-        }
-        const auto refresh = figure("BM_WorkspaceFirstRefresh", "10");
-        const auto bareRefresh = figure("BM_BareRefreshRoundTrips", "10");
-        if (refresh && bareRefresh && *bareRefresh > 0) {
-            std::printf("workspace first refresh %.2f ms, bare round trips %.2f ms, ratio %.2fx (target at most 1.5x)\n",
-                        *refresh, *bareRefresh, *refresh / *bareRefresh);
-        }
-        for (const std::string& line : fileStoreSummaries) std::printf("%s\n", line.c_str());
+        const auto line = [&](const char* what, const char* ours, const char* bare, const char* iterations,
+                              const char* target) {
+            const auto oMin = figure(ours, iterations, "min"), oMedian = figure(ours, iterations, "median");
+            const auto bMin = figure(bare, iterations, "min"), bMedian = figure(bare, iterations, "median");
+            if (!oMin || !oMedian || !bMin || !bMedian || *bMedian <= 0) return;
+            std::printf("%s %.2f / %.2f ms, bare round trips %.2f / %.2f ms (min / median), ratio of the medians "
+                        "%.2fx (target at most %s)\n",
+                        what, *oMin, *oMedian, *bMin, *bMedian, *oMedian / *bMedian, target);
+        };
+        line("workspace pages", "BM_WorkspacePages", "BM_BareRoundTrips", "20", "1.3x");
+        line("workspace first refresh", "BM_WorkspaceFirstRefresh", "BM_BareRefreshRoundTrips", "10", "1.5x");
+        for (const std::string& summary : fileStoreSummaries) std::printf("%s\n", summary.c_str());
     }
 
 private:

@@ -82,7 +82,8 @@ std::array<std::uint8_t, kAesGcmTagSize> aesGcmEncryptInPlace(ByteView key, Byte
     std::array<std::uint8_t, kAesGcmTagSize> tag{};
     std::uint8_t spare[16];
     std::uint8_t* tail = data.empty() ? spare : data.data() + written;
-    if (EVP_EncryptFinal_ex(ctx.get(), tail, &length) != 1 || static_cast<std::size_t>(written + length) != data.size() ||
+    if (EVP_EncryptFinal_ex(ctx.get(), tail, &length) != 1 ||
+        static_cast<std::size_t>(written + length) != data.size() ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kAesGcmTagSize), tag.data()) != 1) {
         throw StateError("Encryption failed.");
     }

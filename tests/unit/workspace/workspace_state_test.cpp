@@ -132,7 +132,8 @@ TEST(WorkspaceStateTest, ARefreshThatChangesNothingWritesNothing) {
         EngineState engine;
         wallet::AccountManager accounts{store, clock};
         runTask(accounts.addAccount(kDevPhrase, "Main"));
-        for (TransactionLifecycleRecord record : c.stored) runTask(Phase6bTransactionJournal(store, engine).upsert(record));
+        Phase6bTransactionJournal journal(store, engine);
+        for (TransactionLifecycleRecord record : c.stored) runTask(journal.upsert(record));
         const auto provider = healthyProvider();
         FakeHost host;
         nuv::workspace::Phase6bWorkspaceScreenState state(

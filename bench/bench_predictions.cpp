@@ -204,24 +204,19 @@ void BM_WorkspacePages(benchmark::State& state) {
 // does not fall on one side only; printed are the mins and the medians and
 // the ratio of the medians.
 double minOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-BENCHMARK(BM_WorkspacePages)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(20)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", minOf);
+template <int iterations>
+void fiveRepetitions(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations)->Repetitions(5);
+    b->ComputeStatistics("min", minOf);
+}
+BENCHMARK(BM_WorkspacePages)->Apply(fiveRepetitions<20>);
 
 void BM_BareRoundTrips(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(test::runTask(bareRoundTrips(node->client.get(), *node), 120s));
     }
 }
-BENCHMARK(BM_BareRoundTrips)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(20)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", minOf);
+BENCHMARK(BM_BareRoundTrips)->Apply(fiveRepetitions<20>);
 
 // ---- the workspace's first refresh ---------------------------------------------
 
@@ -322,24 +317,14 @@ QCoro::Task<std::size_t> bareRefresh(rpc::RpcClient* client, const Node& n) {
 void BM_WorkspaceFirstRefresh(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(firstRefresh(*node));
 }
-BENCHMARK(BM_WorkspaceFirstRefresh)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", minOf);
+BENCHMARK(BM_WorkspaceFirstRefresh)->Apply(fiveRepetitions<10>);
 
 void BM_BareRefreshRoundTrips(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(test::runTask(bareRefresh(node->client.get(), *node), 120s));
     }
 }
-BENCHMARK(BM_BareRefreshRoundTrips)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", minOf);
+BENCHMARK(BM_BareRefreshRoundTrips)->Apply(fiveRepetitions<10>);
 
 // ---- refreshes over the encrypted file store ----------------------------------
 

@@ -8,12 +8,16 @@
 // Also the workspace's first refresh (the connection's health check, the
 // runtime probe, the journal's start-up reconciliation and load, the five
 // loads, the finalized event reconciliation) beside the bare round trips of
-// the same requests in the same order and grouping.
+// the same requests in the same order and grouping; and the refreshes of one
+// workspace over the encrypted file store with 1 MB more in it, beside the
+// same bare round trips, the two alternating pair by pair, with how many of
+// those refreshes rewrote the store's file (target: none, nothing changes).
 //
 // Starts its own devnode (tools/devnode, needs Node.js and its npm packages).
 
 #include "nuv/nuv.h"
 #include "platform/clock.h"
+#include "platform/encrypted_file_store.h"
 #include "platform/secure_store.h"
 #include "predictions/reconciliation.h"
 #include "wallet/account_manager.h"
@@ -27,6 +31,8 @@
 #include "support/run_task.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -195,15 +201,22 @@ void BM_WorkspacePages(benchmark::State& state) {
     }
 }
 // Five repetitions each, interleaved, so that a busy moment of the machine
-// does not fall on one side only; the ratio is taken of the medians.
-BENCHMARK(BM_WorkspacePages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5);
+// does not fall on one side only; printed are the mins and the medians and
+// the ratio of the medians.
+double minOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+template <int iterations>
+void fiveRepetitions(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations)->Repetitions(5);
+    b->ComputeStatistics("min", minOf);
+}
+BENCHMARK(BM_WorkspacePages)->Apply(fiveRepetitions<20>);
 
 void BM_BareRoundTrips(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(test::runTask(bareRoundTrips(node->client.get(), *node), 120s));
     }
 }
-BENCHMARK(BM_BareRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5);
+BENCHMARK(BM_BareRoundTrips)->Apply(fiveRepetitions<20>);
 
 // ---- the workspace's first refresh ---------------------------------------------
 
@@ -304,14 +317,97 @@ QCoro::Task<std::size_t> bareRefresh(rpc::RpcClient* client, const Node& n) {
 void BM_WorkspaceFirstRefresh(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(firstRefresh(*node));
 }
-BENCHMARK(BM_WorkspaceFirstRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_WorkspaceFirstRefresh)->Apply(fiveRepetitions<10>);
 
 void BM_BareRefreshRoundTrips(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(test::runTask(bareRefresh(node->client.get(), *node), 120s));
     }
 }
-BENCHMARK(BM_BareRefreshRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_BareRefreshRoundTrips)->Apply(fiveRepetitions<10>);
+
+// ---- refreshes over the encrypted file store ----------------------------------
+
+// The nonce of the store's file: every write of the file draws a new one.
+QByteArray fileNonce(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.read(20).mid(8);
+}
+
+std::vector<std::string> fileStoreSummaries;
+
+void BM_RefreshOverFileStoreBesideBare(benchmark::State& bench) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("store.bin");
+    platform::MemoryKeyProvider keys;
+    platform::EncryptedFileSecureStore store(path, keys);
+    test::runTask(store.open());
+    test::runTask(store.write("bench_extra", std::string(1 << 20, 'x')));
+    EngineState engine;
+    wallet::AccountManager accounts(store, platform::SystemClock::instance());
+    test::runTask(accounts.addAccount("bottom drive obey lake curtain smoke basket hold race lonely fit walk", "Dev"),
+                  30s);
+    ShownHost host;
+    workspace::Phase6bWorkspaceScreenState state(
+        workspace::Phase6bWorkspaceServices{store, platform::SystemClock::instance(), engine, *node->provider,
+                                            accounts, workspace::engineChainReads(node->provider->endpoint())},
+        host);
+    // The first one stores the journal's empty envelope.
+    test::runTask(state.refresh(), 120s);
+    if (!state.dataLoaded()) throw std::runtime_error("refresh failed: " + state.bannerMessage().value_or("?"));
+
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::vector<double> refreshMs, bareMs;
+    int rewrites = 0;
+    QByteArray nonce = fileNonce(path);
+    std::int64_t n = 0;
+    for (auto _ : bench) {
+        const auto timeRefresh = [&] {
+            const auto start = Clock::now();
+            test::runTask(state.refresh(), 120s);
+            refreshMs.push_back(ms(Clock::now() - start));
+            const QByteArray now = fileNonce(path);
+            if (now != nonce) ++rewrites;
+            nonce = now;
+        };
+        const auto timeBare = [&] {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(test::runTask(bareRefresh(node->client.get(), *node), 120s));
+            bareMs.push_back(ms(Clock::now() - start));
+        };
+        if (n++ % 2 == 0) {
+            timeRefresh();
+            timeBare();
+        } else {
+            timeBare();
+            timeRefresh();
+        }
+    }
+    const auto minMedian = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const std::size_t mid = v.size() / 2;
+        return std::pair{v.front(), v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2};
+    };
+    const auto [rMin, rMedian] = minMedian(refreshMs);
+    const auto [bMin, bMedian] = minMedian(bareMs);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < refreshMs.size(); ++i) ratios.push_back(refreshMs[i] / bareMs[i]);
+    const auto [pairMin, pairMedian] = minMedian(ratios);
+    bench.counters["refresh_median_ms"] = rMedian;
+    bench.counters["bare_median_ms"] = bMedian;
+    bench.counters["file_rewrites"] = rewrites;
+    char line[360];
+    std::snprintf(line, sizeof line,
+                  "refresh over the file store with 1 MB more: %.2f / %.2f ms, bare round trips %.2f / %.2f ms "
+                  "(min / median of %lld pairs); ratio of a pair %.2fx / %.2fx; the file rewritten by %d of %lld "
+                  "refreshes (target: none)",
+                  rMin, rMedian, bMin, bMedian, static_cast<long long>(n), pairMin, pairMedian, rewrites,
+                  static_cast<long long>(n));
+    fileStoreSummaries.emplace_back(line);
+}
+BENCHMARK(BM_RefreshOverFileStoreBesideBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // The console table, then the ratio of the two.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -322,28 +418,30 @@ public:
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
-    // The medians when the run had repetitions, else the single figures.
+    // The mins and medians when the run had repetitions, else the single figures.
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto figure = [&](const std::string& name, const char* iterations) -> std::optional<double> {
-            for (const std::string& suffix : {std::string("/iterations:") + iterations + "/repeats:5/real_time_median",
-                                             std::string("/iterations:") + iterations + "/real_time"}) {
+        const auto figure = [&](const std::string& name, const char* iterations,
+                                const char* statistic) -> std::optional<double> {
+            for (const std::string& suffix :
+                 {std::string("/iterations:") + iterations + "/repeats:5/real_time_" + statistic,
+                  std::string("/iterations:") + iterations + "/real_time"}) {
                 if (const auto it = times_.find(name + suffix); it != times_.end()) return it->second;
             }
             return std::nullopt;
         };
-        const auto pages = figure("BM_WorkspacePages", "20");
-        const auto bare = figure("BM_BareRoundTrips", "20");
-        if (pages && bare && *bare > 0) {
-            std::printf("workspace pages %.2f ms, bare round trips %.2f ms, ratio %.2fx (target at most 1.3x)\n",
-                        *pages, *bare, *pages / *bare);
-        }
-        const auto refresh = figure("BM_WorkspaceFirstRefresh", "10");
-        const auto bareRefresh = figure("BM_BareRefreshRoundTrips", "10");
-        if (refresh && bareRefresh && *bareRefresh > 0) {
-            std::printf("workspace first refresh %.2f ms, bare round trips %.2f ms, ratio %.2fx (target at most 1.5x)\n",
-                        *refresh, *bareRefresh, *refresh / *bareRefresh);
-        }
+        const auto line = [&](const char* what, const char* ours, const char* bare, const char* iterations,
+                              const char* target) {
+            const auto oMin = figure(ours, iterations, "min"), oMedian = figure(ours, iterations, "median");
+            const auto bMin = figure(bare, iterations, "min"), bMedian = figure(bare, iterations, "median");
+            if (!oMin || !oMedian || !bMin || !bMedian || *bMedian <= 0) return;
+            std::printf("%s %.2f / %.2f ms, bare round trips %.2f / %.2f ms (min / median), ratio of the medians "
+                        "%.2fx (target at most %s)\n",
+                        what, *oMin, *oMedian, *bMin, *bMedian, *oMedian / *bMedian, target);
+        };
+        line("workspace pages", "BM_WorkspacePages", "BM_BareRoundTrips", "20", "1.3x");
+        line("workspace first refresh", "BM_WorkspaceFirstRefresh", "BM_BareRefreshRoundTrips", "10", "1.5x");
+        for (const std::string& summary : fileStoreSummaries) std::printf("%s\n", summary.c_str());
     }
 
 private:

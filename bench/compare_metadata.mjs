@@ -1,10 +1,12 @@
 // Decodes the pinned runtime metadata (tests/vectors/runtime-metadata/spec9.hex)
 // with @polkadot/types and writes the AI-predictions pallet's call and storage
 // texts by the wallet's naming rules, checks that they equal the texts
-// bench_metadata wrote, and prints the ratio against bench_metadata's figure.
-// Usage: node compare_metadata.mjs <dump dir with texts.txt> <bench_metadata JSON file>
+// bench_metadata writes, and prints the speed-ups, the rounds alternating
+// with bench_metadata's runs.
+// Usage: node compare_metadata.mjs <bench_metadata program>
 
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
@@ -14,11 +16,15 @@ const require = createRequire(path.join(here, '..', 'tools', 'devnode', 'package
 const { TypeRegistry, Metadata } = require('@polkadot/types');
 const { hexToU8a } = require('@polkadot/util');
 const { typeNamer } = await import(path.join(here, '..', 'tools', 'devnode', 'lib', 'type-names.mjs'));
-const { time } = await import(path.join(here, 'timing.mjs'));
+const { alternate, report, runBench, runDump, secondsPerRound, time } = await import(path.join(here, 'timing.mjs'));
 
-const [dumpDir, benchJson] = process.argv.slice(2);
+const [benchProgram] = process.argv.slice(2);
 const bytes = hexToU8a(readFileSync(path.join(here, '..', 'tests', 'vectors', 'runtime-metadata', 'spec9.hex'), 'utf8'));
+// The texts bench_metadata makes, as it writes them.
+const dumpDir = mkdtempSync(path.join(os.tmpdir(), 'nuv-metadata-'));
+runDump(benchProgram, { NUV_BENCH_METADATA_DUMP: dumpDir });
 const ours = readFileSync(path.join(dumpDir, 'texts.txt'), 'utf8');
+rmSync(dumpDir, { recursive: true, force: true });
 
 function decode () {
   return new Metadata(new TypeRegistry(), bytes).asV14;
@@ -51,19 +57,12 @@ if (theirs !== ours) throw new Error('@polkadot/types gives other texts than ben
 const lines = ours.trim().split('\n').length;
 if (lines !== 72) throw new Error(`${lines} texts, not 40 calls and 32 storage entries`);
 
-const js = { both: time(() => describe(decode())), decode: time(() => decode()) };
-const toMicros = (b) => b.real_time * { ns: 1e-3, us: 1, ms: 1e3, s: 1e6 }[b.time_unit];
-const bench = {};
-for (const b of JSON.parse(readFileSync(benchJson, 'utf8')).benchmarks) bench[b.name] = toMicros(b);
-
-const TARGET = 10;
-const o = bench.BM_ParseAndDescribePinnedMetadata;
-const ratio = js.both / o;
-const fmt = (v) => v.toFixed(1).padStart(14);
 console.log('@polkadot/types gives the same 72 texts (40 calls, 32 storage entries).');
-console.log('operation'.padEnd(40) + 'ours µs'.padStart(14) + 'polkadot µs'.padStart(14) + 'speed-up'.padStart(10) + '  target');
-console.log('parse metadata + describe the pallet'.padEnd(40) + fmt(o) + fmt(js.both) + (ratio.toFixed(1) + 'x').padStart(10) +
-  `  >= ${TARGET}x ${ratio >= TARGET ? 'met' : 'MISSED'}`);
-console.log('decode metadata alone'.padEnd(40) + fmt(bench.BM_ReadPinnedMetadata) + fmt(js.decode) +
-  ((js.decode / bench.BM_ReadPinnedMetadata).toFixed(1) + 'x').padStart(10));
-process.exitCode = ratio >= TARGET ? 0 : 1;
+const ms = secondsPerRound * 1000;
+const peer = () => ({ both: time(() => describe(decode()), ms), decode: time(() => decode(), ms) });
+const samples = await alternate(() => runBench(benchProgram), peer);
+const ok = report(samples, [
+  { label: 'parse metadata + describe the pallet', ours: 'BM_ParseAndDescribePinnedMetadata', theirs: 'both', target: 10 },
+  { label: 'decode metadata alone', ours: 'BM_ReadPinnedMetadata', theirs: 'decode', target: null }
+]);
+process.exitCode = ok ? 0 : 1;

@@ -1,20 +1,25 @@
 // Decodes the event list and encodes the transfer calls that bench_scale times,
 // with @polkadot/types over the local test node's runtime metadata
 // (tools/devnode), checks that both sides agree on the bytes, and prints the
-// ratios against bench_scale's JSON figures.
-// Usage: node compare_scale.mjs <dump dir with events.bin and transfers.bin> <bench_scale JSON file>
+// speed-ups, the rounds alternating with bench_scale's runs.
+// Usage: node compare_scale.mjs <bench_scale program>
 
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { alternate, report, runBench, runDump, secondsPerRound, time } from './timing.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { runtimeMeta } = await import(path.join(here, '..', 'tools', 'devnode', 'lib', 'runtimes.mjs'));
-const { time } = await import(path.join(here, 'timing.mjs'));
 
-const [dumpDir, benchJson] = process.argv.slice(2);
+const [benchProgram] = process.argv.slice(2);
+// The bytes bench_scale times, as it writes them.
+const dumpDir = mkdtempSync(path.join(os.tmpdir(), 'nuv-scale-'));
+runDump(benchProgram, { NUV_BENCH_SCALE_DUMP: dumpDir });
 const events = new Uint8Array(readFileSync(path.join(dumpDir, 'events.bin')));
 const transfers = new Uint8Array(readFileSync(path.join(dumpDir, 'transfers.bin')));
+rmSync(dumpDir, { recursive: true, force: true });
 const { registry } = runtimeMeta('spec9');
 
 const RECORDS = 1000;
@@ -56,28 +61,17 @@ for (let i = 0; i < CALLS; i++) {
 }
 if (offset !== transfers.length) throw new Error('transfers.bin is not 10,000 calls of 44 bytes');
 
-const js = {
-  decode: time(() => decodeEvents()),
-  encode: time(() => { for (let i = 0; i < CALLS; i++) encodeTransfer(i); })
-};
+const ms = secondsPerRound * 1000;
+const peer = () => ({
+  decode: time(() => decodeEvents(), ms),
+  encode: time(() => { for (let i = 0; i < CALLS; i++) encodeTransfer(i); }, ms)
+});
 
-const toMicros = (b) => b.real_time * { ns: 1e-3, us: 1, ms: 1e3, s: 1e6 }[b.time_unit];
-const ours = {};
-for (const b of JSON.parse(readFileSync(benchJson, 'utf8')).benchmarks) ours[b.name] = toMicros(b);
-
-const TARGET = 30;
-const rows = [
-  ['decode 1,000 event records', ours.BM_DecodeEventList1000, js.decode],
-  ['build + encode 10,000 transfers', ours.BM_BuildAndEncodeTransferCalls10000, js.encode]
-];
-const fmt = (v) => v.toFixed(1).padStart(14);
 console.log('@polkadot/types agrees on every byte (1,000 records, 10,000 calls).');
-console.log('operation'.padEnd(34) + 'ours µs'.padStart(14) + 'polkadot µs'.padStart(14) + 'speed-up'.padStart(10) + '  target');
-let ok = true;
-for (const [name, o, p] of rows) {
-  const ratio = p / o;
-  const met = ratio >= TARGET;
-  ok &&= met;
-  console.log(name.padEnd(34) + fmt(o) + fmt(p) + (ratio.toFixed(1) + 'x').padStart(10) + `  >= ${TARGET}x ${met ? 'met' : 'MISSED'}`);
-}
+const samples = await alternate(() => runBench(benchProgram), peer);
+const TARGET = 30;
+const ok = report(samples, [
+  { label: 'decode 1,000 event records', ours: 'BM_DecodeEventList1000', theirs: 'decode', target: TARGET },
+  { label: 'build + encode 10,000 transfers', ours: 'BM_BuildAndEncodeTransferCalls10000', theirs: 'encode', target: TARGET }
+]);
 process.exitCode = ok ? 0 : 1;

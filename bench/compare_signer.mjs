@@ -3,15 +3,14 @@
 // then the AiPredictions stake call, its signing payload and the sr25519
 // signature as @polkadot/types builds them from the test node's metadata
 // (GenericExtrinsic.sign, mortal for 64 blocks from block 1000, nonce 5, tip
-// 0); and prints the ratio against bench_signer's JSON figures.
-// Usage: node compare_signer.mjs <node_modules dir> <bench_signer JSON file> <devnode dir>
+// 0); and prints the speed-up, the rounds alternating with bench_signer's runs.
+// Usage: node compare_signer.mjs <node_modules dir> <bench_signer program> <devnode dir>
 
-import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { time } from './timing.mjs';
+import { alternate, minMedian, report, runBench, secondsPerRound, time } from './timing.mjs';
 
-const [modulesDir, benchJson, devnodeDir] = process.argv.slice(2);
+const [modulesDir, benchProgram, devnodeDir] = process.argv.slice(2);
 // The ES module builds throughout, as the test node loads them (mixing in the
 // CommonJS builds would load a second copy of the WebAssembly crypto).
 const esm = (pkg) => import(pathToFileURL(path.join(path.resolve(modulesDir), pkg, 'index.js')).href);
@@ -45,17 +44,15 @@ function signStake () {
 }
 
 const bytes = signStake();
-const js = { whole: time(signStake) };
-
-const toMicros = (b) => b.real_time * { ns: 1e-3, us: 1, ms: 1e3, s: 1e6 }[b.time_unit];
-const ours = {};
-for (const b of JSON.parse(readFileSync(benchJson, 'utf8')).benchmarks) ours[b.name] = toMicros(b);
-
-const target = 5;
-const ratio = js.whole / ours.BM_SignStake;
 console.log(`polkadot.js stake extrinsic: ${bytes.length} bytes`);
-console.log('operation'.padEnd(40) + 'ours µs'.padStart(12) + 'polkadot µs'.padStart(14) + 'speed-up'.padStart(10) + '  target');
-console.log('sign a stake (key pair, payload, sig.)'.padEnd(40) + ours.BM_SignStake.toFixed(1).padStart(12) +
-  js.whole.toFixed(1).padStart(14) + (ratio.toFixed(1) + 'x').padStart(10) + `  >= ${target}x ${ratio >= target ? 'met' : 'MISSED'}`);
-console.log(`  of ours: key pair ${ours.BM_StakeKeyPair.toFixed(1)} µs, payload and signature ${ours.BM_StakePayloadAndSignature.toFixed(1)} µs`);
-process.exitCode = ratio >= target ? 0 : 2;
+const peer = () => ({ whole: time(signStake, secondsPerRound * 1000) });
+const samples = await alternate(() => runBench(benchProgram), peer);
+const ok = report(samples, [
+  { label: 'sign a stake (key pair, payload, sig.)', ours: 'BM_SignStake', theirs: 'whole', target: 5 }
+]);
+const part = (name) => {
+  const s = minMedian(samples.ours.map((round) => round[name]));
+  return `${s.min.toFixed(1)} / ${s.median.toFixed(1)} µs`;
+};
+console.log(`  of ours: key pair ${part('BM_StakeKeyPair')}, payload and signature ${part('BM_StakePayloadAndSignature')}`);
+process.exitCode = ok ? 0 : 2;

@@ -1,71 +1,74 @@
-// Times sr25519 sign, verify and key pair from phrase with polkadot.js
-// (@polkadot/util-crypto) on the same inputs as bench_crypto, and prints the
-// ratios against bench_crypto's JSON figures.
-// Usage: node compare_sr25519.mjs <node_modules dir> <bench_crypto JSON file>
+// Times sr25519 sign, verify and key pair from phrase on the same inputs as
+// bench_crypto with two peers: the pure-JavaScript signer of
+// @polkadot/util-crypto and the WebAssembly one of @polkadot/wasm-crypto; the
+// rounds alternate with bench_crypto's runs. Also prints bench_crypto's PIN
+// key derivation beside raw OpenSSL (each round's ratio).
+// Usage: node compare_sr25519.mjs <node_modules dir> <bench_crypto program>
 
 import { createRequire } from 'node:module';
-import { readFileSync } from 'node:fs';
 import path from 'node:path';
+import { alternate, minMedian, report, runBench, secondsPerRound, time } from './timing.mjs';
 
-const [modulesDir, benchJson] = process.argv.slice(2);
+const [modulesDir, benchProgram] = process.argv.slice(2);
 const require = createRequire(path.join(path.resolve(modulesDir), '..', 'package.json'));
+// The CommonJS builds of both, so that they share one WebAssembly instance.
 const util = require('@polkadot/util-crypto');
+const wasm = require('@polkadot/wasm-crypto');
 
 const phrase = 'bottom drive obey lake curtain smoke basket hold race lonely fit walk';
 const payload = Uint8Array.from({ length: 132 }, (_, i) => i & 0xff);
 
-// Mean microseconds per call over at least `minMs` of wall time.
-function time(fn, minMs = 1500) {
-  for (let i = 0; i < 20; i++) fn();
-  let calls = 0;
-  const start = process.hrtime.bigint();
-  let elapsed = 0n;
-  const limit = BigInt(minMs) * 1000000n;
-  while (elapsed < limit) {
-    for (let i = 0; i < 10; i++) fn();
-    calls += 10;
-    elapsed = process.hrtime.bigint() - start;
-  }
-  return Number(elapsed) / 1000 / calls;
-}
-
 await util.cryptoWaitReady();
+if (!wasm.isReady()) throw new Error('@polkadot/wasm-crypto did not initialise');
+
 const pair = util.sr25519PairFromSeed(util.mnemonicToMiniSecret(phrase));
 const signature = util.sr25519Sign(payload, pair);
-if (!util.sr25519Verify(payload, signature, pair.publicKey)) throw new Error('polkadot.js did not verify its own signature');
 
-const js = {
-  sign: time(() => util.sr25519Sign(payload, pair)),
-  verify: time(() => util.sr25519Verify(payload, signature, pair.publicKey)),
-  keypair: time(() => util.sr25519PairFromSeed(util.mnemonicToMiniSecret(phrase))),
-};
-
-const toMicros = (b) => {
-  const factor = { ns: 1e-3, us: 1, ms: 1e3, s: 1e6 }[b.time_unit];
-  return b.real_time * factor;
-};
-const ours = {};
-for (const b of JSON.parse(readFileSync(benchJson, 'utf8')).benchmarks) ours[b.name] = toMicros(b);
-
-const rows = [
-  ['sr25519 sign (132 bytes)', ours.BM_Sr25519Sign, js.sign, 2],
-  ['sr25519 verify (132 bytes)', ours.BM_Sr25519Verify, js.verify, 2],
-  ['key pair from phrase', ours.BM_KeyPairFromPhrase, js.keypair, null],
-];
-const fmt = (v) => v.toFixed(1).padStart(12);
-console.log('operation'.padEnd(30) + 'ours µs'.padStart(12) + 'polkadot µs'.padStart(12) + 'speed-up'.padStart(10) + '  target');
-let ok = true;
-for (const [name, o, p, target] of rows) {
-  const ratio = p / o;
-  const verdict = target === null ? '' : ratio >= target ? `>= ${target}x met` : `>= ${target}x MISSED`;
-  if (target !== null && ratio < target) ok = false;
-  console.log(name.padEnd(30) + fmt(o) + fmt(p) + (ratio.toFixed(1) + 'x').padStart(10) + '  ' + verdict);
+function wasmKeyPair () {
+  if (!wasm.bip39Validate(phrase)) throw new Error('wasm-crypto refused the phrase');
+  const bytes = wasm.sr25519KeypairFromSeed(wasm.bip39ToMiniSecret(phrase, ''));
+  return { secretKey: bytes.slice(0, 64), publicKey: bytes.slice(64) };
 }
-const pinOurs = ours.BM_PinPbkdf2_Ours;
-const pinRaw = ours.BM_PinPbkdf2_RawOpenSsl;
-if (pinOurs && pinRaw) {
-  const ratio = pinOurs / pinRaw;
-  if (ratio > 1.1) ok = false;
-  console.log(`PIN PBKDF2 (120,000 rounds): ours ${(pinOurs / 1000).toFixed(1)} ms, raw OpenSSL ${(pinRaw / 1000).toFixed(1)} ms, ratio ${ratio.toFixed(3)} (target <= 1.1: ${ratio <= 1.1 ? 'met' : 'MISSED'})`);
-}
-process.exitCode = ok ? 0 : 2;
+const wasmPair = wasmKeyPair();
+const wasmSignature = wasm.sr25519Sign(wasmPair.publicKey, wasmPair.secretKey, payload);
+
+// Both peers make the same key and take each other's signatures.
+const hex = (u8a) => Buffer.from(u8a).toString('hex');
+if (hex(wasmPair.publicKey) !== hex(pair.publicKey)) throw new Error('the two peers derive different public keys');
+if (!util.sr25519Verify(payload, signature, pair.publicKey)) throw new Error('util-crypto did not verify its own signature');
+if (!util.sr25519Verify(payload, wasmSignature, pair.publicKey)) throw new Error('util-crypto refused the wasm signature');
+if (!wasm.sr25519Verify(signature, payload, wasmPair.publicKey)) throw new Error('wasm-crypto refused the JS signature');
+
+const ms = secondsPerRound * 1000;
+const peers = () => ({
+  jsSign: time(() => util.sr25519Sign(payload, pair), ms),
+  jsVerify: time(() => util.sr25519Verify(payload, signature, pair.publicKey), ms),
+  jsKeyPair: time(() => util.sr25519PairFromSeed(util.mnemonicToMiniSecret(phrase)), ms),
+  wasmSign: time(() => wasm.sr25519Sign(wasmPair.publicKey, wasmPair.secretKey, payload), ms),
+  wasmVerify: time(() => wasm.sr25519Verify(wasmSignature, payload, wasmPair.publicKey), ms),
+  wasmKeyPair: time(wasmKeyPair, ms)
+});
+// Random order inside each run, so the PIN pair alternates too.
+const ours = () => runBench(benchProgram, ['--benchmark_enable_random_interleaving=true']);
+
+const samples = await alternate(ours, peers);
+const ok = report(samples, [
+  { label: 'sr25519 sign (132 bytes), util-crypto JS', ours: 'BM_Sr25519Sign', theirs: 'jsSign', target: 2 },
+  { label: 'sr25519 sign (132 bytes), wasm-crypto', ours: 'BM_Sr25519Sign', theirs: 'wasmSign', target: null },
+  { label: 'sr25519 verify (132 bytes), util-crypto JS', ours: 'BM_Sr25519Verify', theirs: 'jsVerify', target: 2 },
+  { label: 'sr25519 verify (132 bytes), wasm-crypto', ours: 'BM_Sr25519Verify', theirs: 'wasmVerify', target: null },
+  { label: 'key pair from phrase, util-crypto JS', ours: 'BM_KeyPairFromPhrase', theirs: 'jsKeyPair', target: null },
+  { label: 'key pair from phrase, wasm-crypto', ours: 'BM_KeyPairFromPhrase', theirs: 'wasmKeyPair', target: null }
+]);
+
+const pinOurs = samples.ours.map((s) => s.BM_PinPbkdf2_Ours);
+const pinRaw = samples.ours.map((s) => s.BM_PinPbkdf2_RawOpenSsl);
+const pin = minMedian(pinOurs.map((o, i) => o / pinRaw[i]));
+const pinMet = pin.median <= 1.1;
+const msOf = (values) => {
+  const s = minMedian(values);
+  return `${(s.min / 1000).toFixed(1)} / ${(s.median / 1000).toFixed(1)} ms`;
+};
+console.log(`PIN PBKDF2 (120,000 rounds): ours ${msOf(pinOurs)}, raw OpenSSL ${msOf(pinRaw)}, ` +
+  `ratio min ${pin.min.toFixed(3)} / median ${pin.median.toFixed(3)} (target <= 1.1: ${pinMet ? 'met' : 'MISSED'})`);
+process.exitCode = ok && pinMet ? 0 : 2;

@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <span>
 #include <system_error>
 
 #ifdef Q_OS_WIN
@@ -102,16 +105,93 @@ detail::StoreValues unseal(const crypto::SecretBytes& key, const QByteArray& raw
     return std::move(*values);
 }
 
-QByteArray seal(const crypto::SecretBytes& key, const detail::StoreValues& values) {
-    const crypto::SecretBytes plain = detail::encodeStoreText(values);
-    const Bytes nonce = crypto::randomBytes(crypto::kAesGcmNonceSize);
-    const Bytes sealed = crypto::aesGcmEncrypt(key.view(), nonce, plain.view(), ByteView(kMagic, sizeof kMagic));
-    QByteArray out;
-    out.reserve(qsizetype(kHeaderSize + sealed.size()));
-    out.append(reinterpret_cast<const char*>(kMagic), sizeof kMagic);
-    out.append(reinterpret_cast<const char*>(nonce.data()), qsizetype(nonce.size()));
-    out.append(reinterpret_cast<const char*>(sealed.data()), qsizetype(sealed.size()));
+// A write's entries by key (a key given twice keeps its last value): the
+// new value, or none to erase.
+using Changes = std::map<std::string_view, std::optional<std::string>*>;
+
+bool changesAnything(const detail::StoreValues& values, const Changes& changes) {
+    for (const auto& [key, value] : changes) {
+        const auto it = values.map().find(std::string(key));
+        const bool stored = it != values.map().end();
+        if (value->has_value() != stored || (stored && it->second != **value)) return true;
+    }
+    return false;
+}
+
+// One member of the file's text as a write leaves it: its key and value, and
+// its encoded form when the store keeps it.
+struct Member {
+    std::string_view key, value;
+    const std::string* encoded;
+};
+
+// The members as the changes leave the values, in key order; only unchanged
+// values take their kept encoded form.
+std::vector<Member> membersAfter(const detail::StoreValues& values, const detail::StoreValues& encoded,
+                                 const Changes& changes) {
+    std::vector<Member> out;
+    out.reserve(values.map().size() + changes.size());
+    const auto unchanged = [&](const auto& entry) {
+        const auto kept = encoded.map().find(entry.first);
+        out.push_back({entry.first, entry.second, kept == encoded.map().end() ? nullptr : &kept->second});
+    };
+    auto v = values.map().begin();
+    const auto vEnd = values.map().end();
+    for (const auto& [key, value] : changes) {
+        for (; v != vEnd && std::string_view(v->first) < key; ++v) unchanged(*v);
+        if (v != vEnd && std::string_view(v->first) == key) ++v;  // replaced or erased
+        if (*value) out.push_back({key, **value, nullptr});
+    }
+    for (; v != vEnd; ++v) unchanged(*v);
     return out;
+}
+
+// The file's bytes for those members, at the start of `buffer` (made larger
+// when it is too small): the text is written in its place and encrypted
+// there, so once this returns the buffer holds nothing secret. A member is
+// encoded from its value unless its encoded form is kept; `encodedOne` is
+// called with each one encoded here, before the encryption.
+template <class EncodedOne>
+ByteView seal(const crypto::SecretBytes& key, const std::vector<Member>& members, crypto::SecretBytes& buffer,
+              EncodedOne&& encodedOne) {
+    std::vector<std::size_t> sizes;
+    sizes.reserve(members.size());
+    std::size_t textSize = 2 + (members.empty() ? 0 : members.size() - 1);
+    for (const Member& m : members) {
+        sizes.push_back(m.encoded ? m.encoded->size() : detail::storeMemberSize(m.key, m.value));
+        textSize += sizes.back();
+    }
+    const std::size_t fileSize = kHeaderSize + textSize + crypto::kAesGcmTagSize;
+    // A quarter more, so that a value growing a little does not allocate again.
+    if (buffer.size() < fileSize) buffer = crypto::SecretBytes(fileSize + fileSize / 4);
+    std::uint8_t* file = buffer.data();
+    std::copy(std::begin(kMagic), std::end(kMagic), file);
+    const std::span nonce(file + sizeof kMagic, crypto::kAesGcmNonceSize);
+    crypto::fillRandom(nonce);
+    const std::span text(file + kHeaderSize, textSize);
+    try {
+        std::uint8_t* p = text.data();
+        *p++ = '{';
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (i > 0) *p++ = ',';
+            const Member& m = members[i];
+            if (m.encoded) {
+                std::memcpy(p, m.encoded->data(), sizes[i]);
+            } else {
+                detail::writeStoreMember(p, m.key, m.value);
+                encodedOne(m, std::string_view(reinterpret_cast<const char*>(p), sizes[i]));
+            }
+            p += sizes[i];
+        }
+        *p = '}';
+        const auto tag = crypto::aesGcmEncryptInPlace(key.view(), ByteView(nonce.data(), nonce.size()), text,
+                                                      ByteView(kMagic, sizeof kMagic));
+        std::copy(tag.begin(), tag.end(), text.data() + textSize);
+    } catch (...) {
+        crypto::wipe(text.data(), text.size());
+        throw;
+    }
+    return ByteView(file, fileSize);
 }
 
 }  // namespace
@@ -120,6 +200,13 @@ EncryptedFileSecureStore::EncryptedFileSecureStore(QString filePath, StoreKeyPro
     : path_(std::move(filePath)), keys_(keys) {}
 
 EncryptedFileSecureStore::~EncryptedFileSecureStore() = default;
+
+EncryptedFileSecureStore::FileStamp EncryptedFileSecureStore::stampOf(ByteView file) {
+    const auto bytes = [](ByteView part) {
+        return QByteArray(reinterpret_cast<const char*>(part.data()), qsizetype(part.size()));
+    };
+    return FileStamp{qint64(file.size()), bytes(file.first(kHeaderSize)), bytes(file.last(crypto::kAesGcmTagSize))};
+}
 
 QString EncryptedFileSecureStore::defaultFilePath() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("secure_store.bin");
@@ -159,8 +246,9 @@ QCoro::Task<> EncryptedFileSecureStore::open() {
             key = std::move(fresh);
         }
         key_ = std::move(*key);
-        sealed_.clear();
-        fileExists_ = false;
+        values_ = detail::StoreValues();
+        members_ = detail::StoreValues();
+        stamp_.reset();
         opened_ = true;
         co_return;
     }
@@ -174,13 +262,13 @@ QCoro::Task<> EncryptedFileSecureStore::open() {
     if (!file.open(QIODevice::ReadOnly)) {
         throw StateError("The wallet's secure store file cannot be read: " + file.errorString().toStdString());
     }
-    QByteArray raw = file.readAll();
+    const QByteArray raw = file.readAll();
     file.close();
-    unseal(*key, raw);  // the whole file must be readable before anything uses it
+    values_ = unseal(*key, raw);  // the whole file must be readable before anything uses it
+    members_ = detail::StoreValues();
     restrictToOwner(path_, false);
     key_ = std::move(*key);
-    sealed_ = std::move(raw);
-    fileExists_ = true;
+    stamp_ = stampOf(ByteView(reinterpret_cast<const std::uint8_t*>(raw.constData()), std::size_t(raw.size())));
     opened_ = true;
 }
 
@@ -190,46 +278,70 @@ void EncryptedFileSecureStore::requireOpen() const {
 
 QCoro::Task<std::optional<std::string>> EncryptedFileSecureStore::read(std::string key) {
     requireOpen();
-    if (!fileExists_) co_return std::nullopt;
-    const detail::StoreValues values = unseal(key_, sealed_);
-    const auto it = values.map().find(key);
-    if (it == values.map().end()) co_return std::nullopt;
+    const auto it = values_.map().find(key);
+    if (it == values_.map().end()) co_return std::nullopt;
     co_return std::optional<std::string>(it->second);
 }
 
 QCoro::Task<> EncryptedFileSecureStore::writeAll(std::vector<StoreEntry> entries) {
     requireOpen();
-    detail::StoreValues next = fileExists_ ? unseal(key_, sealed_) : detail::StoreValues();
-    for (auto& [k, v] : entries) next.set(k, v);
-    QByteArray sealed = seal(key_, next);
-    persist(sealed);
-    sealed_ = std::move(sealed);
-    fileExists_ = true;
+    // What memory does not take over is wiped here, however the write ends.
+    const auto wipeGiven = qScopeGuard([&entries] {
+        for (auto& entry : entries) {
+            if (entry.second) crypto::wipe(*entry.second);
+        }
+    });
+    Changes changes;
+    for (auto& [k, v] : entries) changes[k] = &v;
+    if (!changesAnything(values_, changes)) co_return;
+    // An unchanged value's encoded member is kept once it was made, so that a
+    // value that stays (a large checkpoint) is encoded once, while one that
+    // changes with every write (the journal) goes straight into the file.
+    const auto keep = [this, &changes](const Member& m, std::string_view encoded) {
+        if (changes.find(m.key) != changes.end()) return;
+        std::optional<std::string> copy{std::in_place, encoded};
+        members_.set(std::string(m.key), copy);
+    };
+    persist(seal(key_, membersAfter(values_, members_, changes), fileBuffer_, keep));
+    // Stored: memory takes what the file now holds.
+    for (auto& [k, v] : changes) {
+        const std::string key(k);
+        std::optional<std::string> none;
+        members_.set(key, none);
+        values_.set(key, *v);
+    }
     co_return;
 }
 
 void EncryptedFileSecureStore::requireUnchanged() const {
+    // Unbuffered: only the header and the tag are read.
     QFile current(path_);
-    if (!current.exists()) {
-        if (fileExists_) throw SecureStoreWriteError::changedOutside();
-        return;
-    }
-    if (!fileExists_) throw SecureStoreWriteError::changedOutside();
-    if (!current.open(QIODevice::ReadOnly)) {
+    if (!current.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (!current.exists()) {
+            if (stamp_) throw SecureStoreWriteError::changedOutside();
+            return;
+        }
         throw writeFailure(0, "its file cannot be read: " + current.errorString());
     }
-    if (current.readAll() != sealed_) throw SecureStoreWriteError::changedOutside();
+    if (!stamp_) throw SecureStoreWriteError::changedOutside();
+    const qint64 size = current.size();
+    if (size != stamp_->size) throw SecureStoreWriteError::changedOutside();
+    FileStamp now{size, current.read(qint64(kHeaderSize)), {}};
+    if (!current.seek(size - qint64(crypto::kAesGcmTagSize))) {
+        throw writeFailure(0, "its file cannot be read: " + current.errorString());
+    }
+    now.tag = current.read(qint64(crypto::kAesGcmTagSize));
+    if (now != *stamp_) throw SecureStoreWriteError::changedOutside();
 }
 
-void EncryptedFileSecureStore::persist(const QByteArray& sealed) {
+void EncryptedFileSecureStore::persist(ByteView sealed) {
     const QString folder = QFileInfo(path_).absolutePath();
-    if (!QFileInfo(folder).isDir()) {
+    if (!stamp_ && !QFileInfo(folder).isDir()) {  // (a file there has its folder)
         if (!QDir().mkpath(folder)) {
             throw writeFailure(errno, "its folder " + folder + " cannot be made");
         }
         restrictToOwner(folder, true);
     }
-    requireUnchanged();
 
     const Bytes random = crypto::randomBytes(kTemporaryRandomBytes);
     const QString temporary =
@@ -247,11 +359,13 @@ void EncryptedFileSecureStore::persist(const QByteArray& sealed) {
         return writeFailure(error, detail);
     };
     errno = 0;
-    if (out.write(sealed) != sealed.size()) throw fail(errno, out.errorString());
+    if (out.write(reinterpret_cast<const char*>(sealed.data()), qint64(sealed.size())) != qint64(sealed.size())) {
+        throw fail(errno, out.errorString());
+    }
     if (!syncToDisk(out)) throw fail(errno, QString::fromLocal8Bit(std::strerror(errno)));
     out.close();
     try {
-        requireUnchanged();  // once more, right before the file is replaced
+        requireUnchanged();  // right before the file is replaced
     } catch (...) {
         QFile::remove(temporary);
         throw;
@@ -264,6 +378,7 @@ void EncryptedFileSecureStore::persist(const QByteArray& sealed) {
         throw writeFailure(renamed.value(), QString::fromStdString(renamed.message()));
     }
     syncFolder(folder);
+    stamp_ = stampOf(sealed);
 }
 
 QCoro::Task<std::optional<crypto::SecretBytes>> MemoryKeyProvider::readKey() {

@@ -2,7 +2,9 @@
 
 #include "platform/crypto/secure_buffer.h"
 #include "platform/secure_store.h"
+#include "platform/store_text.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -23,21 +25,28 @@ public:
 // The secure store as one AES-256-GCM encrypted file whose key is kept by a
 // StoreKeyProvider.
 //
-// - Every write replaces the file atomically: the new content goes to a
-//   temporary file beside it ("<file>.tmp-<random>"), is flushed to the disk
-//   and renamed over the file, so a failed, interrupted or killed write leaves
-//   the previous content. Temporaries left by a killed write are removed by
-//   open(), which the program runs once while it holds its profile lock.
-// - A write never replaces a file that changed since this store last read or
-//   wrote it (another process on the same profile): it fails with
-//   SecureStoreWriteError::changedOutside and the file stays as it is.
+// - open() reads and decrypts the file once; the values then stay in memory
+//   (in buffers wiped when the store goes, as is the encoded form of those
+//   that writes reuse), since one process per profile is guaranteed by the
+//   profile lock: a read touches no file.
+// - A write that leaves every value as it is writes nothing. Any other write
+//   encrypts the whole content once and replaces the file atomically: it goes
+//   to a temporary file beside it ("<file>.tmp-<random>"), is flushed to the
+//   disk, renamed over the file, and the rename is flushed with the folder, so
+//   a failed, interrupted or killed write leaves the previous content. Memory
+//   takes the new values only once the file holds them: after a failed write
+//   both still hold the old ones. Temporaries left by a killed write are
+//   removed by open(), which the program runs once while it holds its
+//   profile lock.
+// - A write never replaces a file that another writer replaced since this
+//   store last read or wrote it (another process on the same profile, an
+//   older copy put back): it fails with SecureStoreWriteError::changedOutside
+//   and the file stays as it is. Every write draws a fresh nonce, so the
+//   file's size, nonce and tag tell, without reading the rest.
 // - A full disk fails the write with SecureStoreWriteError::diskFull.
 // - The file is readable by its owner only (0600), its folder too (0700).
 // - A file that cannot be decrypted or read is reported, never replaced; a
 //   missing key for an existing file is reported, never re-made.
-// - Between operations the values are kept only as the encrypted file bytes:
-//   each read decrypts them into a wiped buffer, so no recovery phrase stays
-//   in memory as plain text for the whole run.
 class EncryptedFileSecureStore : public SecureStore {
 public:
     EncryptedFileSecureStore(QString filePath, StoreKeyProvider& keys);
@@ -57,16 +66,31 @@ public:
     int removedTemporaries() const { return removedTemporaries_; }
 
 private:
+    // The file as this store last read or wrote it: its size, its header
+    // (magic and nonce) and its tag.
+    struct FileStamp {
+        qint64 size = 0;
+        QByteArray head, tag;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(ByteView file);
+
     void requireOpen() const;
     void removeStaleTemporaries();
     void requireUnchanged() const;
-    void persist(const QByteArray& sealed);
+    void persist(ByteView sealed);
 
     QString path_;
     StoreKeyProvider& keys_;
     crypto::SecretBytes key_;
-    QByteArray sealed_;  // the file's bytes as last read or written
-    bool fileExists_ = false;
+    detail::StoreValues values_;
+    // The encoded members of the file's text ("key":"value" in JSON) of
+    // values that a write left as they were, for the next write to reuse.
+    detail::StoreValues members_;
+    std::optional<FileStamp> stamp_;  // none while there is no file
+    // Where each write builds the file's bytes, kept for the next one (a
+    // fresh buffer of the store's size costs more than its encryption).
+    crypto::SecretBytes fileBuffer_;
     bool opened_ = false;
     int removedTemporaries_ = 0;
 };

@@ -2,6 +2,9 @@
 
 #include "base/errors.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace nuv::platform::detail {
@@ -39,48 +42,103 @@ std::size_t utf8SequenceLength(std::string_view s) {
     return n;
 }
 
+// The bytes each byte adds in JSON text beyond itself: 1 for the escapes of
+// two characters, 5 for \u00XX, 0 for a byte written as it is.
+constexpr std::array<std::uint8_t, 256> kExtra = [] {
+    std::array<std::uint8_t, 256> extra{};
+    for (int c = 0; c < 0x20; ++c) extra[std::size_t(c)] = 5;
+    for (const char c : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) extra[static_cast<unsigned char>(c)] = 1;
+    return extra;
+}();
+
+// Eight bytes at a time: a value is mostly text that needs no escape, and
+// the journal's text (JSON inside JSON) has a quote every few bytes, so
+// both long runs and dense escapes must be cheap. A word's bytes are at
+// its bits 8i..8i+7 on a little-endian machine.
+constexpr bool kWords = std::endian::native == std::endian::little;
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
+
+// The high bit of each byte of v that is zero (and of no other byte).
+constexpr std::uint64_t zeroBytes(std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); }
+// ... of each control byte (below 0x20).
+constexpr std::uint64_t controlBytes(std::uint64_t w) { return zeroBytes(w & (0xE0 * kOnes)); }
+// ... of each byte that JSON text must escape.
+constexpr std::uint64_t bytesToEscape(std::uint64_t w) {
+    return controlBytes(w) | zeroBytes(w ^ ('"' * kOnes)) | zeroBytes(w ^ ('\\' * kOnes));
+}
+
+std::uint64_t wordAt(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
 // Bytes of one string in JSON form, quotes included.
 std::size_t encodedSize(std::string_view s) {
-    std::size_t n = 2;
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') {
-            n += 2;
-        } else if (u < 0x20) {
-            n += 6;
-        } else {
-            n += 1;
+    std::size_t n = 2 + s.size();
+    std::size_t i = 0;
+    if constexpr (kWords) {
+        for (; i + 8 <= s.size(); i += 8) {
+            const std::uint64_t word = wordAt(s.data() + i);
+            const std::uint64_t escapes = bytesToEscape(word);
+            if (escapes == 0) continue;
+            if (controlBytes(word) == 0) {
+                n += std::size_t(std::popcount(escapes));  // quotes and backslashes: one more each
+                continue;
+            }
+            for (std::size_t j = i; j < i + 8; ++j) n += kExtra[static_cast<unsigned char>(s[j])];
         }
     }
+    for (; i < s.size(); ++i) n += kExtra[static_cast<unsigned char>(s[i])];
     return n;
+}
+
+std::uint8_t* writeEscaped(std::uint8_t* out, char c) {
+    const auto u = static_cast<unsigned char>(c);
+    char escape = 0;
+    switch (c) {
+        case '"': escape = '"'; break;
+        case '\\': escape = '\\'; break;
+        case '\b': escape = 'b'; break;
+        case '\f': escape = 'f'; break;
+        case '\n': escape = 'n'; break;
+        case '\r': escape = 'r'; break;
+        case '\t': escape = 't'; break;
+        default: break;
+    }
+    if (escape) {
+        *out++ = '\\';
+        *out++ = std::uint8_t(escape);
+        return out;
+    }
+    const char seq[6] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 0xF]};
+    std::memcpy(out, seq, sizeof seq);
+    return out + sizeof seq;
 }
 
 std::uint8_t* writeString(std::uint8_t* out, std::string_view s) {
     *out++ = '"';
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        char escape = 0;
-        switch (c) {
-            case '"': escape = '"'; break;
-            case '\\': escape = '\\'; break;
-            case '\b': escape = 'b'; break;
-            case '\f': escape = 'f'; break;
-            case '\n': escape = 'n'; break;
-            case '\r': escape = 'r'; break;
-            case '\t': escape = 't'; break;
-            default: break;
-        }
-        if (escape) {
-            *out++ = '\\';
-            *out++ = std::uint8_t(escape);
-        } else if (u < 0x20) {
-            const char seq[6] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 0xF]};
-            std::memcpy(out, seq, sizeof seq);
-            out += sizeof seq;
-        } else {
-            *out++ = u;
+    const char* p = s.data();
+    std::size_t from = 0;  // the bytes from here on go over whole when an escape or the end comes
+    const auto escapeAt = [&](std::size_t at) {
+        std::memcpy(out, p + from, at - from);
+        out = writeEscaped(out + (at - from), p[at]);
+        from = at + 1;
+    };
+    std::size_t i = 0;
+    if constexpr (kWords) {
+        for (; i + 8 <= s.size(); i += 8) {
+            for (std::uint64_t escapes = bytesToEscape(wordAt(p + i)); escapes != 0; escapes &= escapes - 1) {
+                escapeAt(i + std::size_t(std::countr_zero(escapes) >> 3));
+            }
         }
     }
+    for (; i < s.size(); ++i) {
+        if (kExtra[static_cast<unsigned char>(p[i])] != 0) escapeAt(i);
+    }
+    std::memcpy(out, p + from, s.size() - from);
+    out += s.size() - from;
     *out++ = '"';
     return out;
 }
@@ -229,6 +287,11 @@ void StoreValues::set(const std::string& key, std::optional<std::string>& value)
 
 bool isValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
+        // ASCII eight bytes at a time.
+        if (i + 8 <= text.size() && (wordAt(text.data() + i) & 0x8080808080808080u) == 0) {
+            i += 8;
+            continue;
+        }
         const std::size_t n = utf8SequenceLength(text.substr(i));
         if (n == 0) return false;
         i += n;
@@ -236,27 +299,43 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
+std::size_t storeMemberSize(std::string_view key, std::string_view value) {
+    if (!isValidUtf8(key) || !isValidUtf8(value)) {
+        throw ArgumentError("A secure-store key or value is not valid UTF-8 text.");
+    }
+    return encodedSize(key) + 1 + encodedSize(value);
+}
+
+std::uint8_t* writeStoreMember(std::uint8_t* out, std::string_view key, std::string_view value) {
+    out = writeString(out, key);
+    *out++ = ':';
+    return writeString(out, value);
+}
+
+std::string encodeStoreMember(std::string_view key, std::string_view value) {
+    std::string member(storeMemberSize(key, value), '\0');
+    writeStoreMember(reinterpret_cast<std::uint8_t*>(member.data()), key, value);
+    return member;
+}
+
 crypto::SecretBytes encodeStoreText(const StoreValues& values) {
+    StoreValues members;
     std::size_t size = 2;
     for (const auto& [key, value] : values.map()) {
-        if (!isValidUtf8(key) || !isValidUtf8(value)) {
-            throw ArgumentError("A secure-store key or value is not valid UTF-8 text.");
-        }
-        size += encodedSize(key) + 1 + encodedSize(value) + 1;
+        std::optional<std::string> member = encodeStoreMember(key, value);
+        size += member->size() + 1;
+        members.set(key, member);
     }
-    if (!values.map().empty()) --size;  // no comma after the last member
+    if (!members.map().empty()) --size;  // no comma after the last member
     crypto::SecretBytes out(size);
     std::uint8_t* p = out.data();
     *p++ = '{';
-    bool first = true;
-    for (const auto& [key, value] : values.map()) {
-        if (!first) *p++ = ',';
-        first = false;
-        p = writeString(p, key);
-        *p++ = ':';
-        p = writeString(p, value);
+    for (const auto& [key, member] : members.map()) {
+        if (p != out.data() + 1) *p++ = ',';
+        std::memcpy(p, member.data(), member.size());
+        p += member.size();
     }
-    *p++ = '}';
+    *p = '}';
     return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/crypto/secure_buffer.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,8 +37,20 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-// The JSON text of the values. Throws nuv::ArgumentError when a key or a value
-// is not valid UTF-8 (JSON text cannot hold it).
+// One member of that text: the key and the value as JSON strings with a
+// colon between, e.g. "pin_salt":"c2FsdA==". Made in a string of its exact
+// size. Throws nuv::ArgumentError when the key or the value is not valid
+// UTF-8 (JSON text cannot hold it).
+std::string encodeStoreMember(std::string_view key, std::string_view value);
+
+// The same in two steps, for a caller that places members in a buffer of
+// its own: the member's size in bytes (the check is made here), then the
+// member written at `out`, exactly that many bytes; returns where it ends.
+std::size_t storeMemberSize(std::string_view key, std::string_view value);
+std::uint8_t* writeStoreMember(std::uint8_t* out, std::string_view key, std::string_view value);
+
+// The JSON text of the values: their members in key order, with commas
+// between, in braces. Throws as encodeStoreMember does.
 crypto::SecretBytes encodeStoreText(const StoreValues& values);
 
 // The values of such a text; nothing when it is not a JSON object of string

@@ -53,9 +53,18 @@ CipherCtx makeContext(bool encrypt, ByteView key, ByteView nonce) {
 }  // namespace
 
 Bytes aesGcmEncrypt(ByteView key, ByteView nonce, ByteView plaintext, ByteView associatedData) {
+    Bytes out(plaintext.size() + kAesGcmTagSize);
+    std::copy(plaintext.begin(), plaintext.end(), out.begin());
+    const auto tag = aesGcmEncryptInPlace(key, nonce, std::span(out.data(), plaintext.size()), associatedData);
+    std::copy(tag.begin(), tag.end(), out.begin() + std::ptrdiff_t(plaintext.size()));
+    return out;
+}
+
+std::array<std::uint8_t, kAesGcmTagSize> aesGcmEncryptInPlace(ByteView key, ByteView nonce,
+                                                              std::span<std::uint8_t> data,
+                                                              ByteView associatedData) {
     checkParameters(key, nonce);
     CipherCtx ctx = makeContext(true, key, nonce);
-    Bytes out(plaintext.size() + kAesGcmTagSize);
     int length = 0;
     if (!associatedData.empty() &&
         EVP_EncryptUpdate(ctx.get(), nullptr, &length, associatedData.data(),
@@ -63,20 +72,22 @@ Bytes aesGcmEncrypt(ByteView key, ByteView nonce, ByteView plaintext, ByteView a
         throw StateError("Encryption failed.");
     }
     int written = 0;
-    if (!plaintext.empty()) {
-        if (EVP_EncryptUpdate(ctx.get(), out.data(), &length, plaintext.data(),
-                              checkedGcmInt(plaintext.size())) != 1) {
+    if (!data.empty()) {
+        // OpenSSL takes the same buffer as input and output.
+        if (EVP_EncryptUpdate(ctx.get(), data.data(), &length, data.data(), checkedGcmInt(data.size())) != 1) {
             throw StateError("Encryption failed.");
         }
         written = length;
     }
-    if (EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &length) != 1 ||
-        static_cast<std::size_t>(written + length) != plaintext.size() ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kAesGcmTagSize),
-                            out.data() + plaintext.size()) != 1) {
+    std::array<std::uint8_t, kAesGcmTagSize> tag{};
+    std::uint8_t spare[16];
+    std::uint8_t* tail = data.empty() ? spare : data.data() + written;
+    if (EVP_EncryptFinal_ex(ctx.get(), tail, &length) != 1 ||
+        static_cast<std::size_t>(written + length) != data.size() ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kAesGcmTagSize), tag.data()) != 1) {
         throw StateError("Encryption failed.");
     }
-    return out;
+    return tag;
 }
 
 SecretBytes aesGcmDecrypt(ByteView key, ByteView nonce, ByteView sealed, ByteView associatedData) {

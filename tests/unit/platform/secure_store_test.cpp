@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -23,6 +24,7 @@ using nuv::platform::EncryptedFileSecureStore;
 using nuv::platform::MemoryKeyProvider;
 using nuv::platform::SecureStore;
 using nuv::platform::SecureStoreWriteError;
+using nuv::platform::StoreEntry;
 using nuv::test::runTask;
 
 // The behaviour every store must have, run against each implementation.
@@ -166,12 +168,95 @@ TEST_F(EncryptedFileStoreTest, FailedWriteChangesNothingInMemory) {
     EncryptedFileSecureStore store(path, keys);
     runTask(store.open());
     runTask(store.write("a", "1"));
+    const QByteArray stored = fileBytes();
     // A non-empty directory in the file's place makes the final rename fail.
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QDir().mkpath(path + "/blocker"));
     EXPECT_THROW(runTask(store.writeAll({{"a", "2"}, {"b", "3"}})), nuv::StateError);
     EXPECT_EQ(runTask(store.read("a")), "1");
     EXPECT_EQ(runTask(store.read("b")), std::nullopt);
+    // With the file back, the same write is one to make: memory never took it.
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    writeFileBytes(stored);
+    runTask(store.writeAll({{"a", "2"}, {"b", "3"}}));
+    EncryptedFileSecureStore again(path, keys);
+    runTask(again.open());
+    EXPECT_EQ(runTask(again.read("a")), "2");
+    EXPECT_EQ(runTask(again.read("b")), "3");
+}
+
+// Writes one after another, each read back by a fresh store: a value that
+// stays (whose encoded form later writes reuse) and one that changes, with a
+// write that fails in between (its rename is blocked).
+TEST_F(EncryptedFileStoreTest, EachWriteStoresTheValuesAsTheyAreThen) {
+    const QString path = dir.filePath("store.bin");
+    EncryptedFileSecureStore store(path, keys);
+    runTask(store.open());
+    struct Step {
+        std::vector<StoreEntry> entries;
+        bool fails = false;
+    };
+    const Step steps[] = {
+        {{{"a", "1"}, {"b", "x"}}}, {{{"a", "2"}}}, {{{"b", "y"}}}, {{{"a", "3"}}, true},
+        {{{"b", "z\"q\""}}},          {{{"a", "4"}}}, {{{"b", std::nullopt}}}, {{{"a", "5"}, {"b", "w"}}},
+    };
+    std::map<std::string, std::optional<std::string>> expected;
+    for (const Step& step : steps) {
+        if (step.fails) {
+            const QByteArray stored = fileBytes();
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QDir().mkpath(path + "/blocker"));
+            EXPECT_THROW(runTask(store.writeAll(step.entries)), nuv::StateError);
+            ASSERT_TRUE(QDir(path).removeRecursively());
+            writeFileBytes(stored);
+        } else {
+            runTask(store.writeAll(step.entries));
+            for (const auto& [k, v] : step.entries) expected[k] = v;
+        }
+        EncryptedFileSecureStore again(path, keys);
+        runTask(again.open());
+        for (const auto& [k, v] : expected) {
+            EXPECT_EQ(runTask(store.read(k)), v) << k;
+            EXPECT_EQ(runTask(again.read(k)), v) << k;
+        }
+    }
+}
+
+// A write that leaves every value as it is writes nothing: the file keeps its
+// bytes (a rewrite would draw a new nonce) and no temporary is made; a write
+// with one change among them is stored whole.
+TEST_F(EncryptedFileStoreTest, AWriteThatChangesNothingLeavesTheFileAsItIs) {
+    const QString path = dir.filePath("store.bin");
+    const std::string large(100'000, 'b');
+    EncryptedFileSecureStore store(path, keys);
+    runTask(store.open());
+    runTask(store.writeAll({{"a", "1"}, {"b", large}}));
+    const QByteArray before = fileBytes();
+    struct Case {
+        const char* name;
+        std::vector<StoreEntry> entries;
+    };
+    const Case unchanged[] = {
+        {"the stored value again", {{"a", "1"}}},
+        {"an absent key deleted", {{"c", std::nullopt}}},
+        {"several, each as stored", {{"b", large}, {"a", "1"}, {"c", std::nullopt}}},
+        {"a key given twice, the last as stored", {{"a", "2"}, {"a", "1"}}},
+        {"nothing", {}},
+    };
+    for (const Case& c : unchanged) {
+        SCOPED_TRACE(c.name);
+        runTask(store.writeAll(c.entries));
+        EXPECT_EQ(fileBytes(), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"store.bin"});
+    }
+    runTask(store.writeAll({{"a", "1"}, {"c", "3"}, {"b", std::nullopt}, {"0", "first"}}));
+    EXPECT_NE(fileBytes(), before);
+    EncryptedFileSecureStore again(path, keys);
+    runTask(again.open());
+    EXPECT_EQ(runTask(again.read("0")), "first");
+    EXPECT_EQ(runTask(again.read("a")), "1");
+    EXPECT_EQ(runTask(again.read("b")), std::nullopt);
+    EXPECT_EQ(runTask(again.read("c")), "3");
 }
 
 TEST_F(EncryptedFileStoreTest, FileAndFolderAreTheOwnersOnly) {
@@ -304,8 +389,11 @@ TEST(EncryptedFileStoreDiskTest, AFullDiskIsNamedAndChangesNothing) {
     EXPECT_EQ(runTask(store.read("accounts_list")), std::nullopt);
     EXPECT_EQ(QDir(smallFs + "/profile").entryList(QDir::Files), QStringList{"store.bin"}) << "no temporary left";
     QFile::remove(smallFs + "/filler");
-    runTask(store.write("accounts_list", "[]"));
-    EXPECT_EQ(runTask(store.read("accounts_list")), "[]");
+    // Memory never took the value, so the same write, tried again, is stored.
+    runTask(store.write("accounts_list", std::string(8192, 'a')));
+    EncryptedFileSecureStore again(path, keys);
+    runTask(again.open());
+    EXPECT_EQ(runTask(again.read("accounts_list")), std::string(8192, 'a'));
 }
 
 // The file's plain text as a JSON library reads and writes it, so stores
@@ -332,6 +420,19 @@ TEST(StoreTextTest, MatchesStandardJsonBothWays) {
     const auto encoded = encodeStoreText(ours);
     const std::string text(reinterpret_cast<const char*>(encoded.data()), encoded.size());
     EXPECT_EQ(text, theirs.dump());
+    // Values of every length with escapes anywhere (the writer takes eight
+    // bytes at a time): each member as the library writes the pair.
+    std::mt19937 rng(7);
+    const std::string alphabet = std::string("ab\"\\/\n\t\x01\x1f \x7f\0", 12) + "\xc3\xa9";
+    for (int n = 0; n < 300; ++n) {
+        std::string value;
+        for (int len = int(rng() % 40); len > 0; --len) {
+            const std::size_t at = rng() % (alphabet.size() - 1);
+            value += at == alphabet.size() - 2 ? alphabet.substr(at) : alphabet.substr(at, 1);
+        }
+        const std::string member = nuv::platform::detail::encodeStoreMember("k", value);
+        EXPECT_EQ(member, "\"k\":" + nlohmann::json(value).dump()) << nlohmann::json(value).dump();
+    }
     for (const std::string& input : {theirs.dump(), theirs.dump(2), std::string(R"({"a":"\u00e9\ud83d\udcb0\/"})")}) {
         const auto decoded = decodeStoreText(input);
         ASSERT_TRUE(decoded.has_value()) << input;

@@ -1,6 +1,10 @@
 #include "support/session_fixtures.h"
 #include "unit/predictions/records_fixture.h"
 #include "support/workspace_rig.h"
+#include "platform/encrypted_file_store.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +101,55 @@ TEST(WorkspaceStateTest, RecordsCaughtWhileSubmittingAreCountedInTheBanner) {
     EXPECT_TRUE(state.dataLoaded());
     EXPECT_EQ(state.bannerMessage(), "3 transaction(s) require chain verification before any retry.");
     for (const auto& record : state.journalRecords()) EXPECT_EQ(record.state(), S::unknownNeedsVerification);
+}
+
+// Over the encrypted file store: a refresh that changes nothing leaves the
+// file's bytes as they are (a rewrite would draw a new nonce).
+TEST(WorkspaceStateTest, ARefreshThatChangesNothingWritesNothing) {
+    struct Case {
+        const char* name;
+        std::vector<TransactionLifecycleRecord> stored;
+    };
+    const Case cases[] = {
+        {"no journal yet (the first refresh stores an empty one)", {}},
+        {"a record caught while submitting (the first refresh marks it)",
+         {nuv::test::recordIn(S::submitting, nuv::test::at(1), "1"),
+          nuv::test::recordIn(S::succeeded, nuv::test::at(2), "2")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("store.bin");
+        const auto fileBytes = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        platform::MemoryKeyProvider keys;
+        platform::EncryptedFileSecureStore store(path, keys);
+        runTask(store.open());
+        ScriptedChain chain;
+        nuv::test::FakeClock clock{platform::WallTime(std::chrono::seconds(1'740'900'000))};
+        EngineState engine;
+        wallet::AccountManager accounts{store, clock};
+        runTask(accounts.addAccount(kDevPhrase, "Main"));
+        Phase6bTransactionJournal journal(store, engine);
+        for (TransactionLifecycleRecord record : c.stored) runTask(journal.upsert(record));
+        const auto provider = healthyProvider();
+        FakeHost host;
+        nuv::workspace::Phase6bWorkspaceScreenState state(
+            nuv::workspace::Phase6bWorkspaceServices{store, clock, engine, *provider, accounts, chain.factory()}, host);
+
+        const QByteArray before = fileBytes();
+        runTask(state.refresh());
+        ASSERT_TRUE(state.dataLoaded());
+        const QByteArray prepared = fileBytes();
+        EXPECT_NE(prepared, before);
+        for (int i = 0; i < 3; ++i) {
+            runTask(state.refresh());
+            EXPECT_EQ(fileBytes(), prepared) << "refresh " << i + 2;
+        }
+        EXPECT_EQ(state.journalRecords().size(), c.stored.size());
+    }
 }
 
 TEST(WorkspaceStateTest, AFailureAfterASuccessHidesTheDataAndKeepsTheJournal) {

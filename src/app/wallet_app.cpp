@@ -67,7 +67,7 @@ QCoro::Task<> WalletApp::start() {
         ui::initQmlEngine(engine_);
         QQuickWindow* window = shell_.load(engine_);
         shell_.navigator().resetTo(std::make_unique<ui::StartupErrorScreen>(failure_->step, failure_->reason));
-        window->show();
+        shell_.show();
         co_return;
     }
     // The stored state is read first; while the key ring answers, the UI
@@ -91,7 +91,7 @@ QCoro::Task<> WalletApp::start() {
     } else {
         shell_.navigator().resetTo(std::make_unique<ui::SplashDecider>(*context_));
     }
-    window->show();
+    shell_.show();
 }
 
 void WalletApp::dropFocus() {

@@ -3,9 +3,12 @@
 #include "base/errors.h"
 
 #include <QCoroSignal>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 
 namespace nuv::ui {
 
@@ -67,6 +70,61 @@ void Shell::attach(QQuickWindow& window) {
     if (!stackView_.stack()) throw StateError("The main window has no navigation stack.");
     presenter_.setWindow(&window);
     frames_.setWindow(&window);
+    window.installEventFilter(this);
+}
+
+FirstWindowSize fitFirstWindow(QSize preferred, QSize minimum, QSize available) {
+    if (available.isEmpty()) return {preferred, minimum, true};
+    FirstWindowSize fitted;
+    fitted.size = preferred.boundedTo(available);
+    fitted.minimum = minimum.boundedTo(available);
+    fitted.fits = fitted.size == preferred;
+    return fitted;
+}
+
+void Shell::show() {
+    QQuickWindow* window = window_.get();
+    if (!window) return;
+    QScreen* screen = window->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const FirstWindowSize fitted = fitFirstWindow(window->size(), window->minimumSize(), room.size());
+    window->setMinimumSize(fitted.minimum);
+    QRect frame(QPoint(), fitted.size);
+    if (!room.isEmpty()) frame.moveCenter(room.center());
+    window->setGeometry(frame);
+    // A window manager keeps a maximized window, frame and all, inside the
+    // room; a plain one as large would lose its title bar below the edge.
+    if (fitted.fits) {
+        window->show();
+    } else {
+        window->showMaximized();
+    }
+}
+
+namespace {
+
+// Enter presses the buttons that Space presses: push buttons, tool buttons,
+// list tiles; not the ones that toggle (check boxes, switches, tabs), where
+// Enter would change a choice instead of confirming it.
+bool pressesOnEnter(const QQuickItem* item) {
+    return item && item->inherits("QQuickAbstractButton") && !item->property("checkable").toBool() &&
+           item->isEnabled() && item->isVisible();
+}
+
+}  // namespace
+
+bool Shell::eventFilter(QObject* watched, QEvent* event) {
+    auto* window = qobject_cast<QQuickWindow*>(watched);
+    if (event->type() != QEvent::KeyPress || !window) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return QObject::eventFilter(watched, event);
+    }
+    QQuickItem* focused = window->activeFocusItem();
+    if (!pressesOnEnter(focused)) return QObject::eventFilter(watched, event);
+    if (!key->isAutoRepeat()) QMetaObject::invokeMethod(focused, "click");
+    return true;
 }
 
 }  // namespace nuv::ui

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Keyboard only, in a real window: PIN set-up, import of the development
-# account, and a send of 1 NUVT, typed with xdotool into nuv-wallet under
-# Xvfb against the local test node. The wallet and the node run in a network
+# account, a send of 1 NUVT, a stake of 1 NUVT in the AI Predictions
+# workspace through its review dialog, and the unlock screen after a restart,
+# typed with xdotool into nuv-wallet under Xvfb against the local test node. The wallet and the node run in a network
 # namespace of their own, so the wallet's built-in endpoint (127.0.0.1:9944)
 # is this test's node and no other; a throwaway profile and keyring session
 # keep every real one untouched.
 #
 #   tests/e2e/keyboard_e2e.sh BUILD_DIR [SHOTS_DIR]
 #
-# Passes when the node holds the transfer (the development account's nonce
-# is 1). SHOTS_DIR keeps a screenshot per step.
+# Passes when the node holds the transfer and the stake (the development
+# account's nonce is 2) and the restarted wallet unlocks with the PIN typed
+# at once. SHOTS_DIR keeps a screenshot per step.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?usage: keyboard_e2e.sh BUILD_DIR [SHOTS_DIR]}" && pwd)
@@ -94,21 +96,35 @@ mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUN
 chmod 700 "$XDG_RUNTIME_DIR"
 # The steps below follow the wallet's debug log, off unless switched on.
 export QT_LOGGING_RULES="nuv.diagnostics=true"
+# One keyring session for both starts of the wallet, as one login would be.
 dbus-run-session -- bash -c '
   eval "$(printf pw | env -u DISPLAY gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
-  exec "$@"' bash "$build/src/app/nuv-wallet" --quit-after 600000 >"$tmp/wallet.log" 2>&1 &
+  echo $$ >"$1/session-pid"
+  echo "$DBUS_SESSION_BUS_ADDRESS" >"$1/bus"
+  exec sleep 900' bash "$tmp" &
 pids+=($!)
+wait_for 30 "$tmp/bus" 'unix' || fail "no keyring session"
+# Its end ends the session (dbus-run-session stops its bus then).
+pids+=($(cat "$tmp/session-pid"))
+export DBUS_SESSION_BUS_ADDRESS=$(cat "$tmp/bus")
 
-# The window, with the keyboard focus (there is no window manager).
-window=""
-for _ in $(seq 1 300); do
-  window=$(xdotool search --name '^Nuv Wallet$' 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || fail "no wallet window"
-sleep 1
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+wallet_pid=""
+start_wallet() {  # start_wallet LOG
+  "$build/src/app/nuv-wallet" --quit-after 600000 >"$1" 2>&1 &
+  wallet_pid=$!
+  pids+=($wallet_pid)
+  # The window, with the keyboard focus (there is no window manager).
+  window=""
+  for _ in $(seq 1 300); do
+    window=$(xdotool search --name '^Nuv Wallet$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.2
+  done
+  [ -n "$window" ] || fail "no wallet window"
+  sleep 1
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+}
+start_wallet "$tmp/wallet.log"
 
 key() { xdotool key --delay 120 "$@"; sleep 0.4; }
 type_text() { xdotool type --delay 60 "$1"; sleep 0.4; }
@@ -163,4 +179,66 @@ for _ in $(seq 1 100); do
   sleep 0.3
 done
 [ "$nonce" = "1" ] || fail "the node holds no transfer (dev nonce: $nonce)"
-echo "keyboard e2e: PIN set-up, import and a send of 1 NUVT, by keyboard only: passed"
+
+# The AI Predictions workspace, from the actions menu (its fifth item).
+key Tab Tab
+key space
+sleep 1
+key Down Down Down Down Return
+sleep 8
+shot 08-workspace
+# The Markets tab: Tab past the app bar (back, refresh) and three tabs, Space.
+key Tab Tab Tab Tab Tab Tab space
+sleep 1
+shot 09-markets
+# Past the other tabs to the first market's card; Enter opens it, Tab to
+# Stake YES, Enter: the amount dialog with its field focused.
+key Tab Tab Tab Tab Return
+sleep 1
+shot 10-market-open
+key Tab Return
+sleep 1
+shot 11-amount
+key ctrl+a
+type_text 1
+key Return            # Review: the first authentication
+sleep 2
+shot 12-first-pin
+type_text 123456
+key Return
+sleep 6
+shot 13-review
+# The review's first focus is its tick box: Space ticks it, and Tab, Tab
+# reach "Authenticate and submit once" past Cancel.
+key space
+shot 14-review-ticked
+key Tab Tab Return
+sleep 2
+shot 15-second-pin
+type_text 123456
+key Return
+for _ in $(seq 1 200); do
+  nonce=$(rpc system_accountNextIndex '["5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV"]' | python3 -c 'import json,sys; print(json.load(sys.stdin).get("result"))' || true)
+  [ "$nonce" = "2" ] && break
+  sleep 0.3
+done
+[ "$nonce" = "2" ] || fail "the node holds no stake (dev nonce: $nonce)"
+sleep 6
+shot 16-receipt
+key Escape            # the receipt, back to the workspace
+sleep 2
+shot 17-workspace-after-receipt
+
+# A restart: the unlock screen, its PIN field focused, so the PIN typed at
+# once unlocks.
+kill "$wallet_pid"
+wait "$wallet_pid" 2>/dev/null || true
+start_wallet "$tmp/wallet-2.log"
+sleep 3
+shot 18-unlock
+type_text 123456
+key Return
+wait_for 60 "$tmp/wallet-2.log" 'Nuv WS endpoint at runtime' || fail "the PIN typed at once did not unlock"
+sleep 2
+shot 19-home-after-unlock
+echo "keyboard e2e: PIN set-up, import, a send of 1 NUVT, a stake through the review and the unlock after a restart, by keyboard only: passed"

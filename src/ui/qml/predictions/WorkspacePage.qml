@@ -46,24 +46,12 @@ NuvScaffold {
         anchors.fill: parent
         spacing: 8
 
-        TabBar {
+        SectionTabBar {
             id: tabBar
-            objectName: "workspaceTabs"
+            objectName: "workspaceTabStrip"
             visible: page.loaded
+            sections: page.ws ? page.ws.sections : []
             Layout.fillWidth: true
-            Material.background: NuvTheme.appBar
-            background: Rectangle { color: NuvTheme.appBar; radius: NuvTheme.cardRadius }
-
-            Repeater {
-                model: page.ws ? page.ws.sections : []
-                delegate: TabButton {
-                    required property string modelData
-                    required property int index
-                    objectName: "tab" + index
-                    text: modelData
-                    width: implicitWidth
-                }
-            }
         }
 
         ParticipantRiskBanner {
@@ -291,7 +279,7 @@ NuvScaffold {
                                             text: modelData.owner + "\n" + modelData.activity
                                             font.pixelSize: 13
                                             color: NuvTheme.surfaceTextVariant
-                                            wrapMode: Text.WrapAnywhere
+                                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                             Layout.fillWidth: true
                                         }
                                     }
@@ -624,7 +612,7 @@ NuvScaffold {
                                         text: modelData.subtitle
                                         font.pixelSize: 13
                                         color: NuvTheme.surfaceTextVariant
-                                        wrapMode: Text.WrapAnywhere
+                                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                         Layout.fillWidth: true
                                     }
                                 }
@@ -645,7 +633,7 @@ NuvScaffold {
                             text: page.diagnostics.json !== undefined ? page.diagnostics.json : ""
                             readOnly: true
                             selectByMouse: true
-                            wrapMode: TextEdit.WrapAnywhere
+                            wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                             font.family: "DejaVu Sans Mono"
                             font.pixelSize: 12
                             color: NuvTheme.surfaceText

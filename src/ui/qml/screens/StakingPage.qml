@@ -244,7 +244,7 @@ NuvScaffold {
                         rowSpacing: 8
 
                         BusyButton {
-                            text: "Bond & Nominate"
+                            text: NuvTheme.buttonText("Bond & Nominate")
                             busyText: "Submitting..."
                             iconName: "lock"
                             busy: page.submitting

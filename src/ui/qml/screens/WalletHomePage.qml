@@ -49,7 +49,7 @@ NuvScaffold {
                     model: page.home ? page.home.actionItems : []
                     delegate: MenuItem {
                         required property var modelData
-                        text: modelData.label
+                        text: NuvTheme.buttonText(modelData.label)
                         onTriggered: if (page.home) page.home.chooseAction(modelData.value)
                     }
                     onObjectAdded: function (index, object) { actionsMenu.insertItem(index, object) }

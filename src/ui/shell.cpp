@@ -3,6 +3,7 @@
 #include "base/errors.h"
 
 #include <QCoroSignal>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -123,7 +124,13 @@ bool Shell::eventFilter(QObject* watched, QEvent* event) {
     }
     QQuickItem* focused = window->activeFocusItem();
     if (!pressesOnEnter(focused)) return QObject::eventFilter(watched, event);
-    if (!key->isAutoRepeat()) QMetaObject::invokeMethod(focused, "click");
+    if (!key->isAutoRepeat()) {
+        // The button's own Space: pressed, released, clicked, as it draws it.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(focused, &press);
+        QCoreApplication::sendEvent(focused, &release);
+    }
     return true;
 }
 

@@ -39,6 +39,7 @@ fi
 
 [ -n "${NUV_KEYBOARD_E2E_SHARED_NET:-}" ] || ip link set lo up
 tmp=$(mktemp -d)
+log="$tmp/wallet.log"   # the running wallet's
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -49,7 +50,7 @@ trap cleanup EXIT
 
 fail() {
   echo "keyboard e2e: FAILED: $*" >&2
-  [ -f "$tmp/wallet.log" ] && { echo "--- wallet log (last 40 lines)" >&2; tail -40 "$tmp/wallet.log" >&2; }
+  [ -f "$log" ] && { echo "--- wallet log (last 40 lines)" >&2; tail -40 "$log" >&2; }
   shot failed || true
   exit 1
 }
@@ -110,7 +111,8 @@ export DBUS_SESSION_BUS_ADDRESS=$(cat "$tmp/bus")
 
 wallet_pid=""
 start_wallet() {  # start_wallet LOG
-  "$build/src/app/nuv-wallet" --quit-after 600000 >"$1" 2>&1 &
+  log=$1
+  "$build/src/app/nuv-wallet" --quit-after 600000 >"$log" 2>&1 &
   wallet_pid=$!
   pids+=($wallet_pid)
   # The window, with the keyboard focus (there is no window manager).
@@ -144,7 +146,7 @@ key Tab space         # Import existing mnemonic: on
 key Tab
 type_text "bottom drive obey lake curtain smoke basket hold race lonely fit walk"
 key Return            # Create Account
-wait_for 60 "$tmp/wallet.log" 'Nuv WS endpoint at runtime' || fail "the home screen did not start"
+wait_for 60 "$log" 'Nuv WS endpoint at runtime' || fail "the home screen did not start"
 sleep 3
 shot 03-accounts-after-import
 key Escape            # the accounts screen (the phrase shown once) back to home
@@ -163,12 +165,12 @@ type_text 5Cd88VtrvDL3992zocvnDxPmG4hztMt5k1hqzRKmyQsHVvfW
 key Return
 type_text 1
 key Return
-wait_for 60 "$tmp/wallet.log" 'SEND: authenticating' || fail "the send did not reach authentication"
+wait_for 60 "$log" 'SEND: authenticating' || fail "the send did not reach authentication"
 sleep 2
 shot 06-pin-prompt
 type_text 123456
 key Return            # OK
-wait_for 60 "$tmp/wallet.log" 'SEND: Transaction submitted' || fail "the transfer was not submitted"
+wait_for 60 "$log" 'SEND: Transaction submitted' || fail "the transfer was not submitted"
 sleep 2
 shot 07-home-after-send
 
@@ -180,41 +182,54 @@ for _ in $(seq 1 100); do
 done
 [ "$nonce" = "1" ] || fail "the node holds no transfer (dev nonce: $nonce)"
 
-# The AI Predictions workspace, from the actions menu (its fifth item).
+# A restart: the unlock screen, its PIN field focused, so the PIN typed at
+# once unlocks.
+kill "$wallet_pid"
+wait "$wallet_pid" 2>/dev/null || true
+start_wallet "$tmp/wallet-2.log"
+sleep 3
+shot 08-unlock
+type_text 123456
+key Return
+wait_for 60 "$log" 'Nuv WS endpoint at runtime' || fail "the PIN typed at once did not unlock"
+sleep 3
+shot 09-home-after-unlock
+# The AI Predictions workspace, from the actions menu (its fifth item): Tab,
+# Tab from the page's start reach the menu button.
 key Tab Tab
 key space
 sleep 1
 key Down Down Down Down Return
 sleep 8
-shot 08-workspace
+shot 10-workspace
 # The Markets tab: Tab past the app bar (back, refresh) and three tabs, Space.
 key Tab Tab Tab Tab Tab Tab space
 sleep 1
-shot 09-markets
+shot 11-markets
 # Past the other tabs to the first market's card; Enter opens it, Tab to
 # Stake YES, Enter: the amount dialog with its field focused.
 key Tab Tab Tab Tab Return
 sleep 1
-shot 10-market-open
+shot 12-market-open
 key Tab Return
 sleep 1
-shot 11-amount
+shot 13-amount
 key ctrl+a
 type_text 1
 key Return            # Review: the first authentication
 sleep 2
-shot 12-first-pin
+shot 14-first-pin
 type_text 123456
 key Return
 sleep 6
-shot 13-review
+shot 15-review
 # The review's first focus is its tick box: Space ticks it, and Tab, Tab
 # reach "Authenticate and submit once" past Cancel.
 key space
-shot 14-review-ticked
+shot 16-review-ticked
 key Tab Tab Return
 sleep 2
-shot 15-second-pin
+shot 17-second-pin
 type_text 123456
 key Return
 for _ in $(seq 1 200); do
@@ -224,21 +239,9 @@ for _ in $(seq 1 200); do
 done
 [ "$nonce" = "2" ] || fail "the node holds no stake (dev nonce: $nonce)"
 sleep 6
-shot 16-receipt
+shot 18-receipt
 key Escape            # the receipt, back to the workspace
 sleep 2
-shot 17-workspace-after-receipt
+shot 19-workspace-after-receipt
 
-# A restart: the unlock screen, its PIN field focused, so the PIN typed at
-# once unlocks.
-kill "$wallet_pid"
-wait "$wallet_pid" 2>/dev/null || true
-start_wallet "$tmp/wallet-2.log"
-sleep 3
-shot 18-unlock
-type_text 123456
-key Return
-wait_for 60 "$tmp/wallet-2.log" 'Nuv WS endpoint at runtime' || fail "the PIN typed at once did not unlock"
-sleep 2
-shot 19-home-after-unlock
 echo "keyboard e2e: PIN set-up, import, a send of 1 NUVT, a stake through the review and the unlock after a restart, by keyboard only: passed"

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import QtTest
 import NuvWallet
 
@@ -57,14 +58,16 @@ Item {
                 Layout.fillWidth: true
                 delegate: ExpandableCard {
                     required property var modelData
-                    name: "market" + modelData
-                    title: "Market " + modelData
+                    name: "market" + modelData.id
+                    title: "Market " + modelData.id + " (" + modelData.refresh + ")"
                     width: parent ? parent.width : 0
                     Rectangle { implicitHeight: 150; Layout.fillWidth: true }
                 }
             }
         }
     }
+
+    TextMetrics { id: written }
 
     TestCase {
         name: "Components"
@@ -122,8 +125,16 @@ Item {
         // An "&" in a button's or menu item's text marks an Alt shortcut:
         // "Network & Release" showed as "Network _Release".
         function test_button_texts_show_an_ampersand_as_written() {
-            const item = createTemporaryObject(menuItem, root, { text: NuvTheme.buttonText("Network & Release") })
-            verify(findLabel(item, "Network & Release") !== null, "the menu item reads as written")
+            const shownWidth = function (text) {
+                const item = createTemporaryObject(menuItem, root, { text: text })
+                const label = findChild(item, "label")
+                written.font = label.font
+                return label.implicitWidth
+            }
+            written.text = "Network & Release"
+            verify(Math.abs(shownWidth(NuvTheme.buttonText("Network & Release")) - written.advanceWidth) < 1.5,
+                   "the menu item reads as written")
+            verify(Math.abs(shownWidth("Network & Release") - written.advanceWidth) > 4, "(as given, its \"&\" is gone)")
             const button = createTemporaryObject(busyButton, root, { text: NuvTheme.buttonText("Bond & Nominate") })
             verify(findLabel(button, "Bond & Nominate") !== null, "the busy button reads as written")
         }
@@ -182,14 +193,17 @@ Item {
         // card stays open and the list where it was.
         function test_cards_made_anew_keep_their_place() {
             const list = createTemporaryObject(cardList, root)
-            list.cards.model = [1, 2, 3, 4, 5, 6]
+            const markets = function (refresh) {
+                return [1, 2, 3, 4, 5, 6].map(function (id) { return { id: id, refresh: refresh } })
+            }
+            list.cards.model = markets(1)
             waitForRendering(list)
             const header = findChild(list, "market4")
             mouseClick(header)
             verify(cardOf(header).expanded)
             list.contentY = list.contentHeight - list.height - 20
             const y = list.contentY
-            list.cards.model = [1, 2, 3, 4, 5, 6]
+            list.cards.model = markets(2)
             waitForRendering(list)
             const again = findChild(list, "market4")
             verify(again !== header, "the card was made anew")
@@ -197,7 +211,7 @@ Item {
             verify(!cardOf(findChild(list, "market3")).expanded)
             compare(list.contentY, y)
             mouseClick(again)
-            list.cards.model = [1, 2, 3, 4, 5, 6]
+            list.cards.model = markets(3)
             verify(!cardOf(findChild(list, "market4")).expanded, "closed stays closed")
         }
 

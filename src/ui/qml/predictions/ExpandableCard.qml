@@ -28,6 +28,8 @@ NuvCard {
         spacing: 0
 
         ItemDelegate {
+            // Reached by Tab too (a delegate's default is arrow keys only).
+            focusPolicy: Qt.StrongFocus
             objectName: card.name
             Layout.fillWidth: true
             padding: 12

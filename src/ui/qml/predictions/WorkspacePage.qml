@@ -171,6 +171,7 @@ NuvScaffold {
                         padding: 0
                         Layout.fillWidth: true
                         ItemDelegate {
+                            focusPolicy: Qt.StrongFocus
                             objectName: "latestReceipt"
                             width: parent.width
                             padding: 14
@@ -251,6 +252,7 @@ NuvScaffold {
                             padding: 0
                             width: parent ? parent.width : 0
                             ItemDelegate {
+                                focusPolicy: Qt.StrongFocus
                                 objectName: "model" + modelData.id
                                 width: parent.width
                                 padding: 12

@@ -190,6 +190,7 @@ NuvScaffold {
                 padding: 0
                 Layout.fillWidth: true
                 ItemDelegate {
+                    focusPolicy: Qt.StrongFocus
                     objectName: "aiPredictionsTile"
                     width: parent.width
                     padding: 16
@@ -366,6 +367,7 @@ NuvScaffold {
                 padding: 0
                 Layout.fillWidth: true
                 ItemDelegate {
+                    focusPolicy: Qt.StrongFocus
                     width: parent.width
                     padding: 16
                     onClicked: if (page.home) page.home.changePin()

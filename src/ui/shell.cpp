@@ -93,13 +93,10 @@ void Shell::show() {
     QRect frame(QPoint(), fitted.size);
     if (!room.isEmpty()) frame.moveCenter(room.center());
     window->setGeometry(frame);
-    // A window manager keeps a maximized window, frame and all, inside the
-    // room; a plain one as large would lose its title bar below the edge.
-    if (fitted.fits) {
-        window->show();
-    } else {
-        window->showMaximized();
-    }
+    window->show();
+    // Asked for, not left to the window manager: a window that opens
+    // without the keyboard focus sends the PIN typed at once elsewhere.
+    window->requestActivate();
 }
 
 namespace {

@@ -45,7 +45,7 @@ namespace nuv::ui {
 struct FirstWindowSize {
     QSize size;
     QSize minimum;
-    bool fits = true;  // the preferred size fits as it is
+    bool fits = true;  // the preferred size fits as it is (else the window fills the room)
 };
 FirstWindowSize fitFirstWindow(QSize preferred, QSize minimum, QSize available);
 
@@ -70,7 +70,7 @@ public:
     // Attaches to a window that holds a NuvStackView named "navigationStack".
     void attach(QQuickWindow& window);
     // Shows the window fitted to its screen's available area and centred on
-    // it (maximized where the preferred size does not fit).
+    // it, and asks for the keyboard focus.
     void show();
 
     Navigator& navigator() { return navigator_; }

@@ -18,7 +18,7 @@ build=$(cd "${1:?usage: keyboard_e2e.sh BUILD_DIR [SHOTS_DIR]}" && pwd)
 shots=${2:-}
 
 if [ -z "${NUV_KEYBOARD_E2E_INNER:-}" ]; then
-  for tool in xdotool Xvfb dbus-run-session gnome-keyring-daemon unshare; do
+  for tool in xdotool xmessage Xvfb dbus-run-session gnome-keyring-daemon unshare; do
     command -v "$tool" >/dev/null || { echo "keyboard e2e: $tool is missing (scripts/setup)" >&2; exit 1; }
   done
   # A network namespace of our own: as root directly, else as a user namespace.
@@ -188,6 +188,23 @@ kill "$wallet_pid"
 wait "$wallet_pid" 2>/dev/null || true
 start_wallet "$tmp/wallet-2.log"
 sleep 3
+# A window manager hands the focus around while a window appears: another
+# window has it for a moment, then the wallet again.
+xmessage -geometry +0+0 "another window" &
+other_pid=$!
+pids+=($other_pid)
+other=""
+for _ in $(seq 1 100); do
+  other=$(xdotool search --name '^xmessage$' 2>/dev/null | head -1 || true)
+  [ -n "$other" ] && break
+  sleep 0.1
+done
+[ -n "$other" ] || fail "no second window"
+xdotool windowfocus --sync "$other" 2>/dev/null || xdotool windowfocus "$other"
+sleep 1
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+kill "$other_pid" 2>/dev/null || true
+sleep 1
 shot 08-unlock
 type_text 123456
 key Return

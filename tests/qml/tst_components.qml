@@ -162,10 +162,14 @@ Item {
             verify(values[1].contentWidth <= values[1].width + 0.5, "and stays inside the row")
         }
 
-        // At 420 px the seven titles do not fit: the bar scrolls, says so at
+        // In a 420 px window (a 396 px bar) the seven titles do not fit: the
+        // bar scrolls, says so at
         // the end that hides tabs, and keeps the selected tab in view.
         function test_section_tab_bar_scrolls_in_a_narrow_window() {
-            const bar = createTemporaryObject(sectionTabBar, root, { width: 420 })
+            const bar = createTemporaryObject(sectionTabBar, root, { width: 1000 })
+            waitForRendering(bar)
+            verify(!bar.overflows)
+            bar.width = 396
             waitForRendering(bar)
             verify(bar.overflows)
             const before = findChild(bar, "tabsBefore")
@@ -181,11 +185,12 @@ Item {
             bar.width = 1000
             tryVerify(function () { return !bar.overflows && !before.visible && !after.visible })
             bar.currentIndex = 0
-            bar.width = 420
+            bar.width = 396
             tryVerify(function () { return tabInView(bar, 0) }, 2000, "after the resize as well")
             bar.currentIndex = 5
             bar.width = 500
-            bar.width = 420
+            waitForRendering(bar)
+            bar.width = 396
             tryVerify(function () { return tabInView(bar, 5) }, 2000)
         }
 
@@ -222,10 +227,14 @@ Item {
             return item
         }
 
+        // Whole, and clear of the chevrons.
         function tabInView(bar, index) {
             const tab = bar.tabs.itemAt(index)
             const left = tab.mapToItem(bar.strip, 0, 0).x
-            return left >= -0.5 && left + tab.width <= bar.strip.width + 0.5
+            const inBar = tab.mapToItem(bar, 0, 0).x
+            const clear = !bar.overflows || (inBar >= findChild(bar, "tabsBefore").width - 0.5
+                && inBar + tab.width <= bar.width - findChild(bar, "tabsAfter").width + 0.5)
+            return left >= -0.5 && left + tab.width <= bar.strip.width + 0.5 && clear
         }
 
         function findAll(item, test) {

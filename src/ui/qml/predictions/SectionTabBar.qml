@@ -30,12 +30,25 @@ Item {
         s.contentX = Math.max(first, Math.min(last, s.contentX + distance))
     }
 
+    // Scrolls the least that shows the selected tab whole.
     function showCurrent() {
-        if (root.strip && bar.currentIndex >= 0)
-            root.strip.positionViewAtIndex(bar.currentIndex, ListView.Contain)
+        const s = root.strip
+        const tab = bar.itemAt(bar.currentIndex)
+        // (=== null: Qt 6.4's qmlcachegen crashes on !s || !tab here)
+        if (s === null || tab === null)
+            return
+        const right = tab.x + tab.width - s.width
+        const wanted = tab.x < s.contentX ? tab.x : right > s.contentX ? right : s.contentX
+        s.contentX = Math.max(s.originX, Math.min(s.originX + Math.max(0, s.contentWidth - s.width), wanted))
     }
 
-    onWidthChanged: Qt.callLater(root.showCurrent)
+    // Once the strip has its new width (the chevrons take room from it), and
+    // whenever another tab is chosen.
+    Connections {
+        target: root.strip
+        function onWidthChanged() { Qt.callLater(root.showCurrent) }
+    }
+    onCurrentIndexChanged: Qt.callLater(root.showCurrent)
 
     Rectangle {
         anchors.fill: parent
@@ -63,6 +76,31 @@ Item {
             id: bar
             objectName: "workspaceTabs"
             Layout.fillWidth: true
+            // Tabs scrolled past an end go under it, not under the chevrons.
+            clip: true
+            // Material's strip without its range keeping and its snapping to
+            // a tab's start, which left a tab half under a chevron: the bar
+            // scrolls where showCurrent() and the chevrons put it.
+            contentItem: ListView {
+                model: bar.contentModel
+                currentIndex: bar.currentIndex
+                spacing: bar.spacing
+                orientation: ListView.Horizontal
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.AutoFlickIfNeeded
+                highlightMoveDuration: 250
+                highlightResizeDuration: 0
+                highlightFollowsCurrentItem: true
+                highlight: Item {
+                    z: 2
+                    Rectangle {
+                        height: 2
+                        width: parent.width
+                        y: parent.height - height
+                        color: bar.Material.accentColor
+                    }
+                }
+            }
             Material.background: "transparent"
             background: Item {}
 

@@ -41,9 +41,15 @@ fi
 tmp=$(mktemp -d)
 log="$tmp/wallet.log"   # the running wallet's
 pids=()
+session=""       # dbus-run-session, and the command it runs
+session_child=""
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  # The session's own end stops its bus and keyring (killing
+  # dbus-run-session itself would leave them running).
+  if [ -n "$session_child" ]; then kill "$session_child" 2>/dev/null || true; fi
+  if [ -n "$session" ]; then wait "$session" 2>/dev/null || true; fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -102,11 +108,10 @@ dbus-run-session -- bash -c '
   eval "$(printf pw | env -u DISPLAY gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
   echo $$ >"$1/session-pid"
   echo "$DBUS_SESSION_BUS_ADDRESS" >"$1/bus"
-  exec sleep 900' bash "$tmp" &
-pids+=($!)
+  exec sleep 900' bash "$tmp" >"$tmp/session.log" 2>&1 &
+session=$!
 wait_for 30 "$tmp/bus" 'unix' || fail "no keyring session"
-# Its end ends the session (dbus-run-session stops its bus then).
-pids+=($(cat "$tmp/session-pid"))
+session_child=$(cat "$tmp/session-pid")
 export DBUS_SESSION_BUS_ADDRESS=$(cat "$tmp/bus")
 
 wallet_pid=""

@@ -25,6 +25,7 @@ Shell::~Shell() {
     // Dialogs end before the screens they belong to, and the window (with
     // its pages and popups) goes before the screen objects it shows.
     dialogs_.closeAll();
+    if (window_) window_->removeEventFilter(this);
     window_.reset();
 }
 
@@ -112,8 +113,10 @@ bool pressesOnEnter(const QQuickItem* item) {
 }  // namespace
 
 bool Shell::eventFilter(QObject* watched, QEvent* event) {
+    // The type first: a window being destroyed is no QQuickWindow any more.
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     auto* window = qobject_cast<QQuickWindow*>(watched);
-    if (event->type() != QEvent::KeyPress || !window) return QObject::eventFilter(watched, event);
+    if (!window) return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
         (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {

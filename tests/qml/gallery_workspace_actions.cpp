@@ -101,13 +101,18 @@ QObject* ancestorWith(QObject* item, const char* property) {
 struct ActionsWalk : Walk {
     using Walk::Walk;
 
-    Place placeOf(const char* button) const {
+    Place placeOf(const char* button) {
         Place place;
         QObject* tabs = find("workspaceTabs");
         place.tab = tabs ? tabs->property("currentIndex").toInt() : -1;
         QObject* item = find(button);
         place.list = ancestorWith(item, "pullDistance");
-        if (place.list) place.contentY = place.list->property("contentY").toReal();
+        if (place.list) {
+            // Scrolled somewhat, as a user would be, where the list is long enough.
+            const qreal end = place.list->property("contentHeight").toReal() - place.list->property("height").toReal();
+            place.list->setProperty("contentY", std::clamp<qreal>(end, 0, 150));
+            place.contentY = place.list->property("contentY").toReal();
+        }
         if (QObject* card = ancestorWith(item, "expanded")) place.card = card->property("name").toString();
         return place;
     }

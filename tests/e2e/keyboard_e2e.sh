@@ -91,6 +91,7 @@ wait_for 30 "$tmp/display" '[0-9]' || fail "Xvfb did not start"
 export DISPLAY=":$(head -1 "$tmp/display")"
 
 shot() {
+  echo "keyboard e2e: $1"
   [ -n "$shots" ] || return 0
   mkdir -p "$shots"
   import -window root "$shots/$1.png" 2>/dev/null || true
@@ -114,6 +115,12 @@ wait_for 30 "$tmp/bus" 'unix' || fail "no keyring session"
 session_child=$(cat "$tmp/session-pid")
 export DBUS_SESSION_BUS_ADDRESS=$(cat "$tmp/bus")
 
+# The focus to a window, waiting for it a bounded time (a window that cannot
+# take it yet would make --sync wait for ever).
+focus_window() {
+  timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
+}
+
 wallet_pid=""
 start_wallet() {  # start_wallet LOG
   log=$1
@@ -129,7 +136,7 @@ start_wallet() {  # start_wallet LOG
   done
   [ -n "$window" ] || fail "no wallet window"
   sleep 1
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  focus_window "$window"
 }
 start_wallet "$tmp/wallet.log"
 
@@ -190,6 +197,11 @@ done
 # A restart: the unlock screen, its PIN field focused, so the PIN typed at
 # once unlocks.
 kill "$wallet_pid"
+for _ in $(seq 1 100); do
+  kill -0 "$wallet_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -9 "$wallet_pid" 2>/dev/null || true
 wait "$wallet_pid" 2>/dev/null || true
 start_wallet "$tmp/wallet-2.log"
 sleep 3
@@ -205,9 +217,9 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$other" ] || fail "no second window"
-xdotool windowfocus --sync "$other" 2>/dev/null || xdotool windowfocus "$other"
+focus_window "$other"
 sleep 1
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+focus_window "$window"
 kill "$other_pid" 2>/dev/null || true
 sleep 1
 shot 08-unlock

@@ -65,9 +65,9 @@ QCoro::Task<> WalletApp::start() {
             QStringLiteral("Another Nuv Wallet window is open for this profile. Use that window, or close it "
                            "and start the wallet again: two windows would undo each other's changes.")};
         ui::initQmlEngine(engine_);
-        QQuickWindow* window = shell_.load(engine_);
+        shell_.load(engine_);
         shell_.navigator().resetTo(std::make_unique<ui::StartupErrorScreen>(failure_->step, failure_->reason));
-        window->show();
+        shell_.show();
         co_return;
     }
     // The stored state is read first; while the key ring answers, the UI
@@ -75,7 +75,7 @@ QCoro::Task<> WalletApp::start() {
     // whenever it waits for the engine's loader thread.
     QCoro::Task<std::optional<StartupFailure>> loading = loadWalletState(store_, keyStore_, accounts_, history_);
     ui::initQmlEngine(engine_);
-    QQuickWindow* window = co_await shell_.loadWhileEventsRun(engine_);
+    co_await shell_.loadWhileEventsRun(engine_);
     failure_ = co_await std::move(loading);
     if (!failure_) {
         // The connection provider is made when a screen first asks for it.
@@ -91,7 +91,7 @@ QCoro::Task<> WalletApp::start() {
     } else {
         shell_.navigator().resetTo(std::make_unique<ui::SplashDecider>(*context_));
     }
-    window->show();
+    shell_.show();
 }
 
 void WalletApp::dropFocus() {

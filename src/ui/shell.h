@@ -23,6 +23,16 @@ class Clock;
 
 namespace nuv::ui {
 
+// The first window's size on a screen with this much room (logical pixels,
+// so 2x scaling halves it): the preferred size where it fits, else the room
+// there is; the minimum never asks for more than the room either.
+struct FirstWindowSize {
+    QSize size;
+    QSize minimum;
+    bool fits = true;  // the preferred size fits as it is (else the window fills the room)
+};
+FirstWindowSize fitFirstWindow(QSize preferred, QSize minimum, QSize available);
+
 // The program's user-interface frame: the one navigator over Main.qml's
 // StackView, the snack bars, the dialogs and the frame callbacks. Main.qml
 // gets it as its `shell` property.
@@ -35,6 +45,10 @@ namespace nuv::ui {
 //
 // The shell owns the window and destroys it first (open popups with it),
 // while the engine still lives.
+//
+// Keys of the desktop that Qt Quick Controls leave out: Enter (or Return) on
+// a focused button presses it, as Space does. The first window opens
+// fitted to its screen (show()).
 class Shell : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -55,12 +69,18 @@ public:
     QCoro::Task<QQuickWindow*> loadWhileEventsRun(QQmlEngine& engine);
     // Attaches to a window that holds a NuvStackView named "navigationStack".
     void attach(QQuickWindow& window);
+    // Shows the window fitted to its screen's available area and centred on
+    // it, and asks for the keyboard focus.
+    void show();
 
     Navigator& navigator() { return navigator_; }
     SnackBarMessenger& messenger() { return messenger_; }
     Dialogs& dialogs() { return dialogs_; }
     QuickFrameScheduler& frames() { return frames_; }
     QQuickWindow* window() const { return window_.get(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QQuickWindow* create(QQmlComponent& component);

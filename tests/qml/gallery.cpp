@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
                      qPrintable(nuv::gallery::names().join(QLatin1Char(' '))));
         return 2;
     }
-    window->show();
+    shell.show();
 
     if (parser.isSet(quitAfter)) QTimer::singleShot(parser.value(quitAfter).toInt(), &app, &QCoreApplication::quit);
     if (parser.isSet(screenshot)) {

@@ -5,6 +5,7 @@
 //   home-devnode        the home screen over the local test node (started here and
 //                       stopped at exit): the balance is the node's
 //   home-focus          the same, the keyboard focus (by Tab) on the actions menu button
+//   home-menu           the same, the actions menu opened from there with Enter
 
 #include "gallery_states.h"
 
@@ -140,23 +141,32 @@ void showHomeOverDevnode(Shell& shell) {
 
 const nuv::gallery::Registration homeDevnode("home-devnode", [](Shell& shell) { showHomeOverDevnode(shell); });
 
-const nuv::gallery::Registration homeFocus("home-focus", [](Shell& shell) {
+void pressKey(QQuickWindow& window, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &press);
+    QCoreApplication::sendEvent(&window, &release);
+}
+
+// Real presses of Tab until the actions menu button has the focus (in the
+// running wallet: two of them, the refresh button first); with `open`,
+// Enter on it then opens the menu.
+void focusActionsMenu(Shell& shell, bool open) {
     showHomeOverDevnode(shell);
-    // Real presses of Tab until the actions menu button has the focus (in
-    // the running wallet: two of them, the refresh button first).
-    QTimer::singleShot(1000, &shell, [&shell] {
+    QTimer::singleShot(1000, &shell, [&shell, open] {
         QQuickWindow* window = shell.window();
         if (!window) return;
         for (int i = 0; i < 40; ++i) {
             const QQuickItem* focused = window->activeFocusItem();
             if (focused && focused->objectName() == QLatin1String("actionsMenuButton")) break;
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
-            QCoreApplication::sendEvent(window, &press);
-            QCoreApplication::sendEvent(window, &release);
+            pressKey(*window, Qt::Key_Tab);
         }
+        if (open) pressKey(*window, Qt::Key_Return);
     });
-});
+}
+
+const nuv::gallery::Registration homeFocus("home-focus", [](Shell& shell) { focusActionsMenu(shell, false); });
+const nuv::gallery::Registration homeMenu("home-menu", [](Shell& shell) { focusActionsMenu(shell, true); });
 
 }  // namespace
 

@@ -164,6 +164,14 @@ QCoro::Task<> WorkspaceWalk::run() {
         co_await std::move(s);
     }
 
+    // Further down the Overview: label-and-value rows whose sentences wrap at
+    // their words in the narrow window, and a hash that breaks inside.
+    showTab(0);
+    scroll("overviewTab", 300);
+    auto rows = shot(QStringLiteral("02b-overview-rows"));
+    co_await std::move(rows);
+    scroll("overviewTab", 0);
+
     // The open market's buttons: both stakes and the unstake of dev's position.
     showTab(3);
     scroll("marketsTab", 420);

@@ -36,6 +36,7 @@
 
 #include <QCoroTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
@@ -81,8 +82,52 @@ struct Action {
     BigInt token;
 };
 
+// Where the user was when an action started: the tab, the list's scroll
+// position and the card that was open.
+struct Place {
+    int tab = -1;
+    QPointer<QObject> list;
+    qreal contentY = 0;
+    QString card;
+};
+
+QObject* ancestorWith(QObject* item, const char* property) {
+    for (auto* i = qobject_cast<QQuickItem*>(item); i; i = i->parentItem()) {
+        if (i->property(property).isValid()) return i;
+    }
+    return nullptr;
+}
+
 struct ActionsWalk : Walk {
     using Walk::Walk;
+
+    Place placeOf(const char* button) {
+        Place place;
+        QObject* tabs = find("workspaceTabs");
+        place.tab = tabs ? tabs->property("currentIndex").toInt() : -1;
+        QObject* item = find(button);
+        place.list = ancestorWith(item, "pullDistance");
+        if (place.list) {
+            // Scrolled somewhat, as a user would be, where the list is long enough.
+            const qreal end = place.list->property("contentHeight").toReal() - place.list->property("height").toReal();
+            place.list->setProperty("contentY", std::clamp<qreal>(end, 0, 150));
+            place.contentY = place.list->property("contentY").toReal();
+        }
+        if (QObject* card = ancestorWith(item, "expanded")) place.card = card->property("name").toString();
+        return place;
+    }
+    // Back from the receipt, the same tab, scroll position and open card.
+    void checkPlace(const Place& before) {
+        QObject* tabs = find("workspaceTabs");
+        check(tabs && tabs->property("currentIndex").toInt() == before.tab, QStringLiteral("back on the same tab"));
+        check(before.list && qAbs(before.list->property("contentY").toReal() - before.contentY) < 1,
+              QStringLiteral("the list where it was (%1)").arg(before.list ? before.list->property("contentY").toReal() : -1));
+        if (!before.card.isEmpty()) {
+            const QByteArray header = before.card.toLatin1();
+            QObject* card = ancestorWith(find(header.constData()), "expanded");
+            check(card && card->property("expanded").toBool(), before.card + QStringLiteral(" still open"));
+        }
+    }
 
     // The node read apart from the wallet's own connection.
     std::unique_ptr<nuv::rpc::JsonRpcClient> reader;
@@ -246,6 +291,8 @@ QCoro::Task<> ActionsWalk::live(Action action) {
 
     auto pressing = press(action.button);
     if (!co_await std::move(pressing)) co_return;
+    const QByteArray button = action.button.toLatin1();
+    const Place place = placeOf(button.constData());
 
     BigInt typed = 0;
     if (!action.amount.isEmpty()) {
@@ -314,6 +361,7 @@ QCoro::Task<> ActionsWalk::live(Action action) {
     shell.navigator().pop();
     auto back = settled();
     check(co_await std::move(back), QStringLiteral("back on the workspace"));
+    checkPlace(place);
     auto matching = matchesNode(action.name);
     co_await std::move(matching);
 }

@@ -36,7 +36,8 @@ Button {
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
-                text: control.busy ? control.busyText : control.text
+                // Drawn here, so a doubled "&" (NuvTheme.buttonText) is shown once.
+                text: (control.busy ? control.busyText : control.text).replace(/&&/g, "&")
                 font: control.font
                 color: control.labelColor
             }

@@ -21,8 +21,10 @@ Dialog {
     property DialogState dialog: null
     property real preferredWidth: 440
     property alias actions: actionRow.data
-    // The field that has the keyboard focus when the dialog opens.
+    // The field that has the keyboard focus when the dialog opens, and
+    // whether it shows the focus ring then (as after a Tab).
     property Item initialFocus: null
+    property bool initialFocusShown: false
 
     modal: true
     focus: true
@@ -30,7 +32,7 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(root.preferredWidth, (parent ? parent.width : root.preferredWidth + 48) - 48)
 
-    onOpened: if (root.initialFocus) root.initialFocus.forceActiveFocus(Qt.OtherFocusReason)
+    onOpened: if (root.initialFocus) root.initialFocus.forceActiveFocus(root.initialFocusShown ? Qt.TabFocusReason : Qt.OtherFocusReason)
 
     // Esc closes every dialog: a dismissible one by itself (closePolicy),
     // the others as their Cancel button does.

@@ -29,4 +29,11 @@ QtObject {
     readonly property color snackBar: "#313033"
     readonly property int pageMargin: 12
     readonly property int cardRadius: 12
+
+    // A button's or menu item's label shown as written: there an "&" marks
+    // the next letter as an Alt shortcut ("Network & Release" read as
+    // "Network _Release", and Alt+Space pressed "Bond & Nominate").
+    function buttonText(text) {
+        return text.replace(/&/g, "&&")
+    }
 }

@@ -7,6 +7,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
+
 namespace nuv::ui {
 
 QuickDialogPresenter::QuickDialogPresenter(QObject* parent) : QObject(parent) {}
@@ -32,6 +34,12 @@ void QuickDialogPresenter::present(DialogState& dialog) {
     }
     // As for a popup declared in the window: owned by its content item.
     popup->setParent(window_->contentItem());
+    Opener opener{popup, window_->activeFocusItem(), Qt::OtherFocusReason};
+    // A control reached by the keyboard gets its focus back the same way,
+    // so its focus ring shows again.
+    const QVariant reason = opener.item ? opener.item->property("focusReason") : QVariant();
+    if (reason.isValid()) opener.reason = static_cast<Qt::FocusReason>(reason.toInt());
+    openers_.push_back(std::move(opener));
     dialog.attachView(popup);
     const QMetaMethod closed = popup->metaObject()->method(popup->metaObject()->indexOfSignal("closed()"));
     const QMetaMethod onClosed = metaObject()->method(metaObject()->indexOfSlot("popupClosed()"));
@@ -45,8 +53,27 @@ void QuickDialogPresenter::popupClosed() {
     // A popup that closed by itself was dismissed by the user (a tap outside,
     // Escape); one closed through dismiss() has ended already.
     auto* dialog = qobject_cast<DialogState*>(popup->property("dialog").value<QObject*>());
+    returnFocus(popup);
     popup->deleteLater();
     if (dialog && dialog->isShown() && dialogs_) dialogs_->dismissed(*dialog);
+}
+
+void QuickDialogPresenter::returnFocus(QObject* popup) {
+    const auto found = std::find_if(openers_.begin(), openers_.end(), [popup](const Opener& o) { return o.popup == popup; });
+    if (found == openers_.end()) return;
+    const Opener opener = *found;
+    openers_.erase(found);
+    openers_.erase(std::remove_if(openers_.begin(), openers_.end(), [](const Opener& o) { return !o.popup; }),
+                   openers_.end());
+    // Qt hands the focus to the window's content (the next control in the
+    // chain takes it), not to the opener. A page that left meanwhile, or a
+    // control that was hidden or disabled, keeps what Qt chose.
+    QQuickItem* item = opener.item;
+    if (!item || !window_ || item->window() != window_ || !item->isVisible() || !item->isEnabled()) return;
+    if (item == window_->contentItem()) return;
+    const bool keyboard = opener.reason == Qt::TabFocusReason || opener.reason == Qt::BacktabFocusReason ||
+                          opener.reason == Qt::ShortcutFocusReason;
+    item->forceActiveFocus(keyboard ? opener.reason : Qt::OtherFocusReason);
 }
 
 void QuickDialogPresenter::dismiss(DialogState& dialog) {

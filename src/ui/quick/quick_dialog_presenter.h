@@ -6,13 +6,17 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <vector>
+
 
 namespace nuv::ui {
 
 // Shows each dialog as a QML popup (its root a NuvDialog) over the window's
 // content, with the dialog state as its `dialog` property. The popup is
 // destroyed once it has closed (after its exit transition); the dialog state
-// outlives it.
+// outlives it. When it closes, the keyboard focus goes back to the control
+// that had it when the dialog opened (the one that opened it), where that
+// control is still shown.
 class QuickDialogPresenter final : public QObject, public DialogPresenter {
     Q_OBJECT
 public:
@@ -27,7 +31,15 @@ private slots:
     void popupClosed();
 
 private:
+    struct Opener {
+        QPointer<QObject> popup;
+        QPointer<QQuickItem> item;
+        Qt::FocusReason reason = Qt::OtherFocusReason;
+    };
+    void returnFocus(QObject* popup);
+
     QPointer<QQuickWindow> window_;
+    std::vector<Opener> openers_;
     Dialogs* dialogs_ = nullptr;
 };
 

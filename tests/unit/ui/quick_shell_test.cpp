@@ -20,6 +20,7 @@
 
 #include <QPointer>
 #include <QTest>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -143,6 +144,32 @@ TEST_F(QuickShell, EscOnAPushedPageGoesBackOnce) {
     }
 }
 
+// After an import the add-account page puts home in its place and home
+// pushes the accounts page at once, inside the replace's transition: Esc
+// there must go back as on any pushed page.
+TEST_F(QuickShell, EscGoesBackFromAPagePushedDuringAReplace) {
+    window_->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window_; }));
+    for (int frames : {0, 1, 3}) {
+        SCOPED_TRACE(frames);
+        shell_.navigator().replace(std::make_unique<ScreenState>("qml/StartupPage.qml"));
+        for (int i = 0; i < frames; ++i) {
+            bool swapped = false;
+            auto connection = QObject::connect(window_, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+            window_->update();
+            spinUntil([&] { return swapped; }, 500ms);
+            QObject::disconnect(connection);
+        }
+        auto result = shell_.navigator().push(std::make_unique<ScreenState>("qml/StartupPage.qml"));
+        ASSERT_TRUE(spinUntil([&] { return !stack_->property("busy").toBool(); }));
+        spinFor(50ms);
+        QTest::keyClick(window_, Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([&] { return shell_.navigator().depth() == 1; }));
+        if (shell_.navigator().depth() != 1) shell_.navigator().pop();
+        runTask(std::move(result));
+    }
+}
+
 TEST_F(QuickShell, ResetReplacesEveryPage) {
     std::vector<QPointer<QObject>> oldPages{currentPage()};
     for (int i = 0; i < 2; ++i) {
@@ -239,6 +266,150 @@ TEST_F(QuickShell, EscapeCancelsTheDialogsThatATapOutsideDoesNotClose) {
         if (!shell_.dialogs().openDialogs().empty()) shell_.dialogs().openDialogs().front()->close();
         const QVariant result = runTask(std::move(answer));
         EXPECT_TRUE(!result.isValid() || result == QVariant(false)) << result.toString().toStdString();
+    }
+}
+
+namespace {
+
+// Controls of a page, in the window's content: two buttons and a tool button
+// that count their presses, a tick box and a field that counts its Enter.
+QQuickItem* addControls(QQmlEngine& engine, QQuickWindow& window) {
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        Column {
+            property int presses: 0
+            property int accepted: 0
+            Button { objectName: "button"; text: "Create Account"; onClicked: parent.presses++ }
+            Button { objectName: "next"; text: "Next"; onClicked: parent.presses++ }
+            ToolButton { objectName: "tool"; text: "More"; onClicked: parent.presses++ }
+            CheckBox { objectName: "box"; text: "I reviewed the signer, call, amount, and fee." }
+            TextField { objectName: "field"; onAccepted: parent.accepted++ }
+        })", QUrl());
+    auto* controls = qobject_cast<QQuickItem*>(component.create());
+    if (!controls) return nullptr;
+    controls->setParent(window.contentItem());
+    controls->setParentItem(window.contentItem());
+    controls->setZ(10);
+    return controls;
+}
+
+}  // namespace
+
+// Enter on a focused button presses it, as Space does; a tick box keeps its
+// choice, and a field still takes its own Enter.
+TEST_F(QuickShell, EnterPressesTheFocusedButton) {
+    window_->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window_; }));
+    QQuickItem* controls = addControls(engine_, *window_);
+    ASSERT_NE(controls, nullptr);
+    struct Case {
+        const char* control;
+        Qt::Key key;
+        int presses;
+        int accepted;
+        bool checked;
+    };
+    for (const Case& c : {Case{"button", Qt::Key_Return, 1, 0, false}, Case{"tool", Qt::Key_Enter, 1, 0, false},
+                          Case{"box", Qt::Key_Return, 0, 0, false}, Case{"field", Qt::Key_Return, 0, 1, false},
+                          Case{"box", Qt::Key_Space, 0, 0, true}}) {
+        SCOPED_TRACE(std::string(c.control) + " " + std::to_string(c.key));
+        controls->setProperty("presses", 0);
+        controls->setProperty("accepted", 0);
+        auto* control = controls->findChild<QQuickItem*>(QString::fromLatin1(c.control));
+        ASSERT_NE(control, nullptr);
+        control->setProperty("checked", false);
+        control->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_EQ(window_->activeFocusItem(), control);
+        QTest::keyClick(window_, c.key);
+        spinFor(20ms);
+        EXPECT_EQ(controls->property("presses").toInt(), c.presses);
+        EXPECT_EQ(controls->property("accepted").toInt(), c.accepted);
+        if (QString::fromLatin1(c.control) == QLatin1String("box")) {
+            EXPECT_EQ(control->property("checked").toBool(), c.checked);
+        }
+    }
+    delete controls;
+}
+
+// A dialog that closes gives the keyboard focus back to the control that
+// opened it (Qt gave it to the next control in the chain), however it closed.
+TEST_F(QuickShell, ClosingADialogGivesTheFocusBackToItsOpener) {
+    window_->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window_; }));
+    QQuickItem* controls = addControls(engine_, *window_);
+    ASSERT_NE(controls, nullptr);
+    auto* opener = controls->findChild<QQuickItem*>(QStringLiteral("next"));
+    for (const char* how : {"Escape", "Cancel"}) {
+        SCOPED_TRACE(how);
+        opener->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_EQ(window_->activeFocusItem(), opener);
+        ScreenState* screen = shell_.navigator().top();
+        auto answer = screen->confirm({"Delete account", "Delete \"Main\" from this device?", "Cancel", "Delete", true});
+        QPointer<QObject> popup(shell_.dialogs().openDialogs().front()->view());
+        ASSERT_TRUE(popup && spinUntil([&] { return popup->property("opened").toBool(); }));
+        ASSERT_NE(window_->activeFocusItem(), opener) << "the dialog takes the focus";
+        if (QString::fromLatin1(how) == QLatin1String("Escape")) {
+            QTest::keyClick(window_, Qt::Key_Escape);
+        } else {
+            QObject* cancel = findByProperty(popup, "text", QStringLiteral("Cancel"));
+            ASSERT_NE(cancel, nullptr);
+            QMetaObject::invokeMethod(cancel, "clicked");
+        }
+        runTask(std::move(answer));
+        ASSERT_TRUE(spinUntil([&] { return !popup; }));
+        EXPECT_EQ(window_->activeFocusItem(), opener);
+        EXPECT_EQ(opener->property("focusReason").toInt(), int(Qt::TabFocusReason)) << "its focus ring shows again";
+    }
+    delete controls;
+}
+
+// The review's first focus is the confirmation, so that a Tab and a Space
+// from the start do not land on Cancel.
+TEST_F(QuickShell, TheReviewDialogFocusesItsConfirmationFirst) {
+    nuv::test::FakeRpcClient rpc;
+    const nuv::Nuv api(rpc);
+    const nuv::predictions::Phase6bCallFactory factory(api);
+    const nuv::predictions::BigInt unit("1000000000000000000");
+    window_->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window_; }));
+    auto answer = shell_.navigator().top()->openDialog(std::make_unique<nuv::ui::LiveCallConfirmationDialog>(
+        nuv::workspace::Phase6bLiveCallConfirmationDialog{factory.stake(1, nuv::predictions::Phase6bCallFactory::Side::yes, unit),
+                                                          "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV", "Main",
+                                                          unit / 100}));
+    QPointer<QObject> popup(shell_.dialogs().openDialogs().front()->view());
+    ASSERT_TRUE(popup && spinUntil([&] { return popup->property("opened").toBool(); }));
+    QQuickItem* focused = window_->activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->inherits("QQuickCheckBox")) << focused->metaObject()->className();
+    QTest::keyClick(window_, Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return shell_.dialogs().openDialogs().front()->property("valid").toBool(); }))
+        << "Space ticks the box";
+    QTest::keyClick(window_, Qt::Key_Escape);
+    const QVariant result = runTask(std::move(answer));
+    EXPECT_TRUE(!result.isValid() || result == QVariant(false)) << result.toString().toStdString();
+}
+
+TEST(FirstWindow, FitsTheScreensAvailableArea) {
+    struct Case {
+        const char* name;
+        QSize available;
+        QSize size;
+        QSize minimum;
+        bool fits;
+    };
+    const QSize preferred(1024, 720);
+    const QSize minimum(400, 560);
+    for (const Case& c : {Case{"1280x800 at 1x", {1280, 770}, {1024, 720}, {400, 560}, true},
+                          Case{"1280x900 at 2x", {640, 450}, {640, 450}, {400, 450}, false},
+                          Case{"a tall narrow screen", {800, 1200}, {800, 720}, {400, 560}, false},
+                          Case{"no screen known", {}, {1024, 720}, {400, 560}, true}}) {
+        SCOPED_TRACE(c.name);
+        const nuv::ui::FirstWindowSize fitted = nuv::ui::fitFirstWindow(preferred, minimum, c.available);
+        EXPECT_EQ(fitted.size, c.size);
+        EXPECT_EQ(fitted.minimum, c.minimum);
+        EXPECT_EQ(fitted.fits, c.fits);
     }
 }
 

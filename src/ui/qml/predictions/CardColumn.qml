@@ -11,6 +11,9 @@ Column {
     property alias model: repeater.model
     property alias delegate: repeater.delegate
     readonly property alias count: repeater.count
+    // The names of the cards (ExpandableCard.name) that the user opened: the
+    // cards made anew after a refresh or a receipt open as they were.
+    property var openCards: ({})
 
     visible: repeater.count > 0
     spacing: 10

@@ -13,8 +13,11 @@ NuvCard {
     property string title
     property var chip: null
     property string subtitle
-    property bool expanded: false
     property string name
+    // Where the card was made by a CardColumn, it remembers there whether it
+    // is open.
+    readonly property var openCards: card.parent && card.parent.openCards !== undefined ? card.parent.openCards : null
+    property bool expanded: card.openCards !== null && card.name.length > 0 && card.openCards[card.name] === true
     default property alias body: bodyColumn.data
 
     padding: 0
@@ -25,10 +28,16 @@ NuvCard {
         spacing: 0
 
         ItemDelegate {
+            // Reached by Tab too (a delegate's default is arrow keys only).
+            focusPolicy: Qt.StrongFocus
             objectName: card.name
             Layout.fillWidth: true
             padding: 12
-            onClicked: card.expanded = !card.expanded
+            onClicked: {
+                card.expanded = !card.expanded
+                if (card.openCards !== null && card.name.length > 0)
+                    card.openCards[card.name] = card.expanded
+            }
             Accessible.name: card.title
             contentItem: RowLayout {
                 spacing: 12

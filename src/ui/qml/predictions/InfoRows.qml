@@ -34,7 +34,9 @@ Column {
                 text: modelData.value
                 readOnly: true
                 selectByMouse: true
-                wrapMode: TextEdit.WrapAnywhere
+                // At words; only a word wider than the row alone (a hash,
+                // an address) breaks inside.
+                wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                 font.pixelSize: 14
                 color: NuvTheme.surfaceText
                 selectionColor: NuvTheme.primaryContainer

@@ -13,6 +13,10 @@ NuvDialog {
 
     title: root.dialog ? root.dialog.title : ""
     preferredWidth: 620 + 48
+    // The confirmation first, marked: a Tab and a Space from the start must
+    // not land on Cancel.
+    initialFocus: root.dialog && root.dialog.needsPhrase ? phrase : reviewedBox
+    initialFocusShown: true
 
     // Not dismissible, yet Escape still means Cancel: NuvDialog's own
     // shortcut does it (a second one here would make the key ambiguous, and

@@ -26,7 +26,7 @@ NuvScaffold {
                 text: page.screen ? page.screen.json : ""
                 readOnly: true
                 selectByMouse: true
-                wrapMode: TextEdit.WrapAnywhere
+                wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                 font.family: "DejaVu Sans Mono"
                 font.pixelSize: 12
                 color: NuvTheme.surfaceText

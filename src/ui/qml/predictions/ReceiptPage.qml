@@ -27,7 +27,7 @@ NuvScaffold {
     component SelectableText: TextEdit {
         readOnly: true
         selectByMouse: true
-        wrapMode: TextEdit.WrapAnywhere
+        wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
         color: NuvTheme.surfaceText
         selectionColor: NuvTheme.primaryContainer
         selectedTextColor: NuvTheme.surfaceText

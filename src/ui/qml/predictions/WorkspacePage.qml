@@ -46,24 +46,12 @@ NuvScaffold {
         anchors.fill: parent
         spacing: 8
 
-        TabBar {
+        SectionTabBar {
             id: tabBar
-            objectName: "workspaceTabs"
+            objectName: "workspaceTabStrip"
             visible: page.loaded
+            sections: page.ws ? page.ws.sections : []
             Layout.fillWidth: true
-            Material.background: NuvTheme.appBar
-            background: Rectangle { color: NuvTheme.appBar; radius: NuvTheme.cardRadius }
-
-            Repeater {
-                model: page.ws ? page.ws.sections : []
-                delegate: TabButton {
-                    required property string modelData
-                    required property int index
-                    objectName: "tab" + index
-                    text: modelData
-                    width: implicitWidth
-                }
-            }
         }
 
         ParticipantRiskBanner {
@@ -183,6 +171,7 @@ NuvScaffold {
                         padding: 0
                         Layout.fillWidth: true
                         ItemDelegate {
+                            focusPolicy: Qt.StrongFocus
                             objectName: "latestReceipt"
                             width: parent.width
                             padding: 14
@@ -263,6 +252,7 @@ NuvScaffold {
                             padding: 0
                             width: parent ? parent.width : 0
                             ItemDelegate {
+                                focusPolicy: Qt.StrongFocus
                                 objectName: "model" + modelData.id
                                 width: parent.width
                                 padding: 12
@@ -291,7 +281,7 @@ NuvScaffold {
                                             text: modelData.owner + "\n" + modelData.activity
                                             font.pixelSize: 13
                                             color: NuvTheme.surfaceTextVariant
-                                            wrapMode: Text.WrapAnywhere
+                                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                             Layout.fillWidth: true
                                         }
                                     }
@@ -624,7 +614,7 @@ NuvScaffold {
                                         text: modelData.subtitle
                                         font.pixelSize: 13
                                         color: NuvTheme.surfaceTextVariant
-                                        wrapMode: Text.WrapAnywhere
+                                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                         Layout.fillWidth: true
                                     }
                                 }
@@ -645,7 +635,7 @@ NuvScaffold {
                             text: page.diagnostics.json !== undefined ? page.diagnostics.json : ""
                             readOnly: true
                             selectByMouse: true
-                            wrapMode: TextEdit.WrapAnywhere
+                            wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                             font.family: "DejaVu Sans Mono"
                             font.pixelSize: 12
                             color: NuvTheme.surfaceText

@@ -202,6 +202,7 @@ NuvScaffold {
                     Repeater {
                         model: page.info ? page.info.links : []
                         delegate: ItemDelegate {
+                            focusPolicy: Qt.StrongFocus
                             required property var modelData
                             required property int index
                             objectName: "link_" + index

@@ -200,6 +200,7 @@ NuvScaffold {
                         enabled: !(page.staking ? page.staking.validatorsLoading : false) && page.validators.length > 0
                         onActivated: function (index) { page.staking.selectValidator(index) }
                         delegate: ItemDelegate {
+                            focusPolicy: Qt.StrongFocus
                             required property int index
                             required property string modelData
                             width: validatorBox.width
@@ -244,7 +245,7 @@ NuvScaffold {
                         rowSpacing: 8
 
                         BusyButton {
-                            text: "Bond & Nominate"
+                            text: NuvTheme.buttonText("Bond & Nominate")
                             busyText: "Submitting..."
                             iconName: "lock"
                             busy: page.submitting

@@ -49,7 +49,7 @@ NuvScaffold {
                     model: page.home ? page.home.actionItems : []
                     delegate: MenuItem {
                         required property var modelData
-                        text: modelData.label
+                        text: NuvTheme.buttonText(modelData.label)
                         onTriggered: if (page.home) page.home.chooseAction(modelData.value)
                     }
                     onObjectAdded: function (index, object) { actionsMenu.insertItem(index, object) }
@@ -190,6 +190,7 @@ NuvScaffold {
                 padding: 0
                 Layout.fillWidth: true
                 ItemDelegate {
+                    focusPolicy: Qt.StrongFocus
                     objectName: "aiPredictionsTile"
                     width: parent.width
                     padding: 16
@@ -366,6 +367,7 @@ NuvScaffold {
                 padding: 0
                 Layout.fillWidth: true
                 ItemDelegate {
+                    focusPolicy: Qt.StrongFocus
                     width: parent.width
                     padding: 16
                     onClicked: if (page.home) page.home.changePin()

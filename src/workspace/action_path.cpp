@@ -254,7 +254,10 @@ public:
         if (!s_->client->isConnected()) live.setConnection(Phase6bLiveSubmission::Connection::lost, clock.now());
         if (every) check(s_, *every);
     }
-    ~ConnectionWatch() {
+    ~ConnectionWatch() { stop(); }
+    // The runner let go of the connection: what happens to it now is no
+    // longer the submission's.
+    void stop() {
         s_->stopped = true;
         QObject::disconnect(s_->closed);
     }
@@ -444,7 +447,7 @@ QCoro::Task<> runSubmission(std::shared_ptr<Run> run) {
         Phase6bLiveSubmission& live;
         ~EndOnExit() { live.end(); }
     } endOnExit{live};
-    const ConnectionWatch watch(run->client, services.clock, live, services.connectionCheckEvery);
+    ConnectionWatch watch(run->client, services.clock, live, services.connectionCheckEvery);
 
     std::optional<std::string> duplicate;
     std::optional<std::string> failure;
@@ -457,6 +460,7 @@ QCoro::Task<> runSubmission(std::shared_ptr<Run> run) {
         auto submit = runner.submit(std::move(steps));
         const TransactionLifecycleRecord record = co_await std::move(submit);
         kept.reset();
+        watch.stop();
         live.setStep(Phase6bLiveSubmission::Step::receipt);
         if (!run->shown()) co_return;
         auto refresh = core.host->refresh();
@@ -482,6 +486,9 @@ QCoro::Task<> runSubmission(std::shared_ptr<Run> run) {
     } catch (const std::exception& e) {
         failure = Phase6bActionPath::runnerFailureText(e, run->reachedSubmitting);
     }
+    // Ended without a receipt: its message says how.
+    watch.stop();
+    live.end();
     if (duplicate) {
         run->show(*duplicate);
         co_return;

@@ -415,8 +415,34 @@ QCoro::Task<> ActionsWalk::run() {
         co_await std::move(acting);
     }
 
-    // Market 30 (finalized Correct, dev YES) from the Claims tab of the second pages.
+    // The second markets page over the first positions page: its cards say
+    // that their positions are not loaded, and the empty Claims tab says
+    // which pages it looked at.
     w->nextPage(QStringLiteral("markets"));
+    auto marketsPaged = settled();
+    co_await std::move(marketsPaged);
+    showTab(3);
+    click("market25");
+    co_await QCoro::sleepFor(300ms);
+    {
+        const QVariantList cards = w->markets().value(QStringLiteral("markets")).toList();
+        const QString shown = cards.isEmpty() ? QString()
+                                              : rowValue(cards[0].toMap().value(QStringLiteral("rows")).toList(),
+                                                         QStringLiteral("My position"));
+        check(shown == QStringLiteral("Not loaded: My Positions shows markets #0\u2013#24"),
+              QStringLiteral("market 25's position: ") + shown);
+        auto cardShot = shot(QStringLiteral("positions-not-loaded-1-card"));
+        co_await std::move(cardShot);
+        showTab(5);
+        const QString claims = w->claims().value(QStringLiteral("emptyState")).toMap().value(QStringLiteral("message")).toString();
+        check(claims.contains(QStringLiteral("Looked at the positions of markets #0\u2013#24 (My Positions) and markets "
+                                             "#25\u2013#39 (Markets)")),
+              QStringLiteral("the Claims tab says which pages: ") + claims);
+        auto claimsShot = shot(QStringLiteral("positions-not-loaded-2-claims"));
+        co_await std::move(claimsShot);
+    }
+
+    // Market 30 (finalized Correct, dev YES) from the Claims tab of the second pages.
     w->nextPage(QStringLiteral("positions"));
     auto paged = settled();
     co_await std::move(paged);

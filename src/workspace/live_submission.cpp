@@ -1,9 +1,8 @@
 #include "workspace/live_submission.h"
 
+#include "platform/iso_time.h"
 #include "predictions/enum_names.h"
 
-#include <cstdio>
-#include <ctime>
 #include <utility>
 
 namespace nuv::workspace {
@@ -12,15 +11,8 @@ using S = predictions::TransactionLifecycleState;
 
 namespace {
 
-std::string clockText(platform::WallTime at) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::time_point(at.time_since_epoch())));
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", utc.tm_hour, utc.tm_min, utc.tm_sec);
-    return std::string(text) + " UTC";
-}
+// "22:13:25 UTC": the time of day of the ISO-8601 text.
+std::string clockText(platform::WallTime at) { return platform::formatUtcIso(at).substr(11, 8) + " UTC"; }
 
 std::string activityOf(Phase6bLiveSubmission::Step step, const std::optional<S>& state) {
     using Step = Phase6bLiveSubmission::Step;

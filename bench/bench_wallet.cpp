@@ -9,6 +9,7 @@
 #include "platform/crypto/hex.h"
 #include "support/fake_clock.h"
 #include "wallet/activity_scan.h"
+#include "wallet/amounts.h"
 #include "wallet/key_store.h"
 
 #include <map>
@@ -89,6 +90,15 @@ void BM_PinCheck(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PinCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Pasted amount text as long as the argument: refused unread, in time linear
+// in its length (read digit by digit it took the square: 0.2 s for 100,000
+// digits, 20 s for a million).
+void BM_ParseOverlongAmount(benchmark::State& state) {
+    const std::string text(static_cast<std::size_t>(state.range(0)), '7');
+    for (auto _ : state) benchmark::DoNotOptimize(wallet::parseNuvToUnits(text));
+}
+BENCHMARK(BM_ParseOverlongAmount)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // The console table, then the scan's ratio to the bare round trips.
 class RatioReporter : public benchmark::ConsoleReporter {

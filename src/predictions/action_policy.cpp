@@ -59,6 +59,13 @@ bool positionCanClaimOutcome(const std::optional<std::string>& outcome, const st
     return false;
 }
 
+// A side stake of the position on a side other than `side`. A position of a
+// payout claim alone holds no side.
+bool holdsOtherSide(const std::optional<Phase6bPosition>& position, std::string_view side) {
+    if (!position || (position->side != "Yes" && position->side != "No")) return false;
+    return position->side != side;
+}
+
 // The position the caller loaded must be the signer's own in the call's
 // market: a view read for another account or market decides nothing here.
 bool positionIsTheSignersInThisMarket(const Context& c) {
@@ -73,6 +80,11 @@ Reason stakeRule(const Context& c) {
     }
     const auto amount = detail::argumentBigInt(c.intent, "amount");
     if (!amount || *amount < c.configuration.minStake) return "the amount is below the current minimum stake.";
+    if (!positionIsTheSignersInThisMarket(c)) return "the loaded position does not belong to the signer and this market.";
+    const Json* side = argument(c.intent, "side");
+    if (side && side->is_string() && holdsOtherSide(c.position, side->get<std::string>())) {
+        return "the signer already holds a position on the other side.";
+    }
     return std::nullopt;
 }
 
@@ -258,6 +270,12 @@ void Phase6bActionPreflight::ensureAllowed(const Phase6bChainConfiguration& conf
 bool Phase6bLifecyclePolicy::canStake(const Phase6bChainConfiguration& configuration, const Phase6bMarket& market) {
     return configuration.stakingEnabled && configuration.marketEconomicsEnabled && !market.frozen && !market.locked &&
            !market.burned && market.settlementStatus != "Finalized";
+}
+
+bool Phase6bLifecyclePolicy::canStakeSide(const Phase6bChainConfiguration& configuration,
+                                          const Phase6bMarket& market,
+                                          const std::optional<Phase6bPosition>& position, std::string_view side) {
+    return canStake(configuration, market) && !holdsOtherSide(position, side);
 }
 
 bool Phase6bLifecyclePolicy::canUnstake(const Phase6bChainConfiguration& configuration, const Phase6bMarket& market,

@@ -68,6 +68,10 @@ public:
 class Phase6bLifecyclePolicy {
 public:
     static bool canStake(const Phase6bChainConfiguration& configuration, const Phase6bMarket& market);
+    // canStake, and the signer holds no side stake on the other side (the
+    // chain refuses that, after charging the fee). `side` is "Yes" or "No".
+    static bool canStakeSide(const Phase6bChainConfiguration& configuration, const Phase6bMarket& market,
+                             const std::optional<Phase6bPosition>& position, std::string_view side);
     static bool canUnstake(const Phase6bChainConfiguration& configuration, const Phase6bMarket& market,
                            const std::optional<Phase6bPosition>& position);
     static bool canClaim(const Phase6bMarket& market, const std::optional<Phase6bPosition>& position);

@@ -32,6 +32,11 @@ bool allDigits(std::string_view text) {
     return true;
 }
 
+std::string exceedsChainText() {
+    return "The amount exceeds the largest balance the chain can hold, " + wallet::formatNuv(wallet::kMaxChainAmount()) +
+           " NUVT.";
+}
+
 // The sensitive-label rule of the safe maps, with "biometric" widened to
 // biometrics, biometric data and biometric information (the forms with a
 // separator already match there as "biometric" alone).
@@ -55,10 +60,15 @@ BigInt Phase6bAmount::parseStrict(std::string_view text) {
         refuse(kAmount, "Enter a positive NUVT amount using digits and an optional decimal.");
     }
     if (fraction.size() > 18) refuse(kAmount, "NUVT supports at most 18 decimal places; the value was not rounded.");
+    // More whole digits than any chain amount has: refused unread (reading
+    // them costs the square of their count).
+    const std::size_t significant = whole.size() - std::min(whole.find_first_not_of('0'), whole.size());
+    if (significant > wallet::kMaxNuvWholeDigits) refuse(kAmount, exceedsChainText());
     // The form is checked and has at most 18 fraction digits, so the wallet's
     // parser gives the exact value and cuts nothing.
     const BigInt value = *wallet::parseNuvToUnits(trimmed);
     if (value == 0) refuse(kAmount, "Amount must be greater than zero.");
+    if (value > wallet::kMaxChainAmount()) refuse(kAmount, exceedsChainText());
     return value;
 }
 

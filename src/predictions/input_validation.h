@@ -32,7 +32,9 @@ private:
 class Phase6bAmount {
 public:
     // Decimal NUVT ("12", "0.5", white space around it ignored) to base
-    // units; at most 18 fraction digits, never rounded; above zero.
+    // units; at most 18 fraction digits, never rounded; above zero and at
+    // most the chain's 128-bit balance (text of more whole digits than such
+    // an amount has is refused before it is read).
     static BigInt parseStrict(std::string_view text);
 
     // The stake must be above zero, at least the minimum stake, and at most

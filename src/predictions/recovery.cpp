@@ -222,6 +222,10 @@ QCoro::Task<ChainVerificationResult> verify(std::shared_ptr<Core> core, Record r
     if (!record.protectsAgainstDuplicate()) {
         throw StateError("Chain recovery accepts only unresolved transaction records.");
     }
+    // Its runner still writes the record: settling it here would race that.
+    if (core->engine->activeIntents().contains(record.intentKey())) {
+        throw StateError("The submission of this transaction is still running; verify it once it has ended.");
+    }
     if (!record.txHash() || !record.genesisHash()) co_return inconclusive();
     const std::string txHash = *record.txHash();
 

@@ -6,6 +6,7 @@
 #include "platform/link_opener.h"
 #include "platform/secure_store.h"
 #include "predictions/engine_state.h"
+#include "workspace/live_submission.h"
 
 #include <QString>
 
@@ -123,6 +124,8 @@ public:
     // The prediction engine's process-wide state (the journal's one chain of
     // operations, the live intent keys), one per context.
     predictions::EngineState engine;
+    // The live prediction-market submission as every workspace shows it.
+    workspace::Phase6bLiveSubmission liveSubmission;
 
     // The program's lifecycle events, for screens that observe them (none in
     // tests that do not set it).

@@ -37,6 +37,11 @@ const Amount& kNuvUnit() {
     return unit;
 }
 
+const Amount& kMaxChainAmount() {
+    static const Amount max = (Amount(1) << 128) - 1;
+    return max;
+}
+
 std::optional<Amount> parseNuvToUnits(std::string_view text) {
     std::string_view s = trim(text);
     if (s.empty()) return std::nullopt;
@@ -52,8 +57,12 @@ std::optional<Amount> parseNuvToUnits(std::string_view text) {
         fraction = s.substr(point + 1);
         if (fraction.find('.') != std::string_view::npos) return std::nullopt;
     }
-    std::string wholeText = whole.empty() ? std::string("0") : std::string(whole);
-    if (!allAsciiDigits(wholeText) || !allAsciiDigits(fraction)) return std::nullopt;
+    if (!allAsciiDigits(whole) || !allAsciiDigits(fraction)) return std::nullopt;
+    // Reading digits one by one into a big integer costs the square of their
+    // count: text longer than any chain amount is refused unread.
+    whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+    if (whole.size() > kMaxNuvWholeDigits) return std::nullopt;
+    const std::string wholeText = whole.empty() ? std::string("0") : std::string(whole);
     std::string fractionText(fraction.substr(0, std::min(fraction.size(), kDecimals)));
     fractionText.append(kDecimals - fractionText.size(), '0');
 

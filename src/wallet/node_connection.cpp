@@ -70,12 +70,25 @@ QCoro::Task<bool> NuvWalletProvider::ensureConnected() {
         const bool healthy = co_await isConnectionHealthy();
         if (!self) co_return false;
         if (healthy) co_return true;
+        // A slow node is not a dead one: the watch on it must not be cut.
+        if (keeps_ > 0 && client_ && client_->isConnected()) {
+            lastError_ = kKeptText;
+            co_return false;
+        }
         co_await disconnect();
         if (!self) co_return false;
     }
     co_await connect();
     if (!self) co_return false;
     co_return state_ == WalletConnectionState::connected && client_ != nullptr && api_ != nullptr;
+}
+
+std::shared_ptr<void> NuvWalletProvider::keepConnection() {
+    ++keeps_;
+    const QPointer<NuvWalletProvider> self(this);
+    return std::shared_ptr<void>(nullptr, [self](void*) {
+        if (self) --self->keeps_;
+    });
 }
 
 QCoro::Task<> NuvWalletProvider::connect() {

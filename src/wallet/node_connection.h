@@ -52,8 +52,19 @@ public:
     const std::string& endpoint() const { return endpoint_; }
 
     // True when, on return, a healthy connection with a client and an API
-    // root exists. Never throws.
+    // root exists. Never throws. While the connection is kept (below), a
+    // failed health check of a client that is still open answers false and
+    // drops nothing (lastError says why).
     QCoro::Task<bool> ensureConnected();
+
+    // Keeps the current connection from being dropped by a failed health
+    // check while the returned object lives: a live submission follows its
+    // watch on it. Several may be held at once.
+    [[nodiscard]] std::shared_ptr<void> keepConnection();
+    bool connectionKept() const { return keeps_ > 0; }
+    static constexpr const char* kKeptText =
+        "The node did not answer its health check in time; the connection stays open for the transaction in "
+        "progress.";
     // A single-flight connection attempt; a caller that comes while one runs
     // awaits that one. Never throws.
     QCoro::Task<> connect();
@@ -78,6 +89,7 @@ private:
     WalletConnectionState state_ = WalletConnectionState::disconnected;
     std::optional<std::string> lastError_;
     bool connecting_ = false;
+    int keeps_ = 0;
     std::shared_ptr<platform::AsyncEvent> connectOperation_;
 };
 

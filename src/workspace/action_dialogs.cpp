@@ -44,6 +44,11 @@ std::optional<BigInt> Phase6bStakeAmountDialogState::submit() {
         if (dialog_.maximum && amount > *dialog_.maximum) {
             throw predictions::Phase6bValidationException("Amount", std::string(kExceedsPosition));
         }
+        if (const auto& known = dialog_.freeBalance; known && amount + known->reserve > known->free) {
+            throw predictions::Phase6bValidationException(
+                "Balance", "The free balance of " + nuvt(known->free) + " cannot cover a stake of " + nuvt(amount) +
+                               " and the " + nuvt(known->reserve) + " the account must keep.");
+        }
         error_.reset();
         return amount;
     } catch (const std::exception& e) {

@@ -28,12 +28,23 @@ namespace nuv::workspace {
 
 using predictions::BigInt;
 
+// The active account's free balance as the last refresh read it, and the
+// reserve the account must keep (the existential deposit), in base units.
+struct Phase6bKnownFreeBalance {
+    BigInt free;
+    BigInt reserve;
+};
+
 // How the amount dialog is opened; every field set by its caller.
 struct Phase6bStakeAmountDialog {
     BigInt minimum;                 // base units; the smallest amount accepted
     BigInt balance;                 // base units; shown as the balance line
     std::string title;
     std::optional<BigInt> maximum;  // base units; no upper bound when none
+    // A stake only, when the free balance is known: an amount it cannot cover
+    // with the reserve is refused here, before any authentication (the fresh
+    // preflight checks again, the fee included).
+    std::optional<Phase6bKnownFreeBalance> freeBalance = std::nullopt;
 };
 
 class Phase6bStakeAmountDialogState {

@@ -10,7 +10,9 @@
 #include "predictions/probe.h"
 #include "predictions/reconciliation.h"
 #include "predictions/repository.h"
+#include "platform/async_event.h"
 #include "rpc/rpc_client.h"
+#include "wallet/node_connection.h"
 #include "workspace/post_state.h"
 
 #include <algorithm>
@@ -115,7 +117,9 @@ public:
                    name == "unstake_from_prediction_outcome_side" || name == kClaimCall) {
             if (const auto tokenId = id("token_id")) {
                 auto market = repository.loadMarket(*tokenId, at);
-                if (name == "unstake_from_prediction_outcome_side" || name == kClaimCall) {
+                // A stake needs the position too: the chain refuses one on
+                // the side opposite to the signer's.
+                if (name == kStakeCall || name == "unstake_from_prediction_outcome_side" || name == kClaimCall) {
                     auto position = repository.loadPosition(signerAddress, at, *tokenId);
                     state.market = co_await std::move(market);
                     state.position = co_await std::move(position);
@@ -158,6 +162,9 @@ struct Phase6bActionPath::Core {
     Phase6bActionServices services;
     Phase6bActionHost* host;
     Phase6bActionPrompts* prompts;
+    std::unique_ptr<Phase6bLiveSubmission> ownLive = std::make_unique<Phase6bLiveSubmission>();
+
+    Phase6bLiveSubmission& live() { return services.live ? *services.live : *ownLive; }
 };
 
 namespace {
@@ -176,6 +183,11 @@ struct Run {
     std::optional<BigInt> fee;
     // Why the second authentication could not be asked, for its one message.
     std::optional<std::string> authenticationFailure;
+    // The user refused the second authentication.
+    bool secondAuthenticationCancelled = false;
+    // The runner journaled the record as submitting: from then on bytes may
+    // have reached the node.
+    bool reachedSubmitting = false;
 
     bool shown() const { return alive && alive(); }
     void show(std::string_view text) const {
@@ -185,6 +197,116 @@ struct Run {
         return NuvSigningAccount{wallet::AccountSigner(core->services.accounts, core->services.store), account,
                                  std::nullopt};
     }
+};
+
+// Runs the step, but waits for it no longer than the bound: then kStepTimedOut
+// (the step goes on unobserved; nothing it yields is used).
+template <typename T>
+QCoro::Task<T> bounded(QCoro::Task<T> step, platform::Clock& clock, std::chrono::milliseconds bound) {
+    struct Race {
+        std::optional<T> value;
+        std::exception_ptr error;
+        bool done = false;
+        std::shared_ptr<platform::AsyncEvent> wake = std::make_shared<platform::AsyncEvent>();
+    };
+    auto race = std::make_shared<Race>();
+    [](QCoro::Task<T> work, std::shared_ptr<Race> r) -> QCoro::Task<> {
+        try {
+            r->value.emplace(co_await std::move(work));
+        } catch (...) {
+            r->error = std::current_exception();
+        }
+        r->done = true;
+        r->wake->fire();
+    }(std::move(step), race);
+    if (!race->done) {
+        [](platform::Clock& c, std::chrono::milliseconds wait, std::weak_ptr<Race> weak) -> QCoro::Task<> {
+            co_await c.sleep(wait);
+            if (auto r = weak.lock()) r->wake->fire();
+        }(clock, bound, race);
+        co_await race->wake->wait();
+    }
+    if (!race->done) throw StateError(std::string(Phase6bActionPath::kStepTimedOut));
+    if (race->error) std::rethrow_exception(race->error);
+    co_return std::move(*race->value);
+}
+
+// Says within seconds when the connection of a live submission fails: at
+// once when it closes, after a health check without answer when the node
+// falls silent (and again when it answers). It changes nothing of the
+// submission itself.
+class ConnectionWatch {
+public:
+    ConnectionWatch(std::shared_ptr<rpc::RpcClient> client, platform::Clock& clock, Phase6bLiveSubmission& live,
+                    std::optional<std::chrono::milliseconds> every)
+        : s_(std::make_shared<Shared>(Shared{std::move(client), clock, live, false, {}})) {
+        if (!s_->client) return;
+        std::weak_ptr<Shared> weak = s_;
+        s_->closed = QObject::connect(s_->client.get(), &rpc::RpcClient::stateChanged, &live,
+                                      [weak](rpc::RpcClient::ConnectionState state) {
+                                          auto s = weak.lock();
+                                          if (!s || s->stopped) return;
+                                          if (state == rpc::RpcClient::ConnectionState::disconnected) {
+                                              s->live.setConnection(Phase6bLiveSubmission::Connection::lost,
+                                                                    s->clock.now());
+                                          }
+                                      });
+        if (!s_->client->isConnected()) live.setConnection(Phase6bLiveSubmission::Connection::lost, clock.now());
+        if (every) check(s_, *every);
+    }
+    ~ConnectionWatch() { stop(); }
+    // The runner let go of the connection: what happens to it now is no
+    // longer the submission's.
+    void stop() {
+        s_->stopped = true;
+        QObject::disconnect(s_->closed);
+    }
+    ConnectionWatch(const ConnectionWatch&) = delete;
+    ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+
+private:
+    struct Shared {
+        std::shared_ptr<rpc::RpcClient> client;
+        platform::Clock& clock;
+        Phase6bLiveSubmission& live;
+        bool stopped = false;
+        QMetaObject::Connection closed;
+    };
+
+    static QCoro::Task<> check(std::shared_ptr<Shared> s, std::chrono::milliseconds every) {
+        std::weak_ptr<Shared> weak = s;
+        s.reset();
+        for (;;) {
+            {
+                auto held = weak.lock();
+                if (!held) co_return;
+                auto sleeping = held->clock.sleep(every);
+                held.reset();
+                co_await std::move(sleeping);
+            }
+            auto held = weak.lock();
+            if (!held || held->stopped) co_return;
+            if (!held->client->isConnected()) continue;  // the closed signal said so
+            const std::shared_ptr<rpc::RpcClient> client = held->client;
+            const platform::WallTime asked = held->clock.now();
+            held.reset();
+            bool answered = true;
+            try {
+                auto health = client->call("system_health", Json::array(), wallet::NuvWalletProvider::kHealthTimeout);
+                const rpc::RpcResponse answer = co_await std::move(health);
+                answered = !answer.hasError();
+            } catch (const std::exception&) {
+                answered = false;
+            }
+            held = weak.lock();
+            if (!held || held->stopped) co_return;
+            held->live.setConnection(answered ? Phase6bLiveSubmission::Connection::fine
+                                              : Phase6bLiveSubmission::Connection::silent,
+                                     asked);
+        }
+    }
+
+    std::shared_ptr<Shared> s_;
 };
 
 // The refresh's data a signing needs, or the sentence saying which is gone.
@@ -260,6 +382,7 @@ QCoro::Task<bool> secondAuthentication(std::shared_ptr<Run> run) {
     try {
         auto asked = run->core->prompts->authenticate(std::move(reason));
         ok = co_await std::move(asked);
+        run->secondAuthenticationCancelled = !ok;
     } catch (const std::exception& e) {
         run->authenticationFailure = Phase6bActionPath::authenticationFailedText(e);
         ok = false;
@@ -279,10 +402,27 @@ Phase6bSubmission submissionOf(const std::shared_ptr<Run>& run, const Transactio
     Phase6bSubmission steps(transactionIntent);
     steps.requiresPostStateVerification = requiresPostStateVerification(*run);
     steps.authenticate = [run]() { return secondAuthentication(run); };
-    steps.prepareSigningContext = [run]() { return runtimeRecheck(run); };
-    steps.sign = [run](NuvSigningContext context) { return signingStep(run, std::move(context)); };
+    steps.prepareSigningContext = [run]() {
+        Phase6bActionServices& services = run->core->services;
+        run->core->live().setStep(Phase6bLiveSubmission::Step::runtimeRecheck);
+        return bounded(runtimeRecheck(run), services.clock, services.stepBound);
+    };
+    steps.sign = [run](NuvSigningContext context) {
+        Phase6bActionServices& services = run->core->services;
+        run->core->live().setStep(Phase6bLiveSubmission::Step::signing);
+        return bounded(signingStep(run, std::move(context)), services.clock, services.stepBound);
+    };
     if (const auto& hook = run->core->services.session.beforeBroadcast) steps.beforeBroadcast = hook(run->intent, *run->fee);
+    // Shown or not: the live submission is the program's, and the runner
+    // sets its deadline right after this write of the submitting record.
     steps.onRecordChanged = [run](const TransactionLifecycleRecord& record) {
+        Phase6bActionServices& services = run->core->services;
+        Phase6bLiveSubmission& live = run->core->live();
+        live.setRecord(record);
+        if (record.state() == TransactionLifecycleState::submitting) {
+            run->reachedSubmitting = true;
+            live.setDeadline(services.clock.now() + services.confirmationTimeout);
+        }
         if (run->shown()) run->core->host->installRecord(record);
     };
     steps.verifyPostState =
@@ -300,14 +440,28 @@ QCoro::Task<> runSubmission(std::shared_ptr<Run> run) {
     const TransactionIntent transactionIntent("AiPredictions", run->intent.callName(), run->intent.publicArguments(),
                                               run->account.address);
 
+    // Visible from its first moment until its receipt, whatever ends it.
+    Phase6bLiveSubmission& live = core.live();
+    live.begin(run->intent.callPath());
+    struct EndOnExit {
+        Phase6bLiveSubmission& live;
+        ~EndOnExit() { live.end(); }
+    } endOnExit{live};
+    ConnectionWatch watch(run->client, services.clock, live, services.connectionCheckEvery);
+
     std::optional<std::string> duplicate;
     std::optional<std::string> failure;
     try {
         auto hydrate = runner.hydrateDuplicateGuard();
         co_await std::move(hydrate);
         Phase6bSubmission steps = submissionOf(run, transactionIntent);
+        // No refresh may drop the connection the runner follows its watch on.
+        std::shared_ptr<void> kept = core.host->keepConnection();
         auto submit = runner.submit(std::move(steps));
         const TransactionLifecycleRecord record = co_await std::move(submit);
+        kept.reset();
+        watch.stop();
+        live.setStep(Phase6bLiveSubmission::Step::receipt);
         if (!run->shown()) co_return;
         auto refresh = core.host->refresh();
         co_await std::move(refresh);
@@ -317,16 +471,24 @@ QCoro::Task<> runSubmission(std::shared_ptr<Run> run) {
             co_await std::move(recording);
             if (!run->shown()) co_return;
         }
-        if (run->authenticationFailure) run->show(*run->authenticationFailure);
-        auto receipt = core.prompts->openReceipt(record);
+        std::optional<std::string> note;
+        if (run->authenticationFailure) {
+            run->show(*run->authenticationFailure);
+        } else if (run->secondAuthenticationCancelled && record.state() == TransactionLifecycleState::failed) {
+            note = std::string(Phase6bActionPath::kSecondAuthenticationCancelled);
+            run->show(*note);
+        }
+        auto receipt = core.prompts->openReceipt(record, std::move(note));
         co_await std::move(receipt);
         co_return;
     } catch (const DuplicateSubmissionException& e) {
         duplicate = std::string(e.what()) + std::string(Phase6bActionPath::kDuplicateSuffix);
     } catch (const std::exception& e) {
-        failure = std::string(Phase6bActionPath::kUncertainPrefix) + errorText(e) + "\n" +
-                  std::string(Phase6bActionPath::kUncertainSuffix);
+        failure = Phase6bActionPath::runnerFailureText(e, run->reachedSubmitting);
     }
+    // Ended without a receipt: its message says how.
+    watch.stop();
+    live.end();
     if (duplicate) {
         run->show(*duplicate);
         co_return;
@@ -536,6 +698,8 @@ Phase6bActionPath::Phase6bActionPath(Phase6bActionServices services, Phase6bActi
 
 Phase6bActionPath::~Phase6bActionPath() = default;
 
+const Phase6bLiveSubmission& Phase6bActionPath::live() const { return core_->live(); }
+
 QCoro::Task<> Phase6bActionPath::submitIntent(Phase6bCallIntent intent) {
     return submitIntentGuarded(core_, std::move(intent));
 }
@@ -551,6 +715,14 @@ QCoro::Task<> Phase6bActionPath::stakeDialog(Phase6bMarket market, Side side) {
     }
     Phase6bStakeAmountDialog dialog{configuration->minStake, diagnostics->freeBalanceBaseUnits.value_or(0),
                                     "Stake NUVT", std::nullopt};
+    // The probe's balance is the active account's when it read that account:
+    // what it cannot cover is refused before the first authentication.
+    const std::optional<wallet::WalletAccount> account = core->host->activeAccount();
+    const std::shared_ptr<const Nuv> api = core->host->api();
+    if (diagnostics->freeBalanceBaseUnits && account && diagnostics->activeAccount == account->address && api) {
+        dialog.freeBalance =
+            Phase6bKnownFreeBalance{*diagnostics->freeBalanceBaseUnits, api->constants.balances.existentialDeposit};
+    }
     IntentBuilder build = [tokenId = market.tokenId, side](const Phase6bCallFactory& factory, const BigInt& amount) {
         return factory.stake(tokenId, side, amount);
     };
@@ -629,6 +801,13 @@ std::string Phase6bActionPath::notReadyText(bool syncing, std::int64_t peers) {
 
 std::string Phase6bActionPath::authenticationFailedText(const std::exception& error) {
     return "Authentication failed: " + errorText(error) + " Nothing was signed.";
+}
+
+std::string Phase6bActionPath::runnerFailureText(const std::exception& error, bool reachedSubmitting) {
+    const std::string text = errorText(error);
+    if (reachedSubmitting) return std::string(kUncertainPrefix) + text + "\n" + std::string(kUncertainSuffix);
+    if (text.ends_with("Nothing was signed.") || text.ends_with(kNothingBroadcast)) return text;
+    return std::string(kNotSubmittedPrefix) + text + " " + std::string(kNothingBroadcast);
 }
 
 }  // namespace nuv::workspace

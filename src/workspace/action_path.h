@@ -33,6 +33,7 @@
 #include "predictions/views.h"
 #include "wallet/account_manager.h"
 #include "workspace/action_dialogs.h"
+#include "workspace/live_submission.h"
 
 #include <QCoro/QCoroTask>
 
@@ -79,6 +80,10 @@ public:
     // The workspace refresh (catches its own failures).
     virtual QCoro::Task<> refresh() = 0;
     virtual void showMessage(const std::string& text) = 0;
+    // Keeps the connection the submission follows its watch on from being
+    // dropped by a refresh until the returned object goes; none where there
+    // is nothing to keep.
+    virtual std::shared_ptr<void> keepConnection() { return nullptr; }
 };
 
 // What the path asks of the user through the screen.
@@ -97,8 +102,10 @@ public:
     // The settlement dialog (an administrative finalization or a proposal),
     // modal and not dismissed by tapping outside; none when cancelled.
     virtual QCoro::Task<std::optional<Phase6bSettlementChoice>> askSettlement(bool finalize) = 0;
-    // The finalized receipt screen of the record.
-    virtual QCoro::Task<> openReceipt(predictions::TransactionLifecycleRecord record) = 0;
+    // The finalized receipt screen of the record, with a note of why it ended
+    // where the record cannot say (the user cancelled before signing).
+    virtual QCoro::Task<> openReceipt(predictions::TransactionLifecycleRecord record,
+                                      std::optional<std::string> note) = 0;
 };
 
 // What the fresh preflight judges, all read at one finalized block.
@@ -196,6 +203,19 @@ struct Phase6bActionServices {
     Phase6bPostStateVerifierFactory verifier;
     Phase6bSessionHooks session{};
     std::chrono::milliseconds confirmationTimeout = predictions::Phase6bTransactionRunner::kConfirmationTimeout;
+    // Where the live submission shows (the program's one, so that a workspace
+    // opened again shows it too); the path's own when none.
+    Phase6bLiveSubmission* live = nullptr;
+    // How often the connection of a live submission is checked for answers
+    // ("system_health", bounded like the provider's check), none: never.
+    std::optional<std::chrono::milliseconds> connectionCheckEvery = kConnectionCheckEvery;
+    // The bound of each step before the broadcast (the runtime re-check; the
+    // fresh preflight with the signing): a node silent that long stops the
+    // submission with nothing broadcast.
+    std::chrono::milliseconds stepBound = kStepBound;
+
+    static constexpr std::chrono::milliseconds kConnectionCheckEvery{5000};
+    static constexpr std::chrono::milliseconds kStepBound{60000};
 };
 
 class Phase6bActionPath {
@@ -212,8 +232,20 @@ public:
     static constexpr std::string_view kFeeFailedPrefix = "Fee estimation failed: ";
     static constexpr std::string_view kFeeRequired =
         "A live fee estimate is required before any controlled transaction. Nothing was submitted.";
+    // After a failure once the record reached submitting (bytes may have
+    // reached the node).
     static constexpr std::string_view kUncertainPrefix = "Submission outcome may be uncertain: ";
     static constexpr std::string_view kUncertainSuffix = "Do not resubmit until the transaction journal is reconciled.";
+    // After a failure before the record reached submitting: certain, and
+    // nothing left the device.
+    static constexpr std::string_view kNotSubmittedPrefix = "Not submitted: ";
+    static constexpr std::string_view kNothingBroadcast = "Nothing was broadcast.";
+    // The second authentication cancelled: on the receipt and as the message.
+    static constexpr std::string_view kSecondAuthenticationCancelled =
+        "You cancelled the second authentication. Nothing was signed.";
+    // A step before the broadcast that found no answer within its bound.
+    static constexpr std::string_view kStepTimedOut =
+        "The node did not answer in time before the broadcast; the submission stopped. Nothing was broadcast.";
     static constexpr std::string_view kDuplicateSuffix = " Do not resubmit until the earlier intent is verified.";
     static constexpr std::string_view kCompatibilityChangedPrefix = "Runtime compatibility changed before signing: ";
     // Refresh data gone while a dialog was open (a refresh failed meanwhile).
@@ -230,6 +262,9 @@ public:
     // them only while the host's hold says the screen is shown.
     Phase6bActionPath(Phase6bActionServices services, Phase6bActionHost& host, Phase6bActionPrompts& prompts);
     ~Phase6bActionPath();
+
+    // The live submission as this path reports it.
+    const Phase6bLiveSubmission& live() const;
 
     // The guarded path. Refuses while another action runs; otherwise sets the
     // action flag for the whole run and clears it at the end (while the
@@ -253,6 +288,11 @@ public:
     static std::string notReadyText(bool syncing, std::int64_t peers);
     // "Authentication failed: <text>" ending with "Nothing was signed."
     static std::string authenticationFailedText(const std::exception& error);
+    // A failure inside the runner: the uncertain wording once the record
+    // reached submitting, else "Not submitted: <text> Nothing was broadcast."
+    // (the text alone when it already ends saying nothing was signed or
+    // broadcast).
+    static std::string runnerFailureText(const std::exception& error, bool reachedSubmitting);
 
     struct Core;
 

@@ -132,9 +132,16 @@ QCoro::Task<> Phase6bWorkspaceScreenState::refresh() {
     std::optional<Loaded> loaded;
     try {
         wallet::NuvWalletProvider& provider = services_.provider;
-        auto ensuring = provider.ensureConnected();
-        const bool connected = co_await std::move(ensuring);
-        if (!alive) co_return;
+        // While a live submission follows its watch on the connection, the
+        // refresh reads over it as it is: a health check that a slow node
+        // misses must not cut that watch.
+        bool connected = provider.connectionKept() && provider.provider() && provider.provider()->isConnected() &&
+                         provider.api();
+        if (!connected) {
+            auto ensuring = provider.ensureConnected();
+            connected = co_await std::move(ensuring);
+            if (!alive) co_return;
+        }
         std::shared_ptr<rpc::RpcClient> client = provider.provider();
         std::shared_ptr<const Nuv> api = provider.api();
         if (!connected || !client || !api) {
@@ -469,7 +476,8 @@ std::vector<Phase6bVerifyTile> Phase6bWorkspaceScreenState::verifyTiles() const 
                           s == TransactionLifecycleState::unknownNeedsVerification;
         const bool evidence = session_.pendingCallEvidence.contains(record.id());
         if (!open && !evidence) continue;
-        tiles.push_back({record, evidence, !held && !(evidence && sessionBlockReason_)});
+        const bool live = services_.engine.activeIntents().contains(record.intentKey());
+        tiles.push_back({record, evidence, live, !held && !live && !(evidence && sessionBlockReason_)});
     }
     return tiles;
 }

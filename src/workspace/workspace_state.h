@@ -112,9 +112,13 @@ enum class Phase6bPagedList { models, predictions, markets, positions };
 struct Phase6bVerifyTile {
     predictions::TransactionLifecycleRecord record;
     bool hasPendingEvidence = false;
+    // Its submission still runs in this process (a workspace opened again
+    // meanwhile): the runner writes the record until it ends.
+    bool submissionLive = false;
     // Not while a review, submission or verification runs, nor while a
-    // checkpoint write is in flight; a record with pending evidence also not
-    // while the session is blocked.
+    // checkpoint write is in flight, nor while the record's submission is
+    // live; a record with pending evidence also not while the session is
+    // blocked.
     bool enabled = false;
 };
 

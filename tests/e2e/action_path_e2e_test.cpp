@@ -150,8 +150,9 @@ public:
         co_return state.valid();
     }
     QCoro::Task<std::optional<Phase6bSettlementChoice>> askSettlement(bool) override { co_return std::nullopt; }
-    QCoro::Task<> openReceipt(TransactionLifecycleRecord record) override {
+    QCoro::Task<> openReceipt(TransactionLifecycleRecord record, std::optional<std::string> note) override {
         receipts.push_back(record);
+        receiptNotes.push_back(note);
         co_return;
     }
 
@@ -175,6 +176,7 @@ public:
     std::string typedAmount = "2";
     std::vector<std::optional<BigInt>> reviewedFees;
     std::vector<TransactionLifecycleRecord> receipts;
+    std::vector<std::optional<std::string>> receiptNotes;
 };
 
 const std::vector<S> kWholeLife = {S::awaitingAuthentication, S::signing, S::submitting, S::submitted,
@@ -241,25 +243,30 @@ TEST(ActionPathE2E, WhatStopsEarlyBroadcastsNothing) {
     market.tokenId = 1;
     const std::size_t submitted = w.submissions();
 
-    // A cancelled second authentication: a failed receipt, no message.
+    // A cancelled second authentication: a failed receipt and a message that
+    // say the user cancelled and nothing was signed.
+    const std::string cancelled = "You cancelled the second authentication. Nothing was signed.";
     w.answers = {true, false};
     std::int64_t mark = w.requestMark();
     run(path.stakeDialog(market, Side::yes));
     ASSERT_EQ(w.receipts.size(), 1u);
     EXPECT_EQ(w.receipts.back().state(), S::failed);
-    EXPECT_TRUE(w.messages.empty());
+    EXPECT_EQ(w.receiptNotes.back(), cancelled);
+    EXPECT_EQ(w.messages, std::vector<std::string>{cancelled});
+    w.messages.clear();
     auto requests = w.requestsSince(mark);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "author_submitAndWatchExtrinsic"), 0);
 
-    // A stake above what the free balance leaves after the fee and reserve.
+    // A stake above what the free balance leaves after the fee and reserve
+    // (the reserve alone leaves it: the amount dialog lets it pass).
     w.control("dev_setBalance", {{"account", kDev}, {"free", BigInt(3 * kNuvt).str()}});
     w.reload();
     mark = w.requestMark();
-    w.typedAmount = "3";
+    w.typedAmount = "2.9999";
     run(path.stakeDialog(market, Side::yes));
     ASSERT_EQ(w.messages.size(), 1u);
-    EXPECT_EQ(w.messages[0], "Submission outcome may be uncertain: Balance: Insufficient spendable balance after fee "
-                             "and reserve.\nDo not resubmit until the transaction journal is reconciled.");
+    EXPECT_EQ(w.messages[0], "Not submitted: Balance: Insufficient spendable balance after fee and reserve. Nothing "
+                             "was broadcast.");
     EXPECT_EQ(run(Phase6bTransactionJournal(w.store, w.engine).load()).front().state(), S::failed);
     requests = w.requestsSince(mark);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "author_submitAndWatchExtrinsic"), 0);

@@ -13,11 +13,14 @@
 //                      Diagnostics tab at stages 8, 9 and 10, wide and narrow,
 //                      in $NUV_WORKSPACE_SHOTS; one line per step on stdout.
 //
-//   workspace-session-verify  the same session and node; A's YES stake is
-//                      included and finalized but its watch falls silent, so
-//                      the deadline leaves it for Verify: the stage stays open
-//                      with its pending evidence (the Diagnostics tile), the
-//                      Verify tile settles it and records stage 8 PASS.
+//   workspace-session-verify  the same session and node; the node stops
+//                      right after the second PIN of A's YES stake, with the
+//                      transaction in its pool: the workspace says the node
+//                      fell silent, the deadline leaves the stake for Verify,
+//                      the stage stays open with its pending evidence (the
+//                      Diagnostics tile); once the node is back and has
+//                      finalized it, the Verify tile settles it and records
+//                      stage 8 PASS.
 //
 //   scripts/workspace-session [--build DIR] [OUT_DIR]   (runs both)
 
@@ -31,6 +34,7 @@
 #include "ui/navigator.h"
 #include "ui/predictions/action_dialogs.h"
 #include "ui/predictions/receipt_screen.h"
+#include "workspace/live_submission.h"
 #include "workspace/workspace_state.h"
 
 #include <QCoroTimer>
@@ -188,7 +192,8 @@ QCoro::Task<> SessionWalk::verifyRun() {
     auto opening = openSession();
     if (!co_await std::move(opening)) co_return;
     Phase6bWorkspaceScreen* w = workspace();
-    nuv::test::Devnode::control(*node->connect(), "dev_scriptWatch", {{"statuses", {"ready"}}});
+    const auto control = node->connect();
+    nuv::test::Devnode::control(*control, "dev_holdPool", {{"hold", true}});
     showTab(3);
     w->stake(QStringLiteral("0"), QStringLiteral("Yes"));
     auto amountOpen = until([this] { return openDialog<nuv::ui::StakeAmountDialog>() != nullptr; });
@@ -209,8 +214,18 @@ QCoro::Task<> SessionWalk::verifyRun() {
         const auto& latest = ws ? ws->state().latestRecord() : std::nullopt;
         return latest && latest->state() == nuv::predictions::TransactionLifecycleState::submitted;
     }, 60s);
-    check(co_await std::move(broadcast), QStringLiteral("broadcast, the watch silent"));
+    check(co_await std::move(broadcast), QStringLiteral("broadcast, in the node's pool"));
     check(w->state().session().pendingCallEvidence.size() == 1, QStringLiteral("pending evidence saved before it"));
+    // The node stops; the next health check of the submission's connection
+    // finds it silent.
+    node->pause();
+    wallet.clock.advance(std::chrono::seconds(5));
+    const auto& live = wallet.context.liveSubmission;
+    auto silent = until([&live] { return live.connection() == nuv::workspace::Phase6bLiveSubmission::Connection::silent; },
+                        30s);
+    check(co_await std::move(silent), QStringLiteral("the workspace says the node fell silent"));
+    auto silentShot = shot(QStringLiteral("session-verify-00-node-silent"));
+    co_await std::move(silentShot);
     wallet.clock.advance(std::chrono::seconds(181));
     auto receiptOpen = until([this] { return receipt() != nullptr; }, 90s);
     check(co_await std::move(receiptOpen), QStringLiteral("the receipt is open"));
@@ -220,6 +235,9 @@ QCoro::Task<> SessionWalk::verifyRun() {
     }
     auto receiptShot = shot(QStringLiteral("session-verify-01-uncertain-receipt"));
     co_await std::move(receiptShot);
+    // The node is back and finalizes the transaction.
+    node->resume();
+    nuv::test::Devnode::control(*control, "dev_holdPool", {{"hold", false}});
     shell.navigator().pop();
     auto back = until([this] { return workspace() && !workspace()->state().actionInProgress(); });
     check(co_await std::move(back), QStringLiteral("back in the workspace, the action ended"));
@@ -229,6 +247,11 @@ QCoro::Task<> SessionWalk::verifyRun() {
     if (!w) co_return;
     say(QStringLiteral("  message: ") + snackBar());
     check(snackBar().startsWith(QStringLiteral("The controlled stage remains open")), QStringLiteral("the stage stays open"));
+    // The refresh after the deadline met the stopped node: refresh again.
+    w->refresh();
+    auto reloaded = settled();
+    co_await std::move(reloaded);
+    check(w->dataLoaded(), QStringLiteral("loaded again"));
     const auto tiles = w->state().verifyTiles();
     check(tiles.size() == 1 && tiles.front().hasPendingEvidence && tiles.front().enabled,
           QStringLiteral("one enabled Verify tile with pending evidence"));

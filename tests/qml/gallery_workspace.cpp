@@ -90,7 +90,7 @@ QCoro::Task<> WorkspaceWalk::stakeRun() {
 
     QString token;
     for (const QVariant& card : w->markets().value(QStringLiteral("markets")).toList()) {
-        if (card.toMap().value(QStringLiteral("stakeEnabled")).toBool()) {
+        if (card.toMap().value(QStringLiteral("stakeYesEnabled")).toBool()) {
             token = card.toMap().value(QStringLiteral("tokenId")).toString();
             break;
         }

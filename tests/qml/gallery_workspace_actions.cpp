@@ -9,13 +9,24 @@
 //                      finality, the post-state check, the refresh and the
 //                      receipt; after each, the balance, every market card's
 //                      position, the positions and the claims on screen are
-//                      read against the node apart. Then what must stop:
+//                      read against the node apart. The first refresh is
+//                      shot while it loads, and the first stake in each of
+//                      its states (the second authentication, the runtime
+//                      re-check, signing, submitted with its countdown, in
+//                      block). Then what must stop: a NO stake where the
+//                      account holds YES (the card's button disabled, and
+//                      started from a stale card refused before signing),
 //                      Escape in the amount dialog and in the review, a
-//                      cancelled second authentication (a failed receipt), a
-//                      stake above the spendable balance (refused inside
-//                      signing), a syncing node and a node without peers
-//                      (refused at the fee step); for each the node's
-//                      submission log shows nothing received.
+//                      cancelled second authentication (its receipt says
+//                      so), a stake the free balance cannot cover (refused in
+//                      the amount dialog, before any authentication) and one
+//                      the fee leaves uncovered (refused before signing), a
+//                      syncing node and a node without peers (refused at the
+//                      fee step); for each the node's submission log shows
+//                      nothing received. Last, the node stops right after the
+//                      second PIN with the transaction in its pool: the
+//                      silence is said, the deadline leaves the record for
+//                      Verify, and once the node is back Verify settles it.
 //
 // The amount and review dialogs, every receipt and every refusal are saved
 // wide and narrow in $NUV_WORKSPACE_SHOTS (scripts/workspace-walkthrough
@@ -32,6 +43,7 @@
 #include "ui/predictions/action_dialogs.h"
 #include "ui/predictions/receipt_screen.h"
 #include "wallet/amounts.h"
+#include "workspace/live_submission.h"
 #include "workspace/workspace_state.h"
 
 #include <QCoroTimer>
@@ -41,6 +53,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -80,6 +93,7 @@ struct Action {
     QString amount;        // typed into the amount dialog; empty: no dialog
     QString callName;
     BigInt token;
+    bool showRunning = false;  // shots of the submission in each of its states
 };
 
 // Where the user was when an action started: the tab, the list's scroll
@@ -168,6 +182,21 @@ struct ActionsWalk : Walk {
     QCoro::Task<> live(Action action);
     // An action that must end in that snack bar with nothing received by the node.
     QCoro::Task<> refused(QString name, QString button, QString amount, QString sentence, bool reviewed);
+    // The first refresh, shot while it loads.
+    QCoro::Task<> openWhileLoading();
+    // Slows the steps after the second PIN and holds the transaction out of a
+    // block so that each state of the submission can be shot.
+    void slowTheSubmission();
+    QCoro::Task<> runningStates(QString name);
+    QCoro::Task<> refusedOtherSide();
+    QCoro::Task<> aboveTheFreeBalance();
+    QCoro::Task<> nodeStoppedAfterTheSecondPin();
+
+    const nuv::workspace::Phase6bLiveSubmission& submission() const { return wallet.context.liveSubmission; }
+    QString submissionText() const {
+        const auto v = submission().view(wallet.clock.now());
+        return QString::fromStdString(v.record + " | " + v.activity + " | " + v.timeLeft + " | " + v.warning);
+    }
 };
 
 QCoro::Task<bool> ActionsWalk::press(QString button) {
@@ -311,8 +340,13 @@ QCoro::Task<> ActionsWalk::live(Action action) {
         }
         typed = BigInt(action.amount.toStdString()) * kNuvt;
     }
+    if (action.showRunning) slowTheSubmission();
     auto reviewing = confirmReview(action.name + QStringLiteral("-2-review"));
     const std::optional<QString> fee = co_await std::move(reviewing);
+    if (action.showRunning) {
+        auto states = runningStates(action.name);
+        co_await std::move(states);
+    }
 
     auto opened = until([this] { return receipt() != nullptr; }, 120s);
     check(co_await std::move(opened), QStringLiteral("the receipt is open"));
@@ -405,7 +439,7 @@ QCoro::Task<> ActionsWalk::run() {
     const auto decoded = nuv::crypto::ss58Decode(kDev);
     dev = nuv::Bytes(decoded.accountId.begin(), decoded.accountId.end());
 
-    auto opening = openFromTile();
+    auto opening = openWhileLoading();
     co_await std::move(opening);
     nuv::ui::Phase6bWorkspaceScreen* w = workspace();
     check(w && w->dataLoaded(), QStringLiteral("every tab loaded"));
@@ -417,7 +451,7 @@ QCoro::Task<> ActionsWalk::run() {
     showTab(3);
     const Action open[] = {
         {QStringLiteral("stake-yes"), QStringLiteral("stakeYes0"), QStringLiteral("1"),
-         QStringLiteral("stake_on_prediction_outcome_side"), 0},
+         QStringLiteral("stake_on_prediction_outcome_side"), 0, true},
         {QStringLiteral("stake-no"), QStringLiteral("stakeNo1"), QStringLiteral("1"),
          QStringLiteral("stake_on_prediction_outcome_side"), 1},
         {QStringLiteral("unstake"), QStringLiteral("unstake0"), QStringLiteral("1"),
@@ -429,8 +463,34 @@ QCoro::Task<> ActionsWalk::run() {
         co_await std::move(acting);
     }
 
-    // Market 30 (finalized Correct, dev YES) from the Claims tab of the second pages.
+    // The second markets page over the first positions page: its cards say
+    // that their positions are not loaded, and the empty Claims tab says
+    // which pages it looked at.
     w->nextPage(QStringLiteral("markets"));
+    auto marketsPaged = settled();
+    co_await std::move(marketsPaged);
+    showTab(3);
+    click("market25");
+    co_await QCoro::sleepFor(300ms);
+    {
+        const QVariantList cards = w->markets().value(QStringLiteral("markets")).toList();
+        const QString shown = cards.isEmpty() ? QString()
+                                              : rowValue(cards[0].toMap().value(QStringLiteral("rows")).toList(),
+                                                         QStringLiteral("My position"));
+        check(shown == QStringLiteral("Not loaded: My Positions shows markets #0\u2013#24"),
+              QStringLiteral("market 25's position: ") + shown);
+        auto cardShot = shot(QStringLiteral("positions-not-loaded-1-card"));
+        co_await std::move(cardShot);
+        showTab(5);
+        const QString claims = w->claims().value(QStringLiteral("emptyState")).toMap().value(QStringLiteral("message")).toString();
+        check(claims.contains(QStringLiteral("Looked at the positions of markets #0\u2013#24 (My Positions) and markets "
+                                             "#25\u2013#39 (Markets)")),
+              QStringLiteral("the Claims tab says which pages: ") + claims);
+        auto claimsShot = shot(QStringLiteral("positions-not-loaded-2-claims"));
+        co_await std::move(claimsShot);
+    }
+
+    // Market 30 (finalized Correct, dev YES) from the Claims tab of the second pages.
     w->nextPage(QStringLiteral("positions"));
     auto paged = settled();
     co_await std::move(paged);
@@ -442,6 +502,9 @@ QCoro::Task<> ActionsWalk::run() {
     w->previousPage(QStringLiteral("positions"));
     auto firstPages = settled();
     co_await std::move(firstPages);
+
+    auto otherSide = refusedOtherSide();
+    co_await std::move(otherSide);
 
     // Escape leaves the amount dialog, then the review, with nothing started.
     say(QStringLiteral("refusal escape"));
@@ -498,7 +561,10 @@ QCoro::Task<> ActionsWalk::run() {
         check(co_await std::move(opened), QStringLiteral("a receipt is open"));
         check(receipt() && receipt()->record().state() == TransactionLifecycleState::failed,
               QStringLiteral("its record failed"));
-        check(shell.messenger().serial() == serial, QStringLiteral("no message"));
+        const QString cancelled = QStringLiteral("You cancelled the second authentication. Nothing was signed.");
+        check(receipt() && receipt()->note() == cancelled && receipt()->statusTone() == QLatin1String("muted"),
+              QStringLiteral("the receipt says the user cancelled, not in red"));
+        check(shell.messenger().serial() != serial && snackBar() == cancelled, QStringLiteral("said: ") + snackBar());
         check(submissions() == submittedBefore, QStringLiteral("the node received nothing"));
         auto s = shot(QStringLiteral("cancelled-3-receipt"));
         co_await std::move(s);
@@ -509,21 +575,8 @@ QCoro::Task<> ActionsWalk::run() {
         co_await std::move(back);
     }
 
-    // Above the spendable balance: 3 NUVT free, a stake of 3.
-    control("dev_setBalance", {{"account", kDev}, {"free", BigInt(3 * kNuvt).str()}});
-    w->refresh();
-    auto reloaded = settled();
-    co_await std::move(reloaded);
-    showTab(3);
-    auto poor = refused(QStringLiteral("above-balance"), QStringLiteral("stakeYes0"), QStringLiteral("3"),
-                        QStringLiteral("Submission outcome may be uncertain: Balance: Insufficient spendable balance "
-                                       "after fee and reserve.\nDo not resubmit until the transaction journal is "
-                                       "reconciled."),
-                        true);
+    auto poor = aboveTheFreeBalance();
     co_await std::move(poor);
-    check(!w->state().journalRecords().empty() &&
-              w->state().journalRecords().front().state() == TransactionLifecycleState::failed,
-          QStringLiteral("its record failed"));
 
     // Not ready for signing: stopped at the fee step, before any review.
     const struct {
@@ -543,6 +596,231 @@ QCoro::Task<> ActionsWalk::run() {
         co_await std::move(stopped);
     }
     control("dev_clearMethodBehaviours");
+
+    auto frozen = nodeStoppedAfterTheSecondPin();
+    co_await std::move(frozen);
+}
+
+QCoro::Task<> ActionsWalk::openWhileLoading() {
+    say(QStringLiteral("step first refresh"));
+    // The first refresh's runtime probe waits a while for the metadata.
+    control("dev_setMethodBehaviour", {{"method", "state_getMetadata"}, {"delayMs", 8000}, {"times", 1}});
+    click("aiPredictionsTile");
+    auto opened = until([this] { return workspace() != nullptr; });
+    check(co_await std::move(opened), QStringLiteral("the workspace is open"));
+    auto loading = until([this] { return workspace() && workspace()->loading() && !workspace()->hasDiagnostics(); }, 5s);
+    check(co_await std::move(loading), QStringLiteral("its first refresh runs"));
+    co_await QCoro::sleepFor(1500ms);  // the page has slid in
+    if (nuv::ui::Phase6bWorkspaceScreen* w = workspace()) {
+        check(w->emptyTitle() == QLatin1String("Loading the runtime state"),
+              QStringLiteral("it says it is loading: ") + w->emptyTitle());
+    }
+    auto s = shot(QStringLiteral("first-refresh-loading"));
+    co_await std::move(s);
+    auto done = settled();
+    co_await std::move(done);
+}
+
+void ActionsWalk::slowTheSubmission() {
+    wallet.auth.beforeAnswer = [this](QString reason) -> QCoro::Task<> {
+        if (!reason.startsWith(QStringLiteral("Authenticate to sign"))) co_return;
+        wallet.auth.beforeAnswer = nullptr;
+        check(submission().active() && submission().recordState() == TransactionLifecycleState::awaitingAuthentication,
+              QStringLiteral("shown while the second authentication is asked: ") + submissionText());
+        auto s = shot(QStringLiteral("running-1-second-authentication"));
+        co_await std::move(s);
+        // The re-check and the signing each wait a moment; the block waits
+        // for the pool, its finality for the lag.
+        control("dev_setMethodBehaviour", {{"method", "state_getRuntimeVersion"}, {"delayMs", 2500}, {"times", 1}});
+        control("dev_setMethodBehaviour", {{"method", "system_accountNextIndex"}, {"delayMs", 2500}, {"times", 1}});
+        control("dev_holdPool", {{"hold", true}});
+        control("dev_setFinalityLag", {{"lag", 2}});
+    };
+}
+
+QCoro::Task<> ActionsWalk::runningStates(QString name) {
+    using Step = nuv::workspace::Phase6bLiveSubmission::Step;
+    const struct {
+        const char* shot;
+        std::function<bool()> reached;
+    } states[] = {
+        {"running-2-runtime-recheck", [this] { return submission().step() == Step::runtimeRecheck; }},
+        {"running-3-signing", [this] { return submission().step() == Step::signing; }},
+        {"running-4-submitted",
+         [this] { return submission().recordState() == TransactionLifecycleState::submitted; }},
+    };
+    for (const auto& state : states) {
+        auto reached = until(state.reached, 20s);
+        check(co_await std::move(reached), QString::fromLatin1(state.shot) + QStringLiteral(": ") + submissionText());
+        auto s = shot(QString::fromLatin1(state.shot));
+        co_await std::move(s);
+    }
+    check(submission().view(wallet.clock.now()).timeLeft == "Time left before the deadline: 3 min 0 s.",
+          QStringLiteral("the countdown once the node has it"));
+    // Half a minute later, the transaction in a block, not yet final.
+    wallet.clock.advance(30s);
+    control("dev_holdPool", {{"hold", false}});
+    auto included = until([this] { return submission().recordState() == TransactionLifecycleState::inBlock; }, 20s);
+    check(co_await std::move(included), QStringLiteral("in block: ") + submissionText());
+    check(submission().view(wallet.clock.now()).timeLeft == "Time left before the deadline: 2 min 30 s.",
+          QStringLiteral("the countdown went on"));
+    auto s = shot(QStringLiteral("running-5-in-block"));
+    co_await std::move(s);
+    control("dev_setFinalityLag", {{"lag", 0}});
+    control("dev_finalize");
+    (void)name;
+}
+
+QCoro::Task<> ActionsWalk::refusedOtherSide() {
+    say(QStringLiteral("refusal no-stake-holding-yes"));
+    showTab(3);
+    nuv::ui::Phase6bWorkspaceScreen* w = workspace();
+    // Dev holds YES on market 0: Stake NO is offered but disabled.
+    if (!find("stakeNo0")) {
+        click("market0");
+        auto shown = until([this] { return find("stakeNo0") != nullptr; }, 5s);
+        co_await std::move(shown);
+    }
+    QObject* no = find("stakeNo0");
+    check(no && !no->property("enabled").toBool(), QStringLiteral("Stake NO disabled where the account holds YES"));
+    check(find("stakeYes0") && find("stakeYes0")->property("enabled").toBool(), QStringLiteral("Stake YES enabled"));
+    auto cardShot = shot(QStringLiteral("refused-no-stake-1-card"));
+    co_await std::move(cardShot);
+
+    // From a card loaded before the YES stake: refused before signing.
+    const std::size_t submittedBefore = submissions();
+    const std::int64_t mark = requestMark();
+    const int serial = shell.messenger().serial();
+    if (w) w->stake(QStringLiteral("0"), QStringLiteral("No"));
+    auto entering = enterAmount(QStringLiteral("1"));
+    co_await std::move(entering);
+    auto reviewing = confirmReview(QStringLiteral("refused-no-stake-2-review"));
+    co_await std::move(reviewing);
+    const QString sentence = QStringLiteral(
+        "Not submitted: Bad state: Fresh chain preflight blocked AiPredictions.stake_on_prediction_outcome_side: the "
+        "signer already holds a position on the other side. Nothing was broadcast.");
+    auto said = until([this, serial, sentence] { return shell.messenger().serial() != serial && snackBar() == sentence; }, 60s);
+    check(co_await std::move(said), QStringLiteral("said: ") + snackBar());
+    auto messageShot = shot(QStringLiteral("refused-no-stake-3-message"));
+    co_await std::move(messageShot);
+    auto done = settled();
+    co_await std::move(done);
+    check(submissions() == submittedBefore && requestsSince(mark, "author_submitAndWatchExtrinsic") == 0,
+          QStringLiteral("the node received nothing"));
+}
+
+QCoro::Task<> ActionsWalk::aboveTheFreeBalance() {
+    say(QStringLiteral("refusal above-balance"));
+    nuv::ui::Phase6bWorkspaceScreen* w = workspace();
+    control("dev_setBalance", {{"account", kDev}, {"free", BigInt(3 * kNuvt).str()}});
+    w->refresh();
+    auto reloaded = settled();
+    co_await std::move(reloaded);
+    showTab(3);
+    // 3 NUVT free: a stake of 3 leaves nothing for the reserve; refused in
+    // the dialog, before any authentication.
+    const qsizetype asked = wallet.auth.reasons.size();
+    const std::int64_t mark = requestMark();
+    auto pressing = press(QStringLiteral("stakeYes0"));
+    if (co_await std::move(pressing)) {
+        auto entering = enterAmount(QStringLiteral("3"));
+        co_await std::move(entering);
+        auto* dialog = openDialog<StakeAmountDialog>();
+        const QString error = dialog ? dialog->error() : QString();
+        check(error == QLatin1String("Balance: The free balance of 3 NUVT cannot cover a stake of 3 NUVT and the "
+                                     "0.0001 NUVT the account must keep."),
+              QStringLiteral("the dialog says: ") + error);
+        auto s = shot(QStringLiteral("above-balance-1-dialog"));
+        co_await std::move(s);
+        if (dialog) dialog->cancel();
+        auto done = settled();
+        co_await std::move(done);
+        check(wallet.auth.reasons.size() == asked && requestsSince(mark, "payment_queryInfo") == 0,
+              QStringLiteral("no authentication asked, no fee asked of the node"));
+    }
+    // What the reserve leaves, but not the fee: refused before signing.
+    auto poor = refused(QStringLiteral("above-balance-2-preflight"), QStringLiteral("stakeYes0"), QStringLiteral("2.9999"),
+                        QStringLiteral("Not submitted: Balance: Insufficient spendable balance after fee and reserve. "
+                                       "Nothing was broadcast."),
+                        true);
+    co_await std::move(poor);
+    check(!w->state().journalRecords().empty() &&
+              w->state().journalRecords().front().state() == TransactionLifecycleState::failed,
+          QStringLiteral("its record failed"));
+    control("dev_setBalance", {{"account", kDev}, {"free", BigInt(1000000 * kNuvt).str()}});
+    w->refresh();
+    auto restored = settled();
+    co_await std::move(restored);
+}
+
+QCoro::Task<> ActionsWalk::nodeStoppedAfterTheSecondPin() {
+    say(QStringLiteral("step node-stopped"));
+    nuv::ui::Phase6bWorkspaceScreen* w = workspace();
+    showTab(3);
+    const std::size_t submittedBefore = submissions();
+    control("dev_holdPool", {{"hold", true}});
+    auto pressing = press(QStringLiteral("stakeYes2"));
+    if (!co_await std::move(pressing)) co_return;
+    auto entering = enterAmount(QStringLiteral("1"));
+    co_await std::move(entering);
+    auto reviewing = confirmReview(QStringLiteral("node-stopped-0-review"));
+    co_await std::move(reviewing);
+    // The second PIN is typed; the node has the transaction in its pool and stops.
+    auto handed = until([this] { return submission().recordState() == TransactionLifecycleState::submitted; }, 60s);
+    check(co_await std::move(handed), QStringLiteral("submitted: ") + submissionText());
+    node->pause();
+    wallet.clock.advance(5s);  // the next health check is due
+    auto silent = until([this] {
+        return submission().connection() == nuv::workspace::Phase6bLiveSubmission::Connection::silent;
+    }, 30s);
+    check(co_await std::move(silent), QStringLiteral("the silence is said: ") + submissionText());
+    auto silentShot = shot(QStringLiteral("node-stopped-1-silent"));
+    co_await std::move(silentShot);
+
+    wallet.clock.advance(std::chrono::seconds(181));
+    auto receiptOpen = until([this] { return receipt() != nullptr; }, 90s);
+    check(co_await std::move(receiptOpen), QStringLiteral("the receipt is open"));
+    const std::optional<TransactionLifecycleRecord> record =
+        receipt() ? std::optional<TransactionLifecycleRecord>(receipt()->record()) : std::nullopt;
+    check(record && record->state() == TransactionLifecycleState::unknownNeedsVerification,
+          QStringLiteral("left for Verify"));
+    auto receiptShot = shot(QStringLiteral("node-stopped-2-receipt"));
+    co_await std::move(receiptShot);
+
+    // The node is back, the transaction goes into a block.
+    node->resume();
+    control("dev_holdPool", {{"hold", false}});
+    shell.navigator().pop();
+    auto back = settled();
+    co_await std::move(back);
+    w = workspace();
+    if (!w || !record) co_return;
+    w->refresh();
+    auto reloaded = settled();
+    co_await std::move(reloaded);
+    showTab(6);
+    co_await QCoro::sleepFor(300ms);
+    const QObject* tab = find("diagnosticsTab");
+    scroll("diagnosticsTab", tab ? std::max<qreal>(0, tab->property("contentHeight").toReal() -
+                                                           tab->property("height").toReal())
+                                 : 0);
+    const auto tiles = w->state().verifyTiles();
+    check(tiles.size() == 1 && tiles.front().record.id() == record->id() && tiles.front().enabled,
+          QStringLiteral("its Verify tile, enabled"));
+    auto tileShot = shot(QStringLiteral("node-stopped-3-verify-tile"));
+    co_await std::move(tileShot);
+    const int serial = shell.messenger().serial();
+    w->verify(QString::fromStdString(record->id()));
+    auto verified = until([this, serial] {
+        return shell.messenger().serial() != serial && workspace() && !workspace()->state().actionInProgress();
+    }, 60s);
+    check(co_await std::move(verified), QStringLiteral("Verify ran"));
+    auto done = settled();
+    co_await std::move(done);
+    check(snackBar() == QLatin1String("Chain verification result: succeeded."), QStringLiteral("said: ") + snackBar());
+    check(submissions() == submittedBefore + 1, QStringLiteral("broadcast once"));
+    auto verifiedShot = shot(QStringLiteral("node-stopped-4-verified"));
+    co_await std::move(verifiedShot);
 }
 
 QCoro::Task<> actionsWalk(ActionsWalk* walk) {

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <stdexcept>
 #include <string>
 
@@ -65,6 +66,7 @@ Devnode::Devnode(Options options) {
 
 Devnode::~Devnode() {
     if (process_.state() == QProcess::NotRunning) return;
+    resume();  // a frozen node cannot hear SIGTERM
     process_.terminate();
     if (!process_.waitForFinished(5000)) {
         process_.kill();
@@ -87,6 +89,14 @@ rpc::Json Devnode::control(rpc::RpcClient& client, const std::string& method, rp
     rpc::Json list = rpc::Json::array();
     if (!params.is_null()) list.push_back(std::move(params));
     return runTask(client.request(method, std::move(list), timeout), timeout + std::chrono::seconds(5));
+}
+
+void Devnode::pause() {
+    if (process_.state() != QProcess::NotRunning) ::kill(pid_t(process_.processId()), SIGSTOP);
+}
+
+void Devnode::resume() {
+    if (process_.state() != QProcess::NotRunning) ::kill(pid_t(process_.processId()), SIGCONT);
 }
 
 QString Devnode::errorOutput() {

@@ -65,6 +65,12 @@ public:
     // What the node wrote to stderr so far (for failure messages).
     QString errorOutput();
 
+    // Freezes the node's process (SIGSTOP) and lets it go on (SIGCONT): a
+    // node that stops answering while its connections stay open, and comes
+    // back with everything it held.
+    void pause();
+    void resume();
+
 private:
     QTemporaryDir dir_;
     QProcess process_;

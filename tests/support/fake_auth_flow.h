@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 namespace nuv::test {
 
@@ -25,8 +26,15 @@ public:
     std::deque<bool> changePinResults;
     int changePinDialogs = 0;
 
+    // Awaited before each answer: the prompt stays open meanwhile.
+    std::function<QCoro::Task<>(QString reason)> beforeAnswer;
+
     QCoro::Task<ui::AuthResult> authenticateWalletForSensitiveAction(ui::ScreenState&, QString reason) override {
         reasons.append(reason);
+        if (beforeAnswer) {
+            auto waiting = beforeAnswer(reason);
+            co_await std::move(waiting);
+        }
         ui::AuthResult result = defaultResult;
         if (!results.empty()) {
             result = results.front();

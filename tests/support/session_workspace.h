@@ -25,6 +25,8 @@
 #include "workspace/workspace_verification.h"
 
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +43,8 @@ struct SessionWorkspaceShared {
     // How long the runner follows a broadcast before it leaves the record
     // for Verify (the program's 180 s unless a test needs it sooner).
     std::chrono::milliseconds confirmationTimeout = predictions::Phase6bTransactionRunner::kConfirmationTimeout;
+    std::optional<std::chrono::milliseconds> connectionCheckEvery =
+        workspace::Phase6bActionServices::kConnectionCheckEvery;
 };
 
 // A connection provider for a node served with a throwaway CA.
@@ -78,6 +82,7 @@ public:
             },
             recording_->hooks(),
             shared.confirmationTimeout};
+        services.connectionCheckEvery = shared.connectionCheckEvery;
         path_ = std::make_unique<workspace::Phase6bActionPath>(std::move(services), *actionHost_, *this);
     }
     ~SessionWorkspace() override {
@@ -124,13 +129,20 @@ public:
 
     // --- prompts
     QCoro::Task<bool> authenticate(std::string reason) override {
-        reasons.push_back(std::move(reason));
-        co_return true;
+        reasons.push_back(reason);
+        if (onAuthenticate) onAuthenticate(reason);
+        const bool ok = answers.empty() || answers.front();
+        if (!answers.empty()) answers.pop_front();
+        co_return ok;
     }
+    // The dialog's own check of the typed amount; a refusal is kept (the
+    // dialog would stay open with it) and counts as cancelled.
     QCoro::Task<std::optional<scale::BigInt>> askAmount(workspace::Phase6bStakeAmountDialog dialog) override {
         workspace::Phase6bStakeAmountDialogState state(std::move(dialog));
         state.setText(typedAmount);
-        co_return state.submit();
+        std::optional<scale::BigInt> amount = state.submit();
+        if (state.error()) amountErrors.push_back(*state.error());
+        co_return amount;
     }
     QCoro::Task<bool> review(workspace::Phase6bLiveCallConfirmationDialog dialog) override {
         workspace::Phase6bLiveCallConfirmationDialogState state(std::move(dialog));
@@ -141,13 +153,20 @@ public:
     QCoro::Task<std::optional<workspace::Phase6bSettlementChoice>> askSettlement(bool) override {
         co_return std::nullopt;
     }
-    QCoro::Task<> openReceipt(predictions::TransactionLifecycleRecord record) override {
+    QCoro::Task<> openReceipt(predictions::TransactionLifecycleRecord record, std::optional<std::string> note) override {
         receipts.push_back(std::move(record));
+        receiptNotes.push_back(std::move(note));
         co_return;
     }
 
     bool shown = true;
     std::string typedAmount = "1";
+    // The authentications' answers in turn (true once they run out), and a
+    // look at each request before it is answered.
+    std::deque<bool> answers;
+    std::function<void(const std::string& reason)> onAuthenticate;
+    std::vector<std::string> amountErrors;
+    std::vector<std::optional<std::string>> receiptNotes;
     std::vector<std::string> messages;
     std::vector<std::string> reasons;
     std::vector<workspace::Phase6bLiveCallConfirmationDialog> reviews;

@@ -51,11 +51,12 @@ QCoro::Task<std::optional<workspace::Phase6bSettlementChoice>> Phase6bWorkspaceA
                                                  outcomes.at(index)};
 }
 
-QCoro::Task<> Phase6bWorkspaceActionPrompts::openReceipt(predictions::TransactionLifecycleRecord record) {
+QCoro::Task<> Phase6bWorkspaceActionPrompts::openReceipt(predictions::TransactionLifecycleRecord record,
+                                                        std::optional<std::string> note) {
     Navigator* navigator = screen_.navigator();
     if (!navigator) co_return;
     std::unique_ptr<ScreenState> receipt =
-        std::make_unique<FinalizedTransactionReceiptScreen>(std::move(record), context_.clipboard);
+        std::make_unique<FinalizedTransactionReceiptScreen>(std::move(record), context_.clipboard, std::move(note));
     auto pushed = navigator->push(std::move(receipt));
     co_await std::move(pushed);
 }

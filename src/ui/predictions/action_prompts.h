@@ -28,7 +28,8 @@ public:
     QCoro::Task<bool> review(workspace::Phase6bLiveCallConfirmationDialog dialog) override;
     QCoro::Task<std::optional<workspace::Phase6bSettlementChoice>> askSettlement(bool finalize) override;
     // FinalizedTransactionReceiptScreen, until the user leaves it.
-    QCoro::Task<> openReceipt(predictions::TransactionLifecycleRecord record) override;
+    QCoro::Task<> openReceipt(predictions::TransactionLifecycleRecord record,
+                              std::optional<std::string> note) override;
 
 private:
     AppContext& context_;

@@ -24,8 +24,16 @@ QVariantMap ReceiptCard::toVariant() const {
 }
 
 FinalizedTransactionReceiptScreen::FinalizedTransactionReceiptScreen(predictions::TransactionLifecycleRecord record,
-                                                                     platform::Clipboard& clipboard)
-    : ScreenState(QStringLiteral("qml/predictions/ReceiptPage.qml")), record_(std::move(record)), clipboard_(clipboard) {}
+                                                                     platform::Clipboard& clipboard,
+                                                                     std::optional<std::string> note)
+    : ScreenState(QStringLiteral("qml/predictions/ReceiptPage.qml")),
+      record_(std::move(record)),
+      clipboard_(clipboard),
+      note_(std::move(note)) {}
+
+QString FinalizedTransactionReceiptScreen::note() const { return note_ ? text(*note_) : QString(); }
+
+bool FinalizedTransactionReceiptScreen::cancelledByUser() const { return note_ && record_.state() == S::failed; }
 
 QString FinalizedTransactionReceiptScreen::statusText() const {
     switch (record_.state()) {
@@ -44,12 +52,15 @@ QString FinalizedTransactionReceiptScreen::statusText() const {
 }
 
 QString FinalizedTransactionReceiptScreen::statusTone() const {
+    // Stopped by the user before signing: nothing went wrong.
+    if (cancelledByUser()) return QStringLiteral("muted");
     if (record_.state() == S::failed) return QStringLiteral("danger");
     if (record_.state() == S::unknownNeedsVerification) return QStringLiteral("warning");
     return QStringLiteral("success");
 }
 
 QString FinalizedTransactionReceiptScreen::statusIcon() const {
+    if (cancelledByUser()) return QStringLiteral("cancel");
     if (record_.state() == S::failed) return QStringLiteral("error_outline");
     if (record_.state() == S::unknownNeedsVerification) return QStringLiteral("help_outline");
     return QStringLiteral("verified");

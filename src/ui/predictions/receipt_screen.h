@@ -18,6 +18,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,10 +38,13 @@ class FinalizedTransactionReceiptScreen final : public ScreenState {
     QML_ELEMENT
     QML_UNCREATABLE("Screens are made in C++.")
     Q_PROPERTY(QString statusText READ statusText CONSTANT)
-    // "success" (green), "danger" (red) or "warning" (orange): NuvTheme's colours.
+    // "success" (green), "danger" (red), "warning" (orange) or "muted" (grey,
+    // a record the user stopped before signing): NuvTheme's colours.
     Q_PROPERTY(QString statusTone READ statusTone CONSTANT)
-    // NuvIcon names: "verified", "error_outline", "help_outline".
+    // NuvIcon names: "verified", "error_outline", "help_outline", "cancel".
     Q_PROPERTY(QString statusIcon READ statusIcon CONSTANT)
+    // Why the record ended where it cannot say so itself, or empty.
+    Q_PROPERTY(QString note READ note CONSTANT)
     Q_PROPERTY(bool needsVerification READ needsVerification CONSTANT)
     Q_PROPERTY(QString warningText READ warningText CONSTANT)
     Q_PROPERTY(QVariantList cards READ cardList CONSTANT)
@@ -54,10 +58,15 @@ public:
     static constexpr const char* kNoEvents = "No decoded events are available.";
     static constexpr const char* kCopied = "Redacted receipt copied.";
 
-    // The clipboard must outlive the screen (the program's one instance).
-    FinalizedTransactionReceiptScreen(predictions::TransactionLifecycleRecord record, platform::Clipboard& clipboard);
+    // The clipboard must outlive the screen (the program's one instance). A
+    // note says why the record ended where the record cannot (a failed record
+    // with a note was stopped by the user before anything was signed).
+    FinalizedTransactionReceiptScreen(predictions::TransactionLifecycleRecord record, platform::Clipboard& clipboard,
+                                      std::optional<std::string> note = std::nullopt);
 
     const predictions::TransactionLifecycleRecord& record() const { return record_; }
+    QString note() const;
+    bool cancelledByUser() const;
 
     QString statusText() const;
     QString statusTone() const;
@@ -83,6 +92,7 @@ public:
 private:
     predictions::TransactionLifecycleRecord record_;
     platform::Clipboard& clipboard_;
+    std::optional<std::string> note_;
 };
 
 class Navigator;

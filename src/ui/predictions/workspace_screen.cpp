@@ -95,7 +95,22 @@ Phase6bWorkspaceScreen::Phase6bWorkspaceScreen(AppContext& context, workspace::P
                 .forCall(std::move(callName), std::move(arguments));
         },
         sessionRecording_->hooks()};
+    services.live = &context.liveSubmission;
     actionPath_ = std::make_unique<workspace::Phase6bActionPath>(std::move(services), *actionHost_, *actionPrompts_);
+
+    workspace::Phase6bLiveSubmission& live = context.liveSubmission;
+    countdown_.setSingleShot(true);
+    countdown_.setInterval(1000);
+    const auto tick = [this, &live] {
+        emit submissionChanged();
+        if (live.active() && live.deadline()) countdown_.start();
+    };
+    connect(&countdown_, &QTimer::timeout, this, tick);
+    connect(&live, &workspace::Phase6bLiveSubmission::changed, this, tick);
+    // A workspace opened while another one's submission ran learns its end.
+    connect(&live, &workspace::Phase6bLiveSubmission::ended, this, [this] {
+        if (isShown() && !state_->actionInProgress()) state_->refresh();
+    });
     connect(state_.get(), &workspace::Phase6bWorkspaceScreenState::changed, this, &Phase6bWorkspaceScreen::changed);
     connect(state_.get(), &workspace::Phase6bWorkspaceScreenState::modelSearchCleared, this,
             &Phase6bWorkspaceScreen::modelSearchCleared);
@@ -158,7 +173,31 @@ QString Phase6bWorkspaceScreen::sessionLine() const {
     return QStringLiteral("Controlled test session %1 restored: all 15 stages recorded.").arg(id);
 }
 
+QVariantMap Phase6bWorkspaceScreen::submission() const {
+    const workspace::Phase6bLiveSubmission& live = context_.liveSubmission;
+    if (!live.active()) return {{QStringLiteral("active"), false}};
+    const workspace::Phase6bLiveSubmissionView v = live.view(context_.clock.now());
+    return {{QStringLiteral("active"), true},
+            {QStringLiteral("title"), QString::fromStdString(v.title)},
+            {QStringLiteral("record"), QString::fromStdString(v.record)},
+            {QStringLiteral("activity"), QString::fromStdString(v.activity)},
+            {QStringLiteral("timeLeft"), QString::fromStdString(v.timeLeft)},
+            {QStringLiteral("warning"), QString::fromStdString(v.warning)}};
+}
+
+QString Phase6bWorkspaceScreen::emptyTitle() const {
+    return state_->loading() ? QStringLiteral("Loading the runtime state") : QStringLiteral("Runtime state unavailable");
+}
+
+QString Phase6bWorkspaceScreen::emptyIcon() const {
+    return state_->loading() ? QStringLiteral("sync") : QStringLiteral("cloudOff");
+}
+
 QString Phase6bWorkspaceScreen::emptyMessage() const {
+    if (state_->loading()) {
+        return QStringLiteral("Connecting to NUV-MAINNET and reading the runtime identity, the transaction journal "
+                              "and the first page of each list.");
+    }
     const QString banner = bannerMessage();
     return banner.isEmpty() ? QStringLiteral("Connect to NUV-MAINNET and refresh.") : banner;
 }

@@ -28,6 +28,7 @@
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -55,7 +56,10 @@ class Phase6bWorkspaceScreen final : public ScreenState {
     Q_PROPERTY(bool hasDiagnostics READ hasDiagnostics NOTIFY changed)
     // The tabs are shown (configuration and all four pages loaded).
     Q_PROPERTY(bool dataLoaded READ dataLoaded NOTIFY changed)
-    // The empty state's message without diagnostics.
+    // The empty state without diagnostics: loading while a refresh runs, else
+    // "Runtime state unavailable" with the failure.
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
+    Q_PROPERTY(QString emptyIcon READ emptyIcon NOTIFY changed)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
     Q_PROPERTY(QVariantMap compatibilityView READ compatibilityView NOTIFY changed)
     Q_PROPERTY(QVariantMap overview READ overview NOTIFY changed)
@@ -66,6 +70,9 @@ class Phase6bWorkspaceScreen final : public ScreenState {
     Q_PROPERTY(QVariantMap claims READ claims NOTIFY changed)
     Q_PROPERTY(QVariantMap diagnostics READ diagnostics NOTIFY changed)
     Q_PROPERTY(QString modelSearchText READ modelSearchText NOTIFY changed)
+    // The live submission of this program, from its second authentication to
+    // its receipt: {active, title, record, activity, timeLeft, warning}.
+    Q_PROPERTY(QVariantMap submission READ submission NOTIFY submissionChanged)
 
 public:
     static constexpr const char* kCopied = "Diagnostics copied.";
@@ -91,6 +98,8 @@ public:
     QString sessionLine() const;
     bool hasDiagnostics() const { return state_->diagnostics().has_value(); }
     bool dataLoaded() const { return state_->dataLoaded() && state_->diagnostics(); }
+    QString emptyTitle() const;
+    QString emptyIcon() const;
     QString emptyMessage() const;
     QVariantMap compatibilityView() const;
     QVariantMap overview() const;
@@ -101,6 +110,7 @@ public:
     QVariantMap claims() const;
     QVariantMap diagnostics() const;
     QString modelSearchText() const { return QString::fromStdString(state_->modelSearchText()); }
+    QVariantMap submission() const;
 
     Q_INVOKABLE void refresh();
     // list: "models", "predictions", "markets" or "positions".
@@ -130,6 +140,7 @@ public:
 
 signals:
     void changed();
+    void submissionChanged();
     void modelSearchCleared();
     void focusDropRequested();
 
@@ -148,6 +159,8 @@ private:
     std::unique_ptr<workspace::Phase6bActionPrompts> actionPrompts_;
     std::unique_ptr<workspace::Phase6bActionPath> actionPath_;
     QMetaObject::Connection lifecycleConnection_;
+    // Ticks once a second while the live submission counts down to its deadline.
+    QTimer countdown_;
 };
 
 // One model of the Models tab with every field and its decoded JSON; no actions.

@@ -45,10 +45,32 @@ JournalCounts countsOf(const std::vector<predictions::TransactionLifecycleRecord
     return c;
 }
 
-QVariantMap emptyState(const char* icon, const char* title, const char* message) {
+QVariantMap emptyState(const char* icon, const char* title, const QString& message) {
     return {{QStringLiteral("icon"), QString::fromUtf8(icon)},
             {QStringLiteral("title"), QString::fromUtf8(title)},
-            {QStringLiteral("message"), QString::fromUtf8(message)}};
+            {QStringLiteral("message"), message}};
+}
+
+QVariantMap emptyState(const char* icon, const char* title, const char* message) {
+    return emptyState(icon, title, QString::fromUtf8(message));
+}
+
+QString marketRange(const BigInt& first, const BigInt& last) {
+    return QStringLiteral("markets #") + q(first) + QStringLiteral("\u2013#") + q(last);
+}
+
+// The markets the loaded positions page scanned, when it says how many.
+std::optional<QString> scannedMarkets(const predictions::Phase6bPage<predictions::Phase6bPosition>& page) {
+    if (!page.scanned || *page.scanned <= 0) return std::nullopt;
+    return marketRange(page.offset, BigInt(page.offset + *page.scanned - 1));
+}
+
+// Whether the loaded positions page scanned that market (a page that does not
+// say what it scanned covers whatever it was asked for).
+bool positionsCover(const workspace::Phase6bWorkspaceScreenState& state, const BigInt& tokenId) {
+    const auto& page = state.positionsPage();
+    if (!page || !page->scanned) return true;
+    return tokenId >= page->offset && tokenId < BigInt(page->offset + *page->scanned);
 }
 
 }  // namespace
@@ -285,10 +307,21 @@ QVariantMap predictionsTab(const workspace::Phase6bWorkspaceScreenState& state) 
              emptyState("insights", "No predictions", "No canonical prediction records exist on this page.")}};
 }
 
+namespace {
+
+QString positionText(const workspace::Phase6bWorkspaceScreenState& state, const BigInt& tokenId,
+                     const std::optional<predictions::Phase6bPosition>& position) {
+    if (position) return q(position->side) + QStringLiteral(" ") + amountText(position->amount);
+    if (positionsCover(state, tokenId)) return QStringLiteral("None");
+    const auto scanned = scannedMarkets(*state.positionsPage());
+    return QStringLiteral("Not loaded: My Positions shows ") + scanned.value_or(QStringLiteral("no markets"));
+}
+
+}  // namespace
+
 QVariantMap marketCard(const workspace::Phase6bWorkspaceScreenState& state, const predictions::Phase6bMarket& m) {
     const auto& configuration = *state.configuration();
     const auto position = positionFor(state, m.tokenId);
-    const bool canStake = Phase6bLifecyclePolicy::canStake(configuration, m);
     const bool canUnstake = Phase6bLifecyclePolicy::canUnstake(configuration, m, position);
     const bool canClaim = Phase6bLifecyclePolicy::canClaim(m, position);
     const bool governance = state.diagnostics() && state.diagnostics()->compatibility.governanceActionsEnabled;
@@ -302,8 +335,7 @@ QVariantMap marketCard(const workspace::Phase6bWorkspaceScreenState& state, cons
         .set(QStringLiteral("Total paid"), amountText(m.totalPaid))
         .set(QStringLiteral("Total refunded"), amountText(m.totalRefunded))
         .set(QStringLiteral("Total slashed"), amountText(m.totalSlashed))
-        .set(QStringLiteral("My position"),
-             position ? q(position->side) + QStringLiteral(" ") + amountText(position->amount) : QStringLiteral("None"));
+        .set(QStringLiteral("My position"), positionText(state, m.tokenId, position));
     return {{QStringLiteral("tokenId"), q(m.tokenId)},
             {QStringLiteral("title"), QStringLiteral("Prediction #") + q(m.predictionId)},
             {QStringLiteral("chip"), statusChip(q(m.settlementStatus))},
@@ -311,7 +343,8 @@ QVariantMap marketCard(const workspace::Phase6bWorkspaceScreenState& state, cons
                                              QStringLiteral(" \u2022 NO ") + q(wallet::formatNuv(m.noTotal)) +
                                              QStringLiteral(" NUVT")},
             {QStringLiteral("rows"), rows.toList()},
-            {QStringLiteral("stakeEnabled"), canStake},
+            {QStringLiteral("stakeYesEnabled"), Phase6bLifecyclePolicy::canStakeSide(configuration, m, position, "Yes")},
+            {QStringLiteral("stakeNoEnabled"), Phase6bLifecyclePolicy::canStakeSide(configuration, m, position, "No")},
             {QStringLiteral("unstakeEnabled"), canUnstake && position.has_value()},
             {QStringLiteral("claimShown"), canClaim},
             {QStringLiteral("adminFinalizeShown"), governance && m.settlementStatus != "Finalized"}};
@@ -372,10 +405,18 @@ QVariantMap claimsTab(const workspace::Phase6bWorkspaceScreenState& state) {
             {QStringLiteral("subtitle"), subtitle},
             {QStringLiteral("chip"), statusChip(QStringLiteral("Claimed"))}});
     }
+    QString message = QStringLiteral("Claims appear after canonical settlement state is finalized.");
+    // Only the loaded pages are looked at: say which.
+    if (const auto scanned = scannedMarkets(*state.positionsPage())) {
+        const auto& items = state.marketsPage()->items;
+        const QString shown = items.empty() ? QStringLiteral("no markets")
+                                            : marketRange(items.front().tokenId, items.back().tokenId);
+        message += QStringLiteral("\nLooked at the positions of ") + *scanned + QStringLiteral(" (My Positions) and ") +
+                   shown + QStringLiteral(" (Markets); other pages may hold claims.");
+    }
     return {{QStringLiteral("claims"), claims},
             {QStringLiteral("empty"), claims.isEmpty()},
-            {QStringLiteral("emptyState"), emptyState("redeem", "No chain-derived claims",
-                                                      "Claims appear after canonical settlement state is finalized.")}};
+            {QStringLiteral("emptyState"), emptyState("redeem", "No chain-derived claims", message)}};
 }
 
 QVariantMap diagnosticsTab(const workspace::Phase6bWorkspaceScreenState& state) {
@@ -420,9 +461,12 @@ QVariantMap diagnosticsTab(const workspace::Phase6bWorkspaceScreenState& state) 
         tiles.append(QVariantMap{
             {QStringLiteral("recordId"), q(record.id())},
             {QStringLiteral("title"), q(record.pallet()) + QStringLiteral(".") + q(record.call())},
-            {QStringLiteral("subtitle"), q(std::string(predictions::enumName(record.state()))) +
-                                             QStringLiteral(" - ") + orText(record.txHash(), "hash unavailable") +
-                                             QStringLiteral("\nNo retry is permitted until this check is conclusive.")},
+            {QStringLiteral("subtitle"),
+             q(std::string(predictions::enumName(record.state()))) + QStringLiteral(" - ") +
+                 orText(record.txHash(), "hash unavailable") +
+                 QStringLiteral("\nNo retry is permitted until this check is conclusive.") +
+                 (tile.submissionLive ? QStringLiteral("\nIts submission is still running; Verify opens once it ends.")
+                                      : QString())},
             {QStringLiteral("verifyEnabled"), tile.enabled}});
     }
 

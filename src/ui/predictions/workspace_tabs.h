@@ -81,7 +81,7 @@ QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
 QVariantMap modelsTab(const workspace::Phase6bWorkspaceScreenState& state);
 // {notice, predictions: [{id, title, chip, subtitle, rows}], empty}
 QVariantMap predictionsTab(const workspace::Phase6bWorkspaceScreenState& state);
-// {tokenId, title, chip, subtitle, rows, stakeEnabled, unstakeEnabled, claimShown, adminFinalizeShown}
+// {tokenId, title, chip, subtitle, rows, stakeYesEnabled, stakeNoEnabled, unstakeEnabled, claimShown, adminFinalizeShown}
 QVariantMap marketCard(const workspace::Phase6bWorkspaceScreenState& state, const predictions::Phase6bMarket& market);
 // {notice, markets: [card], empty}
 QVariantMap marketsTab(const workspace::Phase6bWorkspaceScreenState& state);

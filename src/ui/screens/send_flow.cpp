@@ -145,7 +145,8 @@ QCoro::Task<std::optional<SendScreen::Checked>> SendScreen::checkRequest(Action 
         co_return Result();
     }
     const std::optional<wallet::Amount> amount = wallet::parseNuvToUnits(trimmedUtf8(amount_));
-    if (!amount || *amount <= 0) {
+    // Beyond the chain's 128-bit balances no transfer can be encoded.
+    if (!amount || *amount <= 0 || *amount > wallet::kMaxChainAmount()) {
         showMessage(kInvalidAmount);
         co_return Result();
     }

@@ -199,7 +199,7 @@ QCoro::Task<std::optional<StakingScreen::Signer>> StakingScreen::prepareSigner(A
         co_return Result();
     }
     const std::optional<wallet::Amount> amount = wallet::parseNuvToUnits(trimmedUtf8(amount_));
-    if (!amount || *amount <= 0) {
+    if (!amount || *amount <= 0 || *amount > wallet::kMaxChainAmount()) {
         showMessage(bond ? QStringLiteral("Invalid amount to bond") : QStringLiteral("Invalid amount to unbond"));
         co_return Result();
     }

@@ -172,6 +172,39 @@ TEST_F(PolicyTest, StakeRules) {
                                                           kSigner));
 }
 
+// The chain refuses a stake on the side opposite to the signer's position
+// (MarketStakeSideMismatch, after charging the fee): so do the preflight and
+// the card's buttons.
+TEST_F(PolicyTest, StakeOnTheOtherSideOfTheSignersPosition) {
+    const std::string otherSide = "the signer already holds a position on the other side.";
+    World holdsYes;
+    holdsYes.position = positionOf("Yes", 5);
+    EXPECT_EQ(holdsYes.reason(factory.stake(7, Side::no, 100)), otherSide);
+    EXPECT_EQ(holdsYes.reason(factory.stake(7, Side::yes, 100)), std::nullopt);
+    World holdsNo;
+    holdsNo.position = positionOf("No", 5);
+    EXPECT_EQ(holdsNo.reason(factory.stake(7, Side::yes, 100)), otherSide);
+    // A payout claim without a side stake holds no side.
+    World claimOnly;
+    claimOnly.position = positionOf("Unknown", 0);
+    claimOnly.position->claimed = true;
+    EXPECT_EQ(claimOnly.reason(factory.stake(7, Side::no, 100)), std::nullopt);
+    // A closed market says so first.
+    World closed = holdsYes;
+    closed.market->locked = true;
+    EXPECT_EQ(closed.reason(factory.stake(7, Side::no, 100)),
+              "fresh market configuration or state no longer permits staking.");
+
+    const auto configuration = openConfiguration();
+    const auto market = openMarket();
+    EXPECT_TRUE(Phase6bLifecyclePolicy::canStakeSide(configuration, market, std::nullopt, "No"));
+    EXPECT_TRUE(Phase6bLifecyclePolicy::canStakeSide(configuration, market, positionOf("Yes", 5), "Yes"));
+    EXPECT_FALSE(Phase6bLifecyclePolicy::canStakeSide(configuration, market, positionOf("Yes", 5), "No"));
+    auto locked = market;
+    locked.locked = true;
+    EXPECT_FALSE(Phase6bLifecyclePolicy::canStakeSide(configuration, locked, std::nullopt, "Yes"));
+}
+
 TEST_F(PolicyTest, UnstakeRules) {
     World w;
     w.position = positionOf("Yes", 50);

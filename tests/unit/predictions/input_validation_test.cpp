@@ -35,7 +35,9 @@ TEST(StrictAmount, AcceptedForms) {
         {"2.000000000000000001", 2 * kUnit + 1},
         {"0.000000000000000001", 1},
         {"  7.25\t\n", BigInt("7250000000000000000")},
-        {"123456789012345678901234567890", BigInt("123456789012345678901234567890") * kUnit},
+        // The largest balance the chain holds: 2^128 - 1 base units.
+        {"340282366920938463463.374607431768211455", BigInt("340282366920938463463374607431768211455")},
+        {"000000000000000000000000000000000000001", kUnit},  // leading zeros are no digits of the value
     };
     for (const auto& [text, units] : cases) {
         SCOPED_TRACE(text);
@@ -58,6 +60,18 @@ TEST(StrictAmount, Refusals) {
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(refusal([&text = text] { Phase6bAmount::parseStrict(text); }), message);
+    }
+    // Beyond the chain's 128-bit balances: refused with a sentence, and text
+    // of more whole digits than any such amount has is refused before it is
+    // read (a pasted megabyte once froze the window).
+    const std::string range =
+        "Amount: The amount exceeds the largest balance the chain can hold, "
+        "340282366920938463463.374607431768211455 NUVT.";
+    for (const std::string& text : {std::string("340282366920938463463.374607431768211456"),
+                                    std::string("999999999999999999999"), std::string(22, '1'),
+                                    std::string(400000, '7'), "1" + std::string(400000, '0') + ".5"}) {
+        SCOPED_TRACE(text.substr(0, 40));
+        EXPECT_EQ(refusal([&text] { Phase6bAmount::parseStrict(text); }), range);
     }
     try {
         Phase6bAmount::parseStrict("0");

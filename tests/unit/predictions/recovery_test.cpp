@@ -174,6 +174,24 @@ TEST_F(RecoveryTest, ThePoolAndTheChainIdentityComeFirst) {
     }
 }
 
+// The runner of a live submission is still writing the record: recovery
+// leaves it alone, and asks the node nothing.
+TEST_F(RecoveryTest, ARecordWhoseSubmissionIsStillLiveIsRefused) {
+    const TransactionLifecycleRecord live = record(S::submitted);
+    ActiveIntentLease lease = engine.activeIntents().admit(live.intentKey());
+    try {
+        verify(live);
+        ADD_FAILURE() << "no error";
+    } catch (const StateError& e) {
+        EXPECT_STREQ(e.what(), "The submission of this transaction is still running; verify it once it has ended.");
+    }
+    EXPECT_TRUE(rpc->methods().empty());
+    EXPECT_TRUE(journal().empty());
+    lease = ActiveIntentLease();
+    chain.finalized = 1100;
+    EXPECT_EQ(verify(live).status, Status::notFound) << "once it ended, verified as any other";
+}
+
 TEST_F(RecoveryTest, AFoundTransactionIsResolvedFromItsBlock) {
     chain.finalized = 1100;
     const struct {

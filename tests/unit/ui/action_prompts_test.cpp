@@ -121,7 +121,7 @@ TEST_F(ActionPromptsTest, AuthenticationAndTheReceipt) {
     EXPECT_EQ(wallet.auth.reasons,
               (QStringList{"Authenticate to sign live AiPredictions.claim_prediction_market_payout", "again"}));
 
-    auto receipt = prompts().openReceipt(test::recordIn(predictions::TransactionLifecycleState::failed));
+    auto receipt = prompts().openReceipt(test::recordIn(predictions::TransactionLifecycleState::failed), std::nullopt);
     test::spinFor(5ms);
     EXPECT_EQ(ui.view.pages.back(), "qml/predictions/ReceiptPage.qml");
 }

@@ -123,12 +123,16 @@ TEST_F(SendScreenTest, ChecksBeforeTheNodeStopWithTheirMessage) {
     EXPECT_EQ(ui.messenger.messages, QStringList({"No active account selected", "No active account selected"}));
 
     importAccounts();
-    for (const QString amount : {"", "0", "-1", "0.000", "abc", "1,5", "1.2.3", " "}) {
+    // Beyond the chain's 128-bit balances too, however long.
+    for (const QString& amount : {QString(""), QString("0"), QString("-1"), QString("0.000"), QString("abc"),
+                                 QString("1,5"), QString("1.2.3"), QString(" "),
+                                 QString("340282366920938463463.374607431768211456"), QString(400000, QChar('7'))}) {
         ui.messenger.messages.clear();
         s->setAmount(amount);
         runTask(s->runSend());
         runTask(s->runEstimateFee());
-        EXPECT_EQ(ui.messenger.messages, QStringList({"Invalid amount", "Invalid amount"})) << amount.toStdString();
+        EXPECT_EQ(ui.messenger.messages, QStringList({"Invalid amount", "Invalid amount"}))
+            << amount.left(40).toStdString();
     }
     // The recipient comes next, still before the node and any authentication.
     std::string badChecksum = kUser2Address;

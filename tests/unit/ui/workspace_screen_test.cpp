@@ -71,7 +71,11 @@ TEST_F(WorkspaceScreenTest, TheFirstFrameRestoresThenRefreshesAndShowsTheTabs) {
     ui.navigator.push(std::move(screen));
     EXPECT_TRUE(ws->loading());
     EXPECT_FALSE(ws->hasDiagnostics());
-    EXPECT_EQ(ws->emptyMessage(), "Connect to NUV-MAINNET and refresh.");
+    // Until the first refresh ends the body says it is loading, not that the
+    // runtime state is unavailable.
+    EXPECT_EQ(ws->emptyTitle(), "Loading the runtime state");
+    EXPECT_EQ(ws->emptyMessage(), "Connecting to NUV-MAINNET and reading the runtime identity, the transaction "
+                                  "journal and the first page of each list.");
     EXPECT_TRUE(chain.log.empty()) << "nothing before the first frame";
     ui.frames.frame();
     idle();
@@ -95,10 +99,24 @@ TEST_F(WorkspaceScreenTest, ARefusedRestoreAndAFailedRefreshAreShown) {
               "Stored controlled-session evidence could not be validated and was not restored: The session checkpoint "
               "is empty.");
     EXPECT_EQ(ws->bannerMessage(), "Bad state: Nuv node is unavailable.");
+    EXPECT_EQ(ws->emptyTitle(), "Runtime state unavailable");
     EXPECT_EQ(ws->emptyMessage(), ws->bannerMessage());
     EXPECT_FALSE(ws->hasDiagnostics());
     EXPECT_TRUE(ws->overview().isEmpty());
     EXPECT_EQ(wallet.store.values().at(std::string(nuv::workspace::kTestSessionCheckpointKey)), "");
+    // Refreshing again: loading while it runs, not the last failure.
+    connectFailure.reset();
+    ReadsScript slow;
+    slow.probeGate = std::make_shared<nuv::platform::AsyncEvent>();
+    chain.scripts.push_back(slow);
+    ws->refresh();
+    spinFor(5ms);
+    EXPECT_TRUE(ws->loading());
+    EXPECT_FALSE(ws->hasDiagnostics());
+    EXPECT_EQ(ws->emptyTitle(), "Loading the runtime state");
+    slow.probeGate->fire();
+    idle();
+    EXPECT_TRUE(ws->dataLoaded());
 }
 
 TEST_F(WorkspaceScreenTest, ALegacyRuntimeShowsTheCompatibilityViewWithoutTabs) {
@@ -242,11 +260,40 @@ struct RecordedPrompts : nuv::workspace::Phase6bActionPrompts {
         asked->push_back(finalize ? "finalize" : "propose");
         co_return std::nullopt;
     }
-    QCoro::Task<> openReceipt(nuv::predictions::TransactionLifecycleRecord) override {
+    QCoro::Task<> openReceipt(nuv::predictions::TransactionLifecycleRecord, std::optional<std::string>) override {
         asked->push_back("receipt");
         co_return;
     }
 };
+
+// The program's live submission shows in every workspace, one opened while it
+// ran too, counting down once the node has it; its end refreshes them.
+TEST_F(WorkspaceScreenTest, TheLiveSubmissionShowsInTheWorkspaceAndItsEndRefreshesIt) {
+    using nuv::predictions::TransactionLifecycleState;
+    auto* ws = open();
+    EXPECT_EQ(ws->submission().value("active"), false);
+    nuv::workspace::Phase6bLiveSubmission& live = wallet.context.liveSubmission;
+    int notified = 0;
+    QObject::connect(ws, &Phase6bWorkspaceScreen::submissionChanged, [&] { ++notified; });
+    live.begin("AiPredictions.stake_on_prediction_outcome_side");
+    live.setRecord(nuv::test::recordIn(TransactionLifecycleState::submitted));
+    live.setDeadline(wallet.clock.now() + 180s);
+    QVariantMap shown = ws->submission();
+    EXPECT_EQ(shown.value("active"), true);
+    EXPECT_EQ(shown.value("title"), "Submitting AiPredictions.stake_on_prediction_outcome_side");
+    EXPECT_EQ(shown.value("record"), "Journal record: submitted");
+    EXPECT_EQ(shown.value("timeLeft"), "Time left before the deadline: 3 min 0 s.");
+    EXPECT_GT(notified, 0);
+    wallet.clock.advance(65s);
+    EXPECT_EQ(ws->submission().value("timeLeft"), "Time left before the deadline: 1 min 55 s.");
+
+    const auto probes = [&] { return std::count(chain.log.begin(), chain.log.end(), "probe none"); };
+    const auto before = probes();
+    live.end();
+    idle();
+    EXPECT_EQ(ws->submission().value("active"), false);
+    EXPECT_EQ(probes(), before + 1) << "refreshed once it ended";
+}
 
 TEST_F(WorkspaceScreenTest, TheMarketButtonsRunTheActionPath) {
     using nuv::workspace::Phase6bActionPath;

@@ -182,7 +182,8 @@ TEST(WorkspaceTabsTest, MarketCardsOfferTheirButtonsByTheLifecycleRules) {
 
     const QVariantMap none = cards[0].toMap();
     EXPECT_EQ(row(none.value("rows").toList(), "My position"), "None");
-    EXPECT_TRUE(none.value("stakeEnabled").toBool());
+    EXPECT_TRUE(none.value("stakeYesEnabled").toBool());
+    EXPECT_TRUE(none.value("stakeNoEnabled").toBool());
     EXPECT_FALSE(none.value("unstakeEnabled").toBool());
     EXPECT_FALSE(none.value("claimShown").toBool());
     EXPECT_FALSE(none.value("adminFinalizeShown").toBool());
@@ -193,9 +194,13 @@ TEST(WorkspaceTabsTest, MarketCardsOfferTheirButtonsByTheLifecycleRules) {
     const QVariantMap staked = cards[1].toMap();
     EXPECT_EQ(row(staked.value("rows").toList(), "My position"), "Yes 10 NUVT");
     EXPECT_TRUE(staked.value("unstakeEnabled").toBool());
+    // The chain refuses a stake on the other side of a held position.
+    EXPECT_TRUE(staked.value("stakeYesEnabled").toBool());
+    EXPECT_FALSE(staked.value("stakeNoEnabled").toBool());
 
     const QVariantMap settled = cards[2].toMap();
-    EXPECT_FALSE(settled.value("stakeEnabled").toBool());
+    EXPECT_FALSE(settled.value("stakeYesEnabled").toBool());
+    EXPECT_FALSE(settled.value("stakeNoEnabled").toBool());
     EXPECT_FALSE(settled.value("unstakeEnabled").toBool());
     EXPECT_TRUE(settled.value("claimShown").toBool());
     EXPECT_EQ(settled.value("chip").toMap().value("icon"), "check_circle");
@@ -205,8 +210,48 @@ TEST(WorkspaceTabsTest, MarketCardsOfferTheirButtonsByTheLifecycleRules) {
     closed.configuration = openMarkets(false);
     Loaded c(closed);
     const QVariantMap card = tabs::marketsTab(c.state()).value("markets").toList()[1].toMap();
-    EXPECT_FALSE(card.value("stakeEnabled").toBool());
+    EXPECT_FALSE(card.value("stakeYesEnabled").toBool());
+    EXPECT_FALSE(card.value("stakeNoEnabled").toBool());
     EXPECT_FALSE(card.value("unstakeEnabled").toBool());
+}
+
+// A market card takes its position from the loaded positions page: where that
+// page did not scan the market, the card cannot say "None".
+TEST(WorkspaceTabsTest, MarketCardsSayWhenThePositionsPageDidNotCoverTheirMarket) {
+    ReadsScript script;
+    script.configuration = openMarkets();
+    script.markets = pageOf<Phase6bMarket>({market(0), market(24), market(25)}, 0, 40);
+    auto positions = pageOf<Phase6bPosition>({position(25, "Yes")}, 25, 40);
+    positions.scanned = 15;
+    script.positions = positions;
+    Loaded w(script);
+    const QVariantList cards = tabs::marketsTab(w.state()).value("markets").toList();
+    ASSERT_EQ(cards.size(), 3);
+    for (int i : {0, 1}) {
+        const QVariantMap card = cards[i].toMap();
+        EXPECT_EQ(row(card.value("rows").toList(), "My position"),
+                  "Not loaded: My Positions shows markets #25\u2013#39");
+        EXPECT_FALSE(card.value("unstakeEnabled").toBool());
+    }
+    EXPECT_EQ(row(cards[2].toMap().value("rows").toList(), "My position"), "Yes 10 NUVT");
+
+    // Scanned but holding nothing there: "None".
+    auto scanned = pageOf<Phase6bPosition>({}, 0, 40);
+    scanned.scanned = 25;
+    script.positions = scanned;
+    Loaded none(script);
+    EXPECT_EQ(row(tabs::marketsTab(none.state()).value("markets").toList()[0].toMap().value("rows").toList(),
+                  "My position"),
+              "None");
+
+    // An empty Claims tab names the pages it looked at.
+    const QVariantMap claims = tabs::claimsTab(w.state());
+    EXPECT_TRUE(claims.value("empty").toBool());
+    EXPECT_EQ(claims.value("emptyState").toMap().value("title"), "No chain-derived claims");
+    EXPECT_EQ(claims.value("emptyState").toMap().value("message"),
+              "Claims appear after canonical settlement state is finalized.\n"
+              "Looked at the positions of markets #25\u2013#39 (My Positions) and markets #0\u2013#25 (Markets); "
+              "other pages may hold claims.");
 }
 
 TEST(WorkspaceTabsTest, ClaimsListClaimedPositionsAndClaimableOnesOfThisMarketsPage) {

@@ -31,7 +31,8 @@ TEST(NuvAmountsTest, ParsesAcceptedForms) {
         {"1.0000000000000000009", kUnit},       // 19th digit cut, not rounded
         {"0.0000000000000000009", 0},
         {"0.000000000000000001", 1},
-        {"123456789012345678901234567890", kUnit * Amount("123456789012345678901234567890")},
+        {"340282366920938463463.374607431768211455", Amount("340282366920938463463374607431768211455")},
+        {"000000000000000000000000000000000000012", kUnit * 12},
     };
     for (const auto& c : cases) {
         const auto parsed = parseNuvToUnits(c.text);
@@ -45,6 +46,11 @@ TEST(NuvAmountsTest, RefusesOtherForms) {
                              "0x10", "\xd9\xa1",  // ARABIC-INDIC DIGIT ONE
                              "1.-5"}) {
         EXPECT_FALSE(parseNuvToUnits(text).has_value()) << text;
+    }
+    // More whole digits than any 128-bit balance has (21): not an amount, and
+    // not read digit by digit (that was quadratic in the length).
+    for (const std::string& text : {std::string(22, '9'), std::string(400000, '7'), "-" + std::string(100000, '1')}) {
+        EXPECT_FALSE(parseNuvToUnits(text).has_value()) << text.size();
     }
 }
 

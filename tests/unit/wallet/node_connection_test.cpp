@@ -109,6 +109,36 @@ TEST(NuvWalletProviderTest, UnhealthyConnectionReconnectsOnce) {
     EXPECT_EQ(h.states.back(), WalletConnectionState::connected);
 }
 
+// A live submission follows its watch on the connection: a health check that
+// a slow node misses must not drop it; a connection that closed is no use to
+// anyone and is made anew.
+TEST(NuvWalletProviderTest, AKeptConnectionIsNotDroppedByAMissedHealthCheck) {
+    Harness h;
+    h.script = [](FakeRpcClient& c) {
+        c.script("system_health", FakeReply::result(nullptr));
+        c.scriptAlways("system_health", [](const auto&) { return FakeReply::error(-32000, "slow"); });
+    };
+    EXPECT_TRUE(runTask(h.provider->ensureConnected()));
+    const auto watched = h.provider->provider();
+    {
+        const auto kept = h.provider->keepConnection();
+        EXPECT_TRUE(h.provider->connectionKept());
+        EXPECT_FALSE(runTask(h.provider->ensureConnected()));
+        EXPECT_EQ(h.provider->provider(), watched);
+        EXPECT_EQ(h.provider->state(), WalletConnectionState::connected);
+        EXPECT_EQ(h.provider->lastError(), NuvWalletProvider::kKeptText);
+        EXPECT_EQ(h.clients[0]->disconnectCount(), 0);
+
+        h.clients[0]->setState(nuv::rpc::RpcClient::ConnectionState::disconnected);
+        h.script = [](FakeRpcClient& c) {
+            c.scriptAlways("system_health", [](const auto&) { return FakeReply::result(nullptr); });
+        };
+        EXPECT_TRUE(runTask(h.provider->ensureConnected())) << "a closed connection is made anew, kept or not";
+        EXPECT_EQ(h.clients.size(), 2u);
+    }
+    EXPECT_FALSE(h.provider->connectionKept());
+}
+
 TEST(NuvWalletProviderTest, RefusesEndpointsThatAreNotSecureWebSockets) {
     for (const char* endpoint : {"ws://127.0.0.1:9944/", "https://node.example/", "wss:///path", "not a url"}) {
         Harness h(endpoint);

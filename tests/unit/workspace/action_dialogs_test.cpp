@@ -62,12 +62,19 @@ TEST(StakeAmountDialog, StrictParseNeverRounds) {
         {".5", format},
         {"", format},
         {"   ", format},
+        // Beyond the chain's 128-bit balances, or a pasted wall of digits.
+        {"340282366920938463463.374607431768211456",
+         "Amount: The amount exceeds the largest balance the chain can hold, "
+         "340282366920938463463.374607431768211455 NUVT."},
+        {std::string(400000, '9'),
+         "Amount: The amount exceeds the largest balance the chain can hold, "
+         "340282366920938463463.374607431768211455 NUVT."},
     };
     for (const auto& c : cases) {
         auto d = stakeDialog(BigInt(1));
         d.setText(c.text);
-        EXPECT_EQ(d.submit(), std::nullopt) << c.text;
-        EXPECT_EQ(d.error(), c.error) << c.text;
+        EXPECT_EQ(d.submit(), std::nullopt) << c.text.substr(0, 40);
+        EXPECT_EQ(d.error(), c.error) << c.text.substr(0, 40);
         EXPECT_EQ(d.text(), c.text);
     }
     auto d = stakeDialog(BigInt(1));
@@ -86,6 +93,27 @@ TEST(StakeAmountDialog, UnstakeIsBoundedByThePosition) {
     EXPECT_EQ(d.error(), "Amount: Exceeds the position amount.");
     d.setText("0.000000000000000001");
     EXPECT_EQ(d.submit(), BigInt(1));
+}
+
+// Where the free balance is known, a stake it cannot cover is refused in the
+// dialog, before any authentication; the fresh preflight checks the fee later.
+TEST(StakeAmountDialog, AStakeTheKnownFreeBalanceCannotCoverIsRefusedAtOnce) {
+    Phase6bStakeAmountDialog opened{kUnit, kUnit * 1000039, "Stake NUVT", std::nullopt,
+                                    Phase6bKnownFreeBalance{kUnit * 1000039, kUnit / 10000}};
+    Phase6bStakeAmountDialogState d(opened);
+    d.setText("2000000");
+    EXPECT_EQ(d.submit(), std::nullopt);
+    EXPECT_EQ(d.error(), "Balance: The free balance of 1000039 NUVT cannot cover a stake of 2000000 NUVT and the "
+                         "0.0001 NUVT the account must keep.");
+    d.setText("1000038.9999");
+    EXPECT_EQ(d.submit(), kUnit * 1000039 - kUnit / 10000) << "exactly what the reserve leaves";
+    d.setText("1000038.999900000000000001");
+    EXPECT_EQ(d.submit(), std::nullopt);
+
+    opened.freeBalance.reset();  // unknown: only the preflight can tell
+    Phase6bStakeAmountDialogState unknown(opened);
+    unknown.setText("2000000");
+    EXPECT_EQ(unknown.submit(), kUnit * 2000000);
 }
 
 class ReviewDialog : public ::testing::Test {

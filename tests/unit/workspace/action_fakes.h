@@ -4,6 +4,7 @@
 // prompts, and the engine's probe, fee, signature and preflight reads over
 // the chain fixture's extrinsic.
 
+#include "platform/async_event.h"
 #include "support/run_task.h"
 #include "support/wallet_test_support.h"
 #include "unit/predictions/chain_fixture.h"
@@ -34,6 +35,7 @@ inline Phase6bRuntimeDiagnostics readyDiagnostics() {
     d.runtimeWasmSha256 = std::string(64, 'b');
     d.aiStorageVersion = 3;
     d.peerCount = 3;
+    d.activeAccount = test::kDevAddress;
     d.freeBalanceBaseUnits = kUnit * 7;
     d.compatibility.capability = Phase6bCapabilityLevel::phase6bParticipant;
     d.compatibility.compatible = true;
@@ -71,6 +73,7 @@ class FakePrompts : public Phase6bActionPrompts {
 public:
     QCoro::Task<bool> authenticate(std::string reason) override {
         reasons.push_back(reason);
+        if (onAuthenticate) onAuthenticate(reason);
         const AuthAnswer answer = answers.empty() ? AuthAnswer{} : answers.front();
         if (!answers.empty()) answers.pop_front();
         if (answer.fails) throw platform::SecureStoreWriteError::diskFull();
@@ -93,8 +96,9 @@ public:
         std::optional<Phase6bSettlementChoice> answer = settlement;  // g++ 12 moves from a member in co_return
         co_return answer;
     }
-    QCoro::Task<> openReceipt(TransactionLifecycleRecord record) override {
+    QCoro::Task<> openReceipt(TransactionLifecycleRecord record, std::optional<std::string> note) override {
         receipts.push_back(record);
+        receiptNotes.push_back(note);
         co_return;
     }
 
@@ -102,6 +106,7 @@ public:
     std::optional<Phase6bSettlementChoice> settlement;
     std::deque<AuthAnswer> answers;
     std::vector<std::string> reasons;
+    std::function<void(const std::string&)> onAuthenticate;
     std::optional<BigInt> amount = kUnit;
     bool amountFails = false;
     std::function<void()> onAmount;
@@ -110,6 +115,7 @@ public:
     std::function<void()> onReview;
     std::vector<Phase6bLiveCallConfirmationDialog> reviews;
     std::vector<TransactionLifecycleRecord> receipts;
+    std::vector<std::optional<std::string>> receiptNotes;
 };
 
 // The engine's reads and signing, scripted: probes answer in turn (the last
@@ -118,6 +124,8 @@ class FakeChain : public Phase6bActionChain {
 public:
     QCoro::Task<Phase6bRuntimeDiagnostics> probe(std::optional<std::string> address) override {
         probedFor.push_back(address);
+        // The probe of that number (1 the first) waits for the gate: a silent node.
+        if (probeGate && int(probedFor.size()) == gatedProbe) co_await probeGate->wait();
         const Phase6bRuntimeDiagnostics d = probes.size() > 1 ? probes.front() : probes.back();
         if (probes.size() > 1) probes.pop_front();
         co_return d;
@@ -147,6 +155,8 @@ public:
     }
 
     std::deque<Phase6bRuntimeDiagnostics> probes{readyDiagnostics()};
+    std::shared_ptr<platform::AsyncEvent> probeGate;
+    int gatedProbe = 0;
     std::vector<std::optional<std::string>> probedFor;
     std::optional<BigInt> fee = kFee;
     std::vector<NuvSigningContext> contexts;

@@ -394,8 +394,12 @@ TEST_F(ActionPathTest, TheSecondAuthenticationCancelledOrFailingEndsInAFailedRec
     prompts.answers = {AuthAnswer{true}, AuthAnswer{false}};
     submit(factory.stake(7, Side::yes, kUnit));
     ASSERT_EQ(prompts.receipts.size(), 1u);
-    EXPECT_EQ(prompts.receipts[0].state(), S::failed);
-    EXPECT_TRUE(host.messages.empty()) << "a cancelled authentication shows no snack bar";
+    EXPECT_EQ(prompts.receipts[0].state(), S::failed) << "the record stays failed";
+    // The receipt and the message say the user cancelled and nothing was signed.
+    const std::string cancelled = "You cancelled the second authentication. Nothing was signed.";
+    EXPECT_EQ(prompts.receiptNotes.at(0), cancelled);
+    EXPECT_EQ(host.messages, std::vector<std::string>{cancelled});
+    host.messages.clear();
     EXPECT_EQ(engineChain->signatures, 0);
     EXPECT_EQ(broadcasts(), 0u);
     EXPECT_EQ(journal().at(0).state(), S::failed);
@@ -410,29 +414,35 @@ TEST_F(ActionPathTest, TheSecondAuthenticationCancelledOrFailingEndsInAFailedRec
     EXPECT_EQ(broadcasts(), 0u);
 }
 
-TEST_F(ActionPathTest, FailuresInsideTheRunnerBeforeTheBroadcastKeepTheUncertainPrefix) {
-    const std::string suffix = "\n" + std::string(Path::kUncertainSuffix);
+// Before the record reached submitting nothing left the device: the message
+// says so, and the uncertain wording is kept for what may have reached the node.
+TEST_F(ActionPathTest, FailuresInsideTheRunnerBeforeTheBroadcastSayNothingWasBroadcast) {
+    const std::string blocked = "Not submitted: Bad state: Fresh chain preflight blocked "
+                                "AiPredictions.stake_on_prediction_outcome_side: ";
     const struct {
         std::string name;
         std::function<void(FakeChain&)> arrange;
         std::string message;
     } cases[] = {
         {"balance", [](FakeChain& c) { c.spend.freeBalance = kUnit; },
-         "Submission outcome may be uncertain: Balance: Insufficient spendable balance after fee and reserve."},
+         "Not submitted: Balance: Insufficient spendable balance after fee and reserve. Nothing was broadcast."},
         {"closed market", [](FakeChain& c) { c.preflight.market->settlementStatus = "Finalized"; },
-         "Submission outcome may be uncertain: Bad state: Fresh chain preflight blocked "
-         "AiPredictions.stake_on_prediction_outcome_side: "},
+         blocked + "fresh market configuration or state no longer permits staking. Nothing was broadcast."},
         {"no market", [](FakeChain& c) { c.preflight.market.reset(); },
-         "Submission outcome may be uncertain: Bad state: Fresh chain preflight blocked "
-         "AiPredictions.stake_on_prediction_outcome_side: "},
+         blocked + "the market no longer exists. Nothing was broadcast."},
         {"changed before signing",
          [](FakeChain& c) {
              Phase6bRuntimeDiagnostics syncing = readyDiagnostics();
              syncing.syncing = true;
              c.probes = {readyDiagnostics(), syncing};
          },
-         "Submission outcome may be uncertain: Bad state: The NUV endpoint is not ready for signing (syncing=true, "
-         "peers=3)."},
+         "Not submitted: Bad state: The NUV endpoint is not ready for signing (syncing=true, peers=3). Nothing was "
+         "broadcast."},
+        {"changed inside signing",
+         [](FakeChain& c) {
+             c.onSign = [] { throw StateError("Runtime identity changed after the compatibility check. Nothing was signed."); };
+         },
+         "Bad state: Runtime identity changed after the compatibility check. Nothing was signed."},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -444,16 +454,105 @@ TEST_F(ActionPathTest, FailuresInsideTheRunnerBeforeTheBroadcastKeepTheUncertain
         prompts.receipts.clear();
         // Stake 1 NUVT of 7 after the fee and reserve: fine unless the case says otherwise.
         submit(factory.stake(7, Side::yes, kUnit * 2 + ++n));
-        ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].rfind(c.message, 0), 0u) << host.messages[0];
-        EXPECT_TRUE(host.messages[0].ends_with(suffix)) << host.messages[0];
-        EXPECT_EQ(engineChain->signatures, 0);
+        EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(broadcasts(), 0u) << "nothing was broadcast";
         EXPECT_EQ(journal().at(0).state(), S::failed);
-        EXPECT_EQ(host.refreshes, 1) << "the uncertain outcome is followed by a refresh";
+        EXPECT_EQ(host.refreshes, 1) << "the failure is followed by a refresh";
         EXPECT_TRUE(prompts.receipts.empty());
         EXPECT_FALSE(host.busy);
     }
+
+    // The node refuses the broadcast: the record reached submitting, so the
+    // outcome may be uncertain.
+    engineChain = std::make_shared<FakeChain>();
+    host.messages.clear();
+    rpc->scriptAlways("author_submitAndWatchExtrinsic",
+                      [](const Json&) { return FakeReply::error(1010, "Invalid Transaction"); });
+    submit(factory.stake(7, Side::yes, kUnit * 3));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_TRUE(host.messages[0].starts_with(Path::kUncertainPrefix)) << host.messages[0];
+    EXPECT_TRUE(host.messages[0].ends_with("\n" + std::string(Path::kUncertainSuffix))) << host.messages[0];
+    EXPECT_EQ(broadcasts(), 1u);
+    EXPECT_EQ(journal().at(0).state(), S::unknownNeedsVerification);
+}
+
+// From its first moment to its receipt a submission shows that it runs, the
+// state of its journal record, what it waits for and, once the node has it,
+// the time left to the deadline; a connection that falls silent or closes is
+// said within seconds, with what follows from it.
+TEST_F(ActionPathTest, ALiveSubmissionIsShownFromItsFirstMomentToItsReceipt) {
+    rpc->scriptAlways("author_submitAndWatchExtrinsic",
+                      [](const Json&) { return FakeReply::subscription("w1", {"ready"}); });
+    rpc->scriptAlways("system_health", [](const Json&) { return FakeReply::error(-32000, "busy"); });
+    const Phase6bLiveSubmission& live = path().live();
+    std::optional<Phase6bLiveSubmissionView> atSecondAuthentication;
+    prompts.onAuthenticate = [&](const std::string& reason) {
+        if (reason.starts_with("Authenticate to sign")) atSecondAuthentication = live.view(clock.now());
+    };
+    auto running = path().submitIntent(factory.stake(7, Side::yes, kUnit));
+    ASSERT_TRUE(test::waitUntil([&] { return live.recordState() == S::submitted; }));
+
+    ASSERT_TRUE(atSecondAuthentication);
+    EXPECT_EQ(atSecondAuthentication->title, "Submitting AiPredictions.stake_on_prediction_outcome_side");
+    EXPECT_EQ(atSecondAuthentication->record, "Journal record: awaitingAuthentication");
+    EXPECT_EQ(atSecondAuthentication->activity, "Waiting for your second authentication.");
+    EXPECT_EQ(atSecondAuthentication->timeLeft, "") << "nothing handed to the node yet";
+
+    Phase6bLiveSubmissionView v = live.view(clock.now());
+    EXPECT_EQ(v.record, "Journal record: submitted");
+    EXPECT_EQ(v.activity, "The node accepted the transaction; waiting for a block to include it.");
+    EXPECT_EQ(v.timeLeft, "Time left before the deadline: 3 min 0 s.");
+    EXPECT_EQ(v.warning, "");
+
+    // The node answers no health check: said after one interval.
+    clock.advance(5s);
+    ASSERT_TRUE(test::waitUntil([&] { return live.connection() == Phase6bLiveSubmission::Connection::silent; }));
+    v = live.view(clock.now());
+    EXPECT_EQ(v.timeLeft, "Time left before the deadline: 2 min 55 s.");
+    EXPECT_EQ(v.warning, "The node has not answered since 22:13:25 UTC. If it reports no outcome before the deadline, "
+                         "the record stays unknownNeedsVerification, and Verify in the Diagnostics tab settles it "
+                         "against the chain. Do not resubmit.");
+    // The connection closes: said at once.
+    clock.advance(2s);
+    rpc->setState(rpc::RpcClient::ConnectionState::disconnected);
+    EXPECT_EQ(live.view(clock.now()).warning,
+              "The connection to the node was lost at 22:13:27 UTC. The watch cannot report the outcome any more: "
+              "once the deadline passes, the record stays unknownNeedsVerification, and Verify in the Diagnostics tab "
+              "settles it against the chain. Do not resubmit.");
+    EXPECT_TRUE(host.busy);
+
+    clock.advance(std::chrono::seconds(181));
+    test::runTask(std::move(running));
+    ASSERT_EQ(prompts.receipts.size(), 1u);
+    EXPECT_EQ(prompts.receipts[0].state(), S::unknownNeedsVerification);
+    EXPECT_FALSE(live.active()) << "gone with the receipt";
+    EXPECT_EQ(live.view(clock.now()).title, "");
+}
+
+// A node that falls silent before the broadcast does not hold the submission
+// (and every later action) for ever: the step's bound ends it, nothing sent.
+TEST_F(ActionPathTest, ANodeSilentBeforeTheBroadcastStopsTheSubmissionAtTheStepsBound) {
+    rpc->scriptAlways("system_health", [](const Json&) { return FakeReply::error(-32000, "busy"); });
+    engineChain->probeGate = std::make_shared<platform::AsyncEvent>();
+    engineChain->gatedProbe = 2;  // the re-check after the second authentication
+    const Phase6bLiveSubmission& live = path().live();
+    auto running = path().submitIntent(factory.stake(7, Side::yes, kUnit));
+    ASSERT_TRUE(test::waitUntil([&] { return live.step() == Phase6bLiveSubmission::Step::runtimeRecheck; }));
+    EXPECT_EQ(live.view(clock.now()).activity, "Re-checking the node's runtime identity before signing.");
+    clock.advance(5s);
+    ASSERT_TRUE(test::waitUntil([&] { return live.connection() == Phase6bLiveSubmission::Connection::silent; }));
+    EXPECT_EQ(live.view(clock.now()).warning, "The node has not answered since 22:13:25 UTC. Nothing has been handed "
+                                              "to it yet; the submission stops if it stays silent.");
+    clock.advance(60s);
+    test::runTask(std::move(running));
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Bad state: The node did not answer in time before the "
+                                                      "broadcast; the submission stopped. Nothing was broadcast."});
+    EXPECT_EQ(journal().at(0).state(), S::failed);
+    EXPECT_EQ(engineChain->signatures, 0);
+    EXPECT_EQ(broadcasts(), 0u);
+    EXPECT_TRUE(engine.activeIntents().empty()) << "the next action is admitted";
+    EXPECT_FALSE(live.active());
+    engineChain->probeGate->fire();
 }
 
 TEST_F(ActionPathTest, ALiveSubmissionOfAnotherIntentIsADuplicate) {
@@ -476,6 +575,20 @@ TEST_F(ActionPathTest, TheAmountDialogsOfTheEntryPoints) {
     EXPECT_EQ(prompts.amountDialogs[0].maximum, std::nullopt);
     EXPECT_TRUE(prompts.reasons.empty()) << "a cancelled dialog starts nothing";
     EXPECT_TRUE(host.flags.empty());
+    EXPECT_FALSE(prompts.amountDialogs[0].freeBalance) << "no balance to check against";
+
+    // The probe's balance of this account: the dialog refuses what it cannot
+    // cover, before any authentication. Another account's balance is no check.
+    host.diagnosticsLoaded = readyDiagnostics();
+    test::runTask(path().stakeDialog(openMarket(), Side::no));
+    ASSERT_EQ(prompts.amountDialogs.size(), 2u);
+    ASSERT_TRUE(prompts.amountDialogs[1].freeBalance);
+    EXPECT_EQ(prompts.amountDialogs[1].freeBalance->free, kUnit * 7);
+    EXPECT_EQ(prompts.amountDialogs[1].freeBalance->reserve, api->constants.balances.existentialDeposit);
+    host.diagnosticsLoaded->activeAccount = test::kUser2Address;
+    test::runTask(path().stakeDialog(openMarket(), Side::no));
+    EXPECT_FALSE(prompts.amountDialogs.at(2).freeBalance);
+    prompts.amountDialogs.resize(1);
 
     Phase6bPosition position;
     position.tokenId = 7;

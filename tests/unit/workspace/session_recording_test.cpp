@@ -500,8 +500,7 @@ TEST(SessionRecordingTest, ARefusedPersistenceHookBroadcastsNothing) {
 
         EXPECT_EQ(world.broadcasts(), 0u);
         ASSERT_EQ(world.messages().size(), 1u);
-        EXPECT_EQ(world.messages()[0], "Submission outcome may be uncertain: " + c.text +
-                                           "\nDo not resubmit until the transaction journal is reconciled.");
+        EXPECT_EQ(world.messages()[0], c.text) << "nothing reached the node: no uncertain wording";
         EXPECT_EQ(world.pendingNow(), "") << "the entry is taken back";
         const auto journal = world.journal();
         ASSERT_EQ(journal.size(), 1u);

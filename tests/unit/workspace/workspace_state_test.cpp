@@ -500,6 +500,31 @@ TEST(WorkspaceStateTest, PendingEvidenceWithoutItsJournalRecordIsDroppedUnlessAn
     }
 }
 
+// A workspace opened again while a submission still runs: its record gets a
+// tile, but Verify waits until the runner has let go of it.
+TEST(WorkspaceStateTest, TheVerifyTileOfARecordWhoseSubmissionIsLiveIsDisabled) {
+    WorkspaceRig rig;
+    const auto live = nuv::test::recordIn(S::submitted, nuv::test::at(2), "7");
+    const auto other = nuv::test::recordIn(S::unknownNeedsVerification, nuv::test::at(1), "8");
+    rig.journal(live);
+    rig.journal(other);
+    auto lease = rig.engine.activeIntents().admit(live.intentKey());
+    auto& state = rig.state();
+    runTask(state.refresh());
+    const auto tiles = state.verifyTiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(tiles[0].record.id(), live.id());
+    EXPECT_FALSE(tiles[0].enabled);
+    EXPECT_TRUE(tiles[0].submissionLive);
+    EXPECT_TRUE(tiles[1].enabled);
+    EXPECT_FALSE(state.verifyJournalRecord(live.id())) << "a press is refused";
+    EXPECT_EQ(runTask(Phase6bTransactionJournal(rig.store, rig.engine).load()).front().state(), S::submitted)
+        << "the refresh left the live record as the runner wrote it";
+
+    lease = nuv::predictions::ActiveIntentLease();
+    EXPECT_TRUE(state.verifyTiles()[0].enabled) << "once the submission ended";
+}
+
 TEST(WorkspaceStateTest, GoingToTheBackgroundClearsTheSearchFieldAndPersists) {
     WorkspaceRig rig;
     rig.store.seed(std::string(kTestSessionCheckpointKey), nuv::workspace::fixtures::checkpointAtStakeYes().encode());

@@ -19,7 +19,8 @@ NuvScaffold {
 
     readonly property var receipt: page.screen
     readonly property string tone: receipt ? receipt.statusTone : "success"
-    readonly property color toneColor: tone === "danger" ? NuvTheme.danger : tone === "warning" ? NuvTheme.warning : NuvTheme.success
+    readonly property color toneColor: tone === "danger" ? NuvTheme.danger : tone === "warning" ? NuvTheme.warning
+                                     : tone === "muted" ? NuvTheme.muted : NuvTheme.success
 
     // Esc goes back through the scaffold's shortcut (a second one here would
     // make the key ambiguous, and neither would fire).
@@ -79,6 +80,20 @@ NuvScaffold {
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
+                }
+            }
+
+            // Why the record ended, where the record cannot say (a cancelled
+            // second authentication).
+            NuvCard {
+                objectName: "receiptNote"
+                visible: page.receipt ? page.receipt.note.length > 0 : false
+                Layout.fillWidth: true
+                Label {
+                    anchors.fill: parent
+                    text: page.receipt ? page.receipt.note : ""
+                    color: NuvTheme.surfaceText
+                    wrapMode: Text.Wrap
                 }
             }
 

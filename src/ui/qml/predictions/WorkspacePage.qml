@@ -65,6 +65,12 @@ NuvScaffold {
             Layout.fillWidth: true
         }
 
+        SubmissionProgress {
+            objectName: "submissionProgress"
+            submission: page.ws ? page.ws.submission : ({})
+            Layout.fillWidth: true
+        }
+
         NoticeBanner {
             name: "workspaceBanner"
             visible: text.length > 0
@@ -102,9 +108,9 @@ NuvScaffold {
                 onPulled: page.refresh()
                 EmptyState {
                     objectName: "runtimeUnavailable"
-                    icon: "cloudOff"
-                    title: "Runtime state unavailable"
-                    message: page.ws ? page.ws.emptyMessage : "Connect to NUV-MAINNET and refresh."
+                    icon: page.ws ? page.ws.emptyIcon : "sync"
+                    title: page.ws ? page.ws.emptyTitle : "Loading the runtime state"
+                    message: page.ws ? page.ws.emptyMessage : ""
                     Layout.fillWidth: true
                 }
             }
@@ -370,13 +376,13 @@ NuvScaffold {
                                     objectName: "stakeYes" + modelData.tokenId
                                     text: "Stake YES"
                                     highlighted: true
-                                    enabled: modelData.stakeEnabled
+                                    enabled: modelData.stakeYesEnabled
                                     onClicked: if (page.ws) page.ws.stake(modelData.tokenId, "Yes")
                                 }
                                 TonalButton {
                                     objectName: "stakeNo" + modelData.tokenId
                                     text: "Stake NO"
-                                    enabled: modelData.stakeEnabled
+                                    enabled: modelData.stakeNoEnabled
                                     onClicked: if (page.ws) page.ws.stake(modelData.tokenId, "No")
                                 }
                                 OutlinedButton {

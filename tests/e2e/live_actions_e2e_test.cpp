@@ -1,0 +1,248 @@
+// The live action as a user meets it, through the workspace as the program
+// composes it, against the local test node: what must stop before anything is
+// signed (a NO stake while holding YES, a stake the free balance cannot
+// cover, a runtime that changed at the second PIN) and what must be said and
+// left for Verify when the node goes away mid-submission (a dropped watch, a
+// node frozen right after the second PIN, a refresh on a slow node). Every
+// case reads the node's request log for what was and was not broadcast.
+
+#include "support/session_workspace.h"
+
+#include "nuv/nuv.h"
+#include "platform/crypto/ss58.h"
+#include "predictions/journal.h"
+#include "support/devnode_fixture.h"
+#include "wallet/amounts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace live_actions_e2e_test {
+
+namespace {
+
+using namespace nuv;
+using namespace nuv::workspace;
+using namespace std::chrono_literals;
+using nuv::test::Devnode;
+using RpcJson = nuv::rpc::Json;
+using S = nuv::predictions::TransactionLifecycleState;
+using Side = nuv::test::SessionWorkspace::Side;
+using Connection = Phase6bLiveSubmission::Connection;
+
+const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
+const std::string kDev = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
+const scale::BigInt kNuvt("1000000000000000000");
+
+// One run of the program on the default node state (dev: 1,000,000 NUVT
+// free, YES 10 NUVT on market 1), its workspace refreshed.
+struct Program {
+    explicit Program(std::chrono::milliseconds confirmationTimeout = 180s,
+                     std::optional<std::chrono::milliseconds> connectionCheckEvery = 1s)
+        : accounts(store, platform::SystemClock::instance()),
+          provider(test::nodeProvider(node.url().toString().toStdString(), node.caFile())) {
+        test::runTask(accounts.addAccount(kDevPhrase, "Dev"));
+        workspace = std::make_unique<test::SessionWorkspace>(
+            test::SessionWorkspaceShared{store, platform::SystemClock::instance(), engine, accounts, *provider,
+                                         confirmationTimeout, connectionCheckEvery});
+        workspace->start();
+    }
+    ~Program() { workspace.reset(); }
+
+    RpcJson control(const std::string& method, RpcJson params = nullptr) {
+        return Devnode::control(*reader, method, std::move(params));
+    }
+    std::int64_t requestMark() {
+        const RpcJson log = control("dev_requestLog");
+        return log.empty() ? 0 : log.back().at("index").get<std::int64_t>() + 1;
+    }
+    int requestsSince(std::int64_t mark, const std::string& method) {
+        int n = 0;
+        for (const auto& entry : control("dev_requestLog", {{"since", mark}})) n += entry.at("method") == method;
+        return n;
+    }
+    std::size_t submissions() { return control("dev_submitted").size(); }
+    scale::BigInt free() {
+        const auto decoded = crypto::ss58Decode(kDev);
+        const Bytes id(decoded.accountId.begin(), decoded.accountId.end());
+        return test::runTask(chain->queries.system.account(id)).data.free;
+    }
+    Phase6bWorkspaceScreenState& state() { return workspace->state(); }
+    const Phase6bLiveSubmission& live() { return workspace->path().live(); }
+    std::vector<predictions::TransactionLifecycleRecord> journal() {
+        return test::runTask(predictions::Phase6bTransactionJournal(store, engine).load());
+    }
+    // The market card's stake, not waited for: the test follows it.
+    QCoro::Task<> startStake(std::int64_t tokenId, Side side) {
+        predictions::Phase6bMarket market;
+        market.tokenId = tokenId;
+        return workspace->path().stakeDialog(market, side);
+    }
+
+    Devnode node{Devnode::Options{}};
+    std::unique_ptr<rpc::JsonRpcClient> reader = node.connect();
+    std::unique_ptr<Nuv> chain = std::make_unique<Nuv>(*reader);
+    platform::MemorySecureStore store;
+    predictions::EngineState engine;
+    wallet::AccountManager accounts;
+    std::unique_ptr<wallet::NuvWalletProvider> provider;
+    std::unique_ptr<test::SessionWorkspace> workspace;
+};
+
+const std::string kOtherSide = "Not submitted: Bad state: Fresh chain preflight blocked "
+                               "AiPredictions.stake_on_prediction_outcome_side: the signer already holds a position "
+                               "on the other side. Nothing was broadcast.";
+
+TEST(LiveActionsE2E, ANoStakeWhileHoldingYesIsRefusedBeforeSigning) {
+    Program p;
+    const scale::BigInt before = p.free();
+    const std::int64_t mark = p.requestMark();
+    p.workspace->stake(1, Side::no);
+    EXPECT_EQ(p.workspace->messages, std::vector<std::string>{kOtherSide});
+    EXPECT_EQ(p.requestsSince(mark, "author_submitAndWatchExtrinsic"), 0);
+    EXPECT_EQ(p.submissions(), 0u);
+    EXPECT_EQ(p.free(), before) << "no fee was charged";
+    EXPECT_EQ(p.journal().at(0).state(), S::failed);
+    EXPECT_EQ(p.workspace->reasons.size(), 2u) << "refused at the fresh preflight, after the second authentication";
+}
+
+TEST(LiveActionsE2E, AStakeTheFreeBalanceCannotCoverIsRefusedBeforeAnyAuthentication) {
+    Program p;
+    const scale::BigInt free = p.free();
+    std::int64_t mark = p.requestMark();
+    p.workspace->typedAmount = "2000000";
+    p.workspace->stake(0, Side::yes);
+    ASSERT_EQ(p.workspace->amountErrors.size(), 1u);
+    EXPECT_EQ(p.workspace->amountErrors[0], "Balance: The free balance of " + wallet::formatNuv(free) +
+                                                " NUVT cannot cover a stake of 2000000 NUVT and the 0.0001 NUVT the "
+                                                "account must keep.");
+    EXPECT_TRUE(p.workspace->reasons.empty()) << "no authentication asked";
+    EXPECT_EQ(p.requestsSince(mark, "payment_queryInfo"), 0);
+    EXPECT_EQ(p.requestsSince(mark, "author_submitAndWatchExtrinsic"), 0);
+    EXPECT_TRUE(p.journal().empty());
+
+    // What the reserve leaves passes the dialog; the fresh preflight, with the
+    // fee, still refuses it before signing.
+    mark = p.requestMark();
+    p.workspace->typedAmount = wallet::formatNuv(free - kNuvt / 10000);
+    p.workspace->stake(0, Side::yes);
+    EXPECT_EQ(p.workspace->messages, std::vector<std::string>{"Not submitted: Balance: Insufficient spendable balance "
+                                                              "after fee and reserve. Nothing was broadcast."});
+    EXPECT_EQ(p.requestsSince(mark, "author_submitAndWatchExtrinsic"), 0);
+    EXPECT_EQ(p.submissions(), 0u);
+    EXPECT_EQ(p.free(), free);
+}
+
+// Every part of the runtime identity, changed while the second PIN is typed:
+// the re-check refuses, nothing is signed or broadcast, and the message says so.
+TEST(LiveActionsE2E, ARuntimeChangedAtTheSecondPinBroadcastsNothingAndSaysSo) {
+    Program p;
+    const RpcJson changes[] = {
+        {{"specVersion", 10}},       {{"metadata", "spec9-docs"}}, {{"code", "other"}},
+        {{"transactionVersion", 2}}, {{"storageVersion", 4}},      {{"specName", "nuv-other"}},
+    };
+    for (const RpcJson& change : changes) {
+        SCOPED_TRACE(change.dump());
+        p.workspace->messages.clear();
+        p.workspace->onAuthenticate = [&](const std::string& reason) {
+            if (reason.starts_with("Authenticate to sign")) p.control("dev_setRuntime", change);
+        };
+        const std::int64_t mark = p.requestMark();
+        p.workspace->stake(1, Side::yes);
+        ASSERT_EQ(p.workspace->messages.size(), 1u);
+        const std::string& said = p.workspace->messages[0];
+        EXPECT_TRUE(said.starts_with("Not submitted: Bad state: Runtime compatibility changed before signing: "))
+            << said;
+        EXPECT_TRUE(said.ends_with(" Nothing was broadcast.")) << said;
+        EXPECT_EQ(said.find("may be uncertain"), std::string::npos) << said;
+        EXPECT_EQ(p.requestsSince(mark, "author_submitAndWatchExtrinsic"), 0);
+        EXPECT_EQ(p.journal().at(0).state(), S::failed);
+        p.workspace->onAuthenticate = nullptr;
+        p.control("dev_setRuntime", {{"reset", true}});
+        p.workspace->refresh();
+    }
+    EXPECT_EQ(p.submissions(), 0u);
+}
+
+// The node closes the watching connection: said at once, the countdown goes
+// on to the deadline, the record is left for Verify, which settles it.
+TEST(LiveActionsE2E, ADroppedWatchIsSaidAtOnceAndLeftForVerify) {
+    Program p(/*confirmationTimeout=*/15s);
+    p.control("dev_scriptWatch", {{"statuses", RpcJson::array({"ready", {{"drop", true}}})}});
+    const std::int64_t mark = p.requestMark();
+    auto running = p.startStake(1, Side::yes);
+    ASSERT_TRUE(test::waitUntil([&] { return p.live().connection() == Connection::lost; }, 30s));
+    EXPECT_TRUE(p.live().active()) << "said while the submission still runs";
+    const Phase6bLiveSubmissionView v = p.live().view(platform::SystemClock::instance().now());
+    EXPECT_TRUE(v.warning.starts_with("The connection to the node was lost at ")) << v.warning;
+    EXPECT_NE(v.warning.find("Verify in the Diagnostics tab settles it"), std::string::npos) << v.warning;
+    EXPECT_TRUE(v.timeLeft.starts_with("Time left before the deadline: ")) << v.timeLeft;
+    test::runTask(std::move(running), 120s);
+
+    ASSERT_EQ(p.workspace->receipts.size(), 1u);
+    const auto record = p.workspace->receipts[0];
+    EXPECT_EQ(record.state(), S::unknownNeedsVerification);
+    EXPECT_EQ(p.requestsSince(mark, "author_submitAndWatchExtrinsic"), 1) << "broadcast once";
+    p.workspace->refresh();
+    ASSERT_TRUE(p.workspace->verify(record.id()));
+    EXPECT_EQ(p.workspace->messages.back(), "Chain verification result: succeeded.");
+    EXPECT_EQ(p.journal().at(0).state(), S::succeeded);
+    EXPECT_EQ(p.submissions(), 1u);
+}
+
+// The node freezes right after the second PIN, with the transaction in its
+// pool: the silence is said within seconds, the deadline leaves the record
+// for Verify, and once the node is back Verify settles it; broadcast once.
+TEST(LiveActionsE2E, TheNodeStoppedRightAfterTheSecondPinThenVerifyOnceItIsBack) {
+    Program p(/*confirmationTimeout=*/20s);
+    p.control("dev_holdPool", {{"hold", true}});
+    const std::int64_t mark = p.requestMark();
+    auto running = p.startStake(1, Side::yes);
+    ASSERT_TRUE(test::waitUntil([&] { return p.live().recordState() == S::submitted; }, 60s));
+    p.node.pause();
+    ASSERT_TRUE(test::waitUntil([&] { return p.live().connection() == Connection::silent; }, 30s));
+    EXPECT_TRUE(p.live().active());
+    const std::string warning = p.live().view(platform::SystemClock::instance().now()).warning;
+    EXPECT_TRUE(warning.starts_with("The node has not answered since ")) << warning;
+    EXPECT_TRUE(warning.ends_with("Do not resubmit.")) << warning;
+    test::runTask(std::move(running), 120s);
+    ASSERT_EQ(p.workspace->receipts.size(), 1u);
+    const auto record = p.workspace->receipts[0];
+    EXPECT_EQ(record.state(), S::unknownNeedsVerification);
+
+    p.node.resume();
+    EXPECT_EQ(p.requestsSince(mark, "author_submitAndWatchExtrinsic"), 1);
+    p.control("dev_holdPool", {{"hold", false}});
+    p.workspace->refresh();
+    ASSERT_TRUE(p.workspace->verify(record.id()));
+    EXPECT_EQ(p.workspace->messages.back(), "Chain verification result: succeeded.");
+    EXPECT_EQ(p.submissions(), 1u) << "nothing broadcast again";
+}
+
+// A refresh while the watch is live, on a node too slow for the health
+// check, reads over the same connection: the watch goes on to its outcome.
+TEST(LiveActionsE2E, ARefreshOnASlowNodeNeverCutsTheLiveWatch) {
+    Program p(/*confirmationTimeout=*/60s, std::nullopt);
+    p.control("dev_scriptWatch", {{"statuses", RpcJson::array({"ready", {{"status", "inBlock"}, {"delayMs", 9000}},
+                                                                {{"status", "finalized"}}})}});
+    auto running = p.startStake(1, Side::yes);
+    ASSERT_TRUE(test::waitUntil([&] { return p.live().recordState() == S::submitted; }, 60s));
+    const std::shared_ptr<rpc::RpcClient> watched = p.provider->provider();
+    p.control("dev_setMethodBehaviour", {{"method", "system_health"}, {"delayMs", 6000}});
+    p.workspace->refresh();
+    EXPECT_EQ(p.provider->provider(), watched) << "the connection of the watch is kept";
+    EXPECT_TRUE(watched->isConnected());
+    test::runTask(std::move(running), 120s);
+    p.control("dev_clearMethodBehaviours");
+    ASSERT_EQ(p.workspace->receipts.size(), 1u);
+    EXPECT_EQ(p.workspace->receipts[0].state(), S::succeeded);
+    EXPECT_EQ(p.submissions(), 1u);
+}
+
+}  // namespace
+
+}  // namespace live_actions_e2e_test

@@ -154,44 +154,45 @@ std::vector<Member> membersAfter(const detail::StoreValues& values, const detail
 template <class EncodedOne>
 ByteView seal(const crypto::SecretBytes& key, const std::vector<Member>& members, crypto::SecretBytes& buffer,
               EncodedOne&& encodedOne) {
-    std::vector<std::size_t> sizes;
-    sizes.reserve(members.size());
-    std::size_t textSize = 2 + (members.empty() ? 0 : members.size() - 1);
+    // The buffer is sized by a bound of each member encoded here; the text's
+    // own size is where the writing ends.
+    std::size_t bound = 2 + (members.empty() ? 0 : members.size() - 1);
     for (const Member& m : members) {
-        sizes.push_back(m.encoded ? m.encoded->size() : detail::storeMemberSize(m.key, m.value));
-        textSize += sizes.back();
+        bound += m.encoded ? m.encoded->size() : detail::storeMemberSizeBound(m.key, m.value);
     }
-    const std::size_t fileSize = kHeaderSize + textSize + crypto::kAesGcmTagSize;
+    const std::size_t fileBound = kHeaderSize + bound + crypto::kAesGcmTagSize;
     // A quarter more, so that a value growing a little does not allocate again.
-    if (buffer.size() < fileSize) buffer = crypto::SecretBytes(fileSize + fileSize / 4);
+    if (buffer.size() < fileBound) buffer = crypto::SecretBytes(fileBound + fileBound / 4);
     std::uint8_t* file = buffer.data();
     std::copy(std::begin(kMagic), std::end(kMagic), file);
     const std::span nonce(file + sizeof kMagic, crypto::kAesGcmNonceSize);
     crypto::fillRandom(nonce);
-    const std::span text(file + kHeaderSize, textSize);
+    std::uint8_t* const start = file + kHeaderSize;
+    std::uint8_t* p = start;
     try {
-        std::uint8_t* p = text.data();
         *p++ = '{';
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (i > 0) *p++ = ',';
             const Member& m = members[i];
             if (m.encoded) {
-                std::memcpy(p, m.encoded->data(), sizes[i]);
+                std::memcpy(p, m.encoded->data(), m.encoded->size());
+                p += m.encoded->size();
             } else {
-                detail::writeStoreMember(p, m.key, m.value);
-                encodedOne(m, std::string_view(reinterpret_cast<const char*>(p), sizes[i]));
+                std::uint8_t* const end = detail::writeStoreMember(p, m.key, m.value);
+                encodedOne(m, std::string_view(reinterpret_cast<const char*>(p), std::size_t(end - p)));
+                p = end;
             }
-            p += sizes[i];
         }
-        *p = '}';
+        *p++ = '}';
+        const std::span text(start, std::size_t(p - start));
         const auto tag = crypto::aesGcmEncryptInPlace(key.view(), ByteView(nonce.data(), nonce.size()), text,
                                                       ByteView(kMagic, sizeof kMagic));
-        std::copy(tag.begin(), tag.end(), text.data() + textSize);
+        std::copy(tag.begin(), tag.end(), p);
     } catch (...) {
-        crypto::wipe(text.data(), text.size());
+        crypto::wipe(start, std::size_t(p - start));
         throw;
     }
-    return ByteView(file, fileSize);
+    return ByteView(file, std::size_t(p - file) + crypto::kAesGcmTagSize);
 }
 
 }  // namespace

@@ -76,18 +76,21 @@ std::uint64_t wordAt(const char* p) {
 
 // Bytes of one string in JSON form, quotes included.
 std::size_t encodedSize(std::string_view s) {
-    std::size_t n = 2 + s.size();
     std::size_t i = 0;
+    std::size_t n = 2 + s.size();
     if constexpr (kWords) {
+        // Quotes and backslashes add one byte each: the sum of each word's
+        // 0/1 bytes, without a branch. A control byte (rare: a value's own
+        // text has them escaped already) sends the whole text to the table.
+        std::uint64_t controls = 0;
         for (; i + 8 <= s.size(); i += 8) {
             const std::uint64_t word = wordAt(s.data() + i);
-            const std::uint64_t escapes = bytesToEscape(word);
-            if (escapes == 0) continue;
-            if (controlBytes(word) == 0) {
-                n += std::size_t(std::popcount(escapes));  // quotes and backslashes: one more each
-                continue;
-            }
-            for (std::size_t j = i; j < i + 8; ++j) n += kExtra[static_cast<unsigned char>(s[j])];
+            controls |= controlBytes(word);
+            n += std::size_t(((bytesToEscape(word) >> 7) * kOnes) >> 56);
+        }
+        if (controls != 0) {
+            i = 0;
+            n = 2 + s.size();
         }
     }
     for (; i < s.size(); ++i) n += kExtra[static_cast<unsigned char>(s[i])];
@@ -117,28 +120,50 @@ std::uint8_t* writeEscaped(std::uint8_t* out, char c) {
     return out + sizeof seq;
 }
 
+std::uint8_t* writeByte(std::uint8_t* out, char c) {
+    if (kExtra[static_cast<unsigned char>(c)] != 0) return writeEscaped(out, c);
+    *out = std::uint8_t(c);
+    return out + 1;
+}
+
 std::uint8_t* writeString(std::uint8_t* out, std::string_view s) {
     *out++ = '"';
     const char* p = s.data();
-    std::size_t from = 0;  // the bytes from here on go over whole when an escape or the end comes
-    const auto escapeAt = [&](std::size_t at) {
-        std::memcpy(out, p + from, at - from);
-        out = writeEscaped(out + (at - from), p[at]);
-        from = at + 1;
-    };
     std::size_t i = 0;
     if constexpr (kWords) {
-        for (; i + 8 <= s.size(); i += 8) {
-            for (std::uint64_t escapes = bytesToEscape(wordAt(p + i)); escapes != 0; escapes &= escapes - 1) {
-                escapeAt(i + std::size_t(std::countr_zero(escapes) >> 3));
+        // Whole words go out as one 8-byte store, even past what they give:
+        // at least 24 more input bytes mean at least 25 more output bytes,
+        // and one word's stores reach at most 23 bytes past its start.
+        for (; i + 24 <= s.size(); i += 8) {
+            std::uint64_t word = wordAt(p + i);
+            if (controlBytes(word) != 0) {
+                for (std::size_t j = i; j < i + 8; ++j) out = writeByte(out, p[j]);
+                continue;
             }
+            // Quotes and backslashes: the bytes before each go out whole,
+            // then a backslash, and the word moves on to start at it.
+            std::uint64_t escapes = bytesToEscape(word);
+            unsigned left = 8;
+            while (escapes != 0) {
+                const unsigned k = unsigned(std::countr_zero(escapes)) >> 3;
+                std::memcpy(out, &word, 8);
+                out[k] = '\\';
+                out += k + 1;
+                // The escaped byte is the next one out: it leads the rest.
+                word >>= 8 * k;
+                escapes = (escapes >> (8 * k)) & ~std::uint64_t(0xff);
+                left -= k;
+                *out = std::uint8_t(word);
+                ++out;
+                word >>= 8;
+                escapes >>= 8;
+                --left;
+            }
+            std::memcpy(out, &word, 8);
+            out += left;
         }
     }
-    for (; i < s.size(); ++i) {
-        if (kExtra[static_cast<unsigned char>(p[i])] != 0) escapeAt(i);
-    }
-    std::memcpy(out, p + from, s.size() - from);
-    out += s.size() - from;
+    for (; i < s.size(); ++i) out = writeByte(out, p[i]);
     *out++ = '"';
     return out;
 }
@@ -285,25 +310,58 @@ void StoreValues::set(const std::string& key, std::optional<std::string>& value)
     crypto::wipe(*value);
 }
 
-bool isValidUtf8(std::string_view text) {
+namespace {
+
+struct TextScan {
+    bool valid = true;     // valid UTF-8
+    bool controls = false;  // holds a byte below 0x20
+};
+
+TextScan scanText(std::string_view text) {
+    TextScan scan;
+    std::uint64_t controls = 0;
     for (std::size_t i = 0; i < text.size();) {
         // ASCII eight bytes at a time.
-        if (i + 8 <= text.size() && (wordAt(text.data() + i) & 0x8080808080808080u) == 0) {
-            i += 8;
-            continue;
+        if (i + 8 <= text.size()) {
+            const std::uint64_t word = wordAt(text.data() + i);
+            if ((word & 0x8080808080808080u) == 0) {
+                controls |= controlBytes(word);
+                i += 8;
+                continue;
+            }
         }
         const std::size_t n = utf8SequenceLength(text.substr(i));
-        if (n == 0) return false;
+        if (n == 0) return {false, false};
+        if (static_cast<unsigned char>(text[i]) < 0x20) scan.controls = true;
         i += n;
     }
-    return true;
+    scan.controls = scan.controls || controls != 0;
+    return scan;
 }
 
+TextScan checkedScan(std::string_view text) {
+    const TextScan scan = scanText(text);
+    if (!scan.valid) throw ArgumentError("A secure-store key or value is not valid UTF-8 text.");
+    return scan;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view text) { return scanText(text).valid; }
+
 std::size_t storeMemberSize(std::string_view key, std::string_view value) {
-    if (!isValidUtf8(key) || !isValidUtf8(value)) {
-        throw ArgumentError("A secure-store key or value is not valid UTF-8 text.");
-    }
+    checkedScan(key);
+    checkedScan(value);
     return encodedSize(key) + 1 + encodedSize(value);
+}
+
+std::size_t storeMemberSizeBound(std::string_view key, std::string_view value) {
+    // Without control bytes only quotes and backslashes are escaped, each in
+    // two bytes: twice the text bounds it without counting them.
+    const auto bound = [](std::string_view text) {
+        return checkedScan(text).controls ? encodedSize(text) : 2 + 2 * text.size();
+    };
+    return bound(key) + 1 + bound(value);
 }
 
 std::uint8_t* writeStoreMember(std::uint8_t* out, std::string_view key, std::string_view value) {

@@ -48,6 +48,10 @@ std::string encodeStoreMember(std::string_view key, std::string_view value);
 // member written at `out`, exactly that many bytes; returns where it ends.
 std::size_t storeMemberSize(std::string_view key, std::string_view value);
 std::uint8_t* writeStoreMember(std::uint8_t* out, std::string_view key, std::string_view value);
+// At least the member's size (checked as above), without counting its
+// escapes where that can be avoided: for a buffer that writeStoreMember
+// fills and whose end it then tells.
+std::size_t storeMemberSizeBound(std::string_view key, std::string_view value);
 
 // The JSON text of the values: their members in key order, with commas
 // between, in braces. Throws as encodeStoreMember does.

@@ -209,7 +209,10 @@ bool looksLikeMnemonic(std::string_view text) {
     std::size_t words = 0, i = 0;
     while (true) {
         std::size_t letters = 0;
-        while (i < text.size() && text[i] >= 'a' && text[i] <= 'z') ++i, ++letters;
+        while (i < text.size() && lower(static_cast<unsigned char>(text[i])) >= 'a' &&
+               lower(static_cast<unsigned char>(text[i])) <= 'z') {
+            ++i, ++letters;
+        }
         if (letters < 2 || letters > 12) return false;
         ++words;
         if (i == text.size()) break;

@@ -86,8 +86,8 @@ bool isPublicContextKey(std::optional<std::string_view> key);
 // "_" or "-". "My PIN" and "seed_phrase" match; "spinach" and "pinned" do not.
 bool containsSensitiveLabel(std::string_view text);
 
-// 12, 15, 18, 21 or 24 words separated by white space, each 2 to 12
-// lower-case ASCII letters.
+// 12, 15, 18, 21 or 24 words separated by white space, each 2 to 12 ASCII
+// letters: a phrase is a secret in any letter case.
 bool looksLikeMnemonic(std::string_view text);
 
 // Starts with a URI scheme, "://" and user information ending in "@" before

@@ -1,5 +1,6 @@
 #include "workspace/checkpoint.h"
 
+#include "predictions/stored_json.h"
 #include "wallet/text.h"
 #include "workspace/evidence_guards.h"
 #include "workspace/strict_json.h"
@@ -39,11 +40,6 @@ bool coversExactly(const Phase6bBalanceMap& balances, const std::vector<std::str
 // withheld.
 Json asReported(const char* key, Json value) {
     return Phase6bReportRedactor::redact(EvidenceValue(std::move(value)), std::string(key));
-}
-
-bool isSignedDecimal(std::string_view text) {
-    if (!text.empty() && text[0] == '-') text.remove_prefix(1);
-    return isDecimalText(text);
 }
 
 Json stageListJson(const std::vector<Phase6bStageRecord>& records) {
@@ -91,10 +87,10 @@ void validateReportObject(const Json& copy) {
         int i = 0;
         for (const char* key : {"beforeBaseUnits", "afterBaseUnits", "deltaBaseUnits"}) {
             const Json& v = entry.at(key);
-            if (!v.is_string() || !isSignedDecimal(v.get_ref<const std::string&>())) {
-                throw FormatError(std::string(key) + " must be a decimal integer string.");
-            }
-            amounts[i++] = BigInt(v.get<std::string>());
+            std::optional<BigInt> amount;
+            if (v.is_string()) amount = signedDecimalValue(v.get_ref<const std::string&>());
+            if (!amount) throw FormatError(std::string(key) + " must be a decimal integer string.");
+            amounts[i++] = *std::move(amount);
         }
         if (amounts[2] != amounts[1] - amounts[0]) refuse("Persisted balance delta is inconsistent.");
     }
@@ -437,8 +433,8 @@ Phase6bTestSessionCheckpoint Phase6bTestSessionCheckpoint::decode(std::string_vi
     if (jsonTextNestsDeeperThan(text, kMaxEvidenceNesting)) refuse("The session checkpoint is nested too deeply.");
     Json json;
     try {
-        json = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+        json = predictions::parseStoredJson(text);
+    } catch (const FormatError& e) {
         throw FormatError(std::string("Invalid session checkpoint JSON: ") + e.what());
     }
     auto checkpoint = fromJson(json);

@@ -41,13 +41,14 @@ TEST(EvidenceGuardsTest, SensitiveTextByPath) {
         {std::string(63, 'a'), "data", nullptr},
         {std::string(129, 'a'), "data", nullptr},
         {"0X" + kHex64, "data", nullptr},
-        // Recovery phrases: exactly 12/15/18/21/24 lower-case words of 2 to 12 letters.
+        // Recovery phrases: exactly 12/15/18/21/24 words of 2 to 12 letters, in any case.
         {twelve, "notes", " contains credential-like text."},
         {"  abandon   ability able about above absent absorb abstract absurd abuse access accident ", "notes",
          " contains credential-like text."},
         {"abandon ability able about above absent absorb abstract absurd abuse access", "notes", nullptr},
         {twelve + " acid", "notes", nullptr},
-        {"Abandon ability able about above absent absorb abstract absurd abuse access accident", "notes", nullptr},
+        {"Abandon ability able about above absent absorb abstract absurd abuse access accident", "notes",
+         " contains credential-like text."},
         {"abandon ability able about above absent absorb abstract absurd abuse access accid3nt", "notes", nullptr},
         {"a ability able about above absent absorb abstract absurd abuse access accident", "notes", nullptr},
         // Authorization credentials.

@@ -18,6 +18,8 @@ using Json = nlohmann::ordered_json;
 // key of the same object (which it would let overwrite the first).
 class StoredJsonBuilder {
 public:
+    explicit StoredJsonBuilder(std::size_t maxDepth) : maxDepth_(maxDepth) {}
+
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
     using number_float_t = Json::number_float_t;
@@ -31,7 +33,13 @@ public:
     bool number_float(number_float_t value, const string_t&) { return put(Json(value)); }
     bool string(string_t& value) { return put(Json(std::move(value))); }
     bool binary(binary_t& value) { return put(Json::binary(std::move(value))); }
-    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_object(std::size_t) {
+        // Room for the few members most objects have, so that they are not
+        // moved (keys copied) as the object grows.
+        Json object = Json::object();
+        object.get_ref<Json::object_t&>().reserve(4);
+        return open(std::move(object));
+    }
     bool start_array(std::size_t) { return open(Json::array()); }
     bool end_object() { return close(); }
     bool end_array() { return close(); }
@@ -65,6 +73,7 @@ public:
 
     Json take() { return std::move(root_); }
     const std::string& problem() const { return problem_; }
+    bool tooDeep() const { return tooDeep_; }
 
 private:
     static constexpr std::size_t kIndexFrom = 32;
@@ -89,6 +98,10 @@ private:
         return parent->is_array() ? &parent->get_ref<Json::array_t&>().back() : slot_;
     }
     bool open(Json container) {
+        if (stack_.size() >= maxDepth_) {
+            tooDeep_ = true;
+            return false;
+        }
         put(std::move(container));
         stack_.push_back({placed()});
         return true;
@@ -98,6 +111,8 @@ private:
         return true;
     }
 
+    std::size_t maxDepth_;
+    bool tooDeep_ = false;
     Json root_;
     std::vector<Open> stack_;
     Json* slot_ = nullptr;
@@ -106,15 +121,16 @@ private:
 
 }  // namespace
 
-Json parseStoredJson(std::string_view text) {
+Json parseStoredJson(std::string_view text, std::size_t maxDepth) {
     if (text.starts_with("\xEF\xBB\xBF")) throw FormatError("a UTF-8 byte-order mark precedes the JSON text.");
-    StoredJsonBuilder builder;
+    StoredJsonBuilder builder(maxDepth);
     bool parsed = false;
     try {
         parsed = Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, true, false);
     } catch (const Json::exception& e) {
         throw FormatError(e.what());
     }
+    if (builder.tooDeep()) throw StoredJsonTooDeepError();
     if (!parsed) throw FormatError(builder.problem().empty() ? std::string("the text is not JSON.") : builder.problem());
     return builder.take();
 }

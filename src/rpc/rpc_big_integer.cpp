@@ -20,7 +20,7 @@ int hexDigit(char c) {
 
 // Own digit loops: cpp_int's string constructor reads a leading 0 as octal.
 std::optional<BigUint> parseHex(std::string_view digits) {
-    if (digits.empty() || digits.size() > kMaxIntegerDigits) return std::nullopt;
+    if (digits.empty() || digits.size() > kMaxHexIntegerDigits) return std::nullopt;
     BigUint result = 0;
     std::uint64_t chunk = 0;
     unsigned bits = 0;

@@ -110,7 +110,7 @@ void validateReportObject(const Json& copy) {
     }
     if (requiredBool(map, "batchAutomationAllowed")) refuse("Completed report batch policy is inconsistent.");
     publicJsonMap(map.at("additionalEvidence"), "additionalEvidence");
-    validatePublicJsonValue(copy, "completedReport");
+    // The copy itself passed the guards as it was made (copyPublicJsonValue).
 }
 
 }  // namespace
@@ -275,7 +275,7 @@ void Phase6bTestSessionCheckpoint::validate() const {
         report.at("testSessionId") == asReported("testSessionId", session.testSessionId()) &&
         report.at("startTimestamp") == asReported("startTimestamp", utcIsoText(session.startedAt())) &&
         report.at("endTimestamp") == asReported("endTimestamp", utcIsoText(*session.endedAt())) &&
-        report.at("stages").dump() == asReported("stages", stageListJson(records)).dump();
+        Phase6bReportRedactor::matches(report.at("stages"), stageListJson(records), "stages");
     if (!sameIdentity) refuse("Completed report snapshot does not match its test session.");
 
     Json balances = Json::array();
@@ -430,17 +430,27 @@ std::string Phase6bTestSessionCheckpoint::encode() const {
 Phase6bTestSessionCheckpoint Phase6bTestSessionCheckpoint::decode(std::string_view text) {
     if (wallet::trimWhitespace(text).empty()) refuse("The session checkpoint is empty.");
     if (text.size() > maxEncodedBytes) refuse("The session checkpoint is too large.");
-    if (jsonTextNestsDeeperThan(text, kMaxEvidenceNesting)) refuse("The session checkpoint is nested too deeply.");
     Json json;
     try {
-        json = predictions::parseStoredJson(text);
+        json = predictions::parseStoredJson(text, kMaxEvidenceNesting);
     } catch (const FormatError& e) {
+        // Nesting too deep is said first, as the text's brackets tell it,
+        // whatever else is wrong (a text that parses nests as its brackets do).
+        if (jsonTextNestsDeeperThan(text, kMaxEvidenceNesting)) refuse("The session checkpoint is nested too deeply.");
         throw FormatError(std::string("Invalid session checkpoint JSON: ") + e.what());
     }
     auto checkpoint = fromJson(json);
     // What restores must also be writable again: the guards see the whole text
-    // here as they do before every write.
-    validatePublicJsonValue(json, "$");
+    // here as they do before every write, but for the parts that fromJson
+    // checked already with the same rules (each stage's chain-state evidence,
+    // each pending call's arguments, the completed report).
+    std::vector<const Json*> checked;
+    for (const Json& stage : json.at("session").at("stages")) {
+        checked.push_back(&stage.at("chainStateVerification").at("evidence"));
+    }
+    for (const Json& call : json.at("pendingCalls")) checked.push_back(&call.at("arguments"));
+    if (!json.at("completedReport").is_null()) checked.push_back(&json.at("completedReport"));
+    validatePublicJsonValue(json, "$", checked);
     return checkpoint;
 }
 

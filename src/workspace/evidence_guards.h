@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nuv::workspace::detail {
 
@@ -30,6 +31,10 @@ bool looksLikeBearerCredential(std::string_view text);
 
 // Checks only.
 void validatePublicJsonValue(const Json& value, const std::string& path);
+// The same, passing over the values given (by address): values inside it that
+// were checked already, under a root path whose last part the rules read as
+// they read it here ("evidence", "arguments", "completedReport").
+void validatePublicJsonValue(const Json& value, const std::string& path, const std::vector<const Json*>& checked);
 // Checks and copies.
 Json copyPublicJsonValue(const Json& value, const std::string& path);
 // A JSON object checked and copied in its key order; " must be a JSON object." otherwise.
@@ -43,5 +48,9 @@ Json normalizePublicJsonMap(const EvidenceValue::Map& arguments);
 
 // Structural equivalence: numbers by value, lists by index, maps regardless of key order.
 bool publicJsonEquivalent(const Json& a, const Json& b);
+
+// Whether the two values have the same compact JSON text, without writing
+// either: keys in the same order, integers by value, other numbers bit for bit.
+bool sameJsonText(const Json& a, const Json& b);
 
 }  // namespace nuv::workspace::detail

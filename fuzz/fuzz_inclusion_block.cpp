@@ -6,6 +6,7 @@
 // Any other outcome is a fault.
 
 #include "base/errors.h"
+#include "fuzz_support.h"
 #include "platform/crypto/hex.h"
 #include "predictions/runner.h"
 #include "rpc/rpc_json.h"
@@ -19,18 +20,14 @@
 
 namespace {
 
+using nuv::fuzz::attempt;
+using nuv::fuzz::fault;
 using namespace nuv::predictions;
 using nuv::rpc::Json;
 
-[[noreturn]] void fault() { std::abort(); }
-
 std::optional<nuv::Bytes> bytesOf(const Json& value) {
     if (!value.is_string()) return std::nullopt;
-    try {
-        return detail::rpcHex(value.get_ref<const std::string&>());
-    } catch (const nuv::Error&) {
-        return std::nullopt;
-    }
+    return attempt([&] { return detail::rpcHex(value.get_ref<const std::string&>()); });
 }
 
 }  // namespace

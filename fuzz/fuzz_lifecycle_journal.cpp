@@ -5,6 +5,7 @@
 // failure is a fault.
 
 #include "base/errors.h"
+#include "fuzz_support.h"
 #include "predictions/lifecycle_codec.h"
 
 #include <cstddef>
@@ -17,10 +18,9 @@
 
 namespace {
 
+using nuv::fuzz::fault;
 using nuv::predictions::TransactionLifecycleCodec;
 using nuv::predictions::TransactionLifecycleRecord;
-
-[[noreturn]] void fault() { std::abort(); }
 
 }  // namespace
 

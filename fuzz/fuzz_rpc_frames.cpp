@@ -7,6 +7,7 @@
 // exactly. Any other outcome is a fault.
 
 #include "base/errors.h"
+#include "fuzz_support.h"
 #include "platform/crypto/hex.h"
 #include "rpc/rpc_big_integer.h"
 #include "rpc/rpc_checks.h"
@@ -22,9 +23,8 @@
 
 namespace {
 
+using nuv::fuzz::fault;
 using namespace nuv::rpc;
-
-[[noreturn]] void fault() { std::abort(); }
 
 template <class F>
 void refusesOwnErrorsOnly(F&& f) {

@@ -6,6 +6,7 @@
 // Any other outcome is a fault.
 
 #include "base/errors.h"
+#include "fuzz_support.h"
 #include "predictions/probe.h"
 #include "predictions/signer.h"
 #include "rpc/rpc_client.h"
@@ -20,19 +21,10 @@
 
 namespace {
 
+using nuv::fuzz::attempt;
+using nuv::fuzz::fault;
 using namespace nuv::predictions;
 using nuv::rpc::Json;
-
-[[noreturn]] void fault() { std::abort(); }
-
-template <class F>
-auto attempt(F&& f) -> std::optional<decltype(f())> {
-    try {
-        return f();
-    } catch (const nuv::Error&) {
-        return std::nullopt;
-    }
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // the writer writes without failing, as a text that reads back to the same
 // values and is written again to the same text. Any other outcome is a fault.
 
+#include "fuzz_support.h"
 #include "platform/store_text.h"
 
 #include <cstddef>
@@ -13,10 +14,9 @@
 
 namespace {
 
+using nuv::fuzz::fault;
 using nuv::platform::detail::decodeStoreText;
 using nuv::platform::detail::encodeStoreText;
-
-[[noreturn]] void fault() { std::abort(); }
 
 std::string textOf(const nuv::crypto::SecretBytes& bytes) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -99,9 +99,9 @@ std::string formatUtcIso(WallTime time) {
         throw RangeError("time", "Only times within the years 0000 to 9999 can be written in ISO-8601 form",
                          std::to_string(us) + " microseconds after 1970-01-01T00:00:00Z");
     }
-    const sys_days day = floor<days>(time);
-    const year_month_day date(day);
-    return format(int(date.year()), unsigned(date.month()), unsigned(date.day()), (time - day).count(), true);
+    const sys_days midnight = floor<days>(time);
+    const year_month_day date(midnight);
+    return format(int(date.year()), unsigned(date.month()), unsigned(date.day()), (time - midnight).count(), true);
 }
 
 std::string formatLocalIso(WallTime time) { return formatLocal(time); }

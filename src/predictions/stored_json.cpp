@@ -13,6 +13,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// A key or token as a refusal quotes it: at most 64 bytes of it.
+std::string shown(const std::string& text) {
+    constexpr std::size_t kLongest = 64;
+    return text.size() <= kLongest ? text : text.substr(0, kLongest) + "...";
+}
+
 // Builds the value from the parser's events as nlohmann's own DOM builder
 // does, and refuses what that builder would let pass: a second value for a
 // key of the same object (which it would let overwrite the first).
@@ -57,7 +63,7 @@ public:
             seen = !object.keys.insert(key).second;
         }
         if (seen) {
-            problem_ = "the key " + ArgumentError::quotedValue(key) + " appears twice in one object.";
+            problem_ = "the key " + ArgumentError::quotedValue(shown(key)) + " appears twice in one object.";
             return false;
         }
         members.Container::emplace_back(std::move(key), Json());
@@ -66,7 +72,7 @@ public:
     }
     bool parse_error(std::size_t, const std::string& token, const Json::exception& error) {
         if (problem_.empty()) {
-            problem_ = error.id == 406 ? "the number " + token + " is out of range." : std::string(error.what());
+            problem_ = error.id == 406 ? "the number " + shown(token) + " is out of range." : std::string(error.what());
         }
         return false;
     }

@@ -111,8 +111,9 @@ TEST(EvidenceGuardsTest, HexInsideAValueIsJudgedByItsWholePath) {
         {R"({"publicaddresses":{"x":{"y":["H"]}}})", "evidence.publicaddresses.x.y[0]"},
         {R"({"ownerships":{"2":"H"}})", "evidence.ownerships.2"},
     };
-    for (const auto& [shape, path] : cases) {
-        std::string text = shape;
+    for (const auto& c : cases) {
+        const std::string& path = c.second;
+        std::string text = c.first;
         text.replace(text.find('H'), 1, hex);
         const Json value = Json::parse(text);
         EXPECT_EQ(failure([&] { validatePublicJsonValue(value, "evidence"); }),

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace nuv::workspace::detail {
@@ -92,44 +94,68 @@ bool isPublicHexPlace(const Place& place) {
     if (!last->root && last->key.find_first_of(".[]") != std::string_view::npos) return isPublicHexPath(place.text());
     const std::string_view lastKey = last->root ? lastKeyOf(*last->root) : last->key;
 
-    std::string tail;
-    for (const Place* p = &place; p; p = p->parent) {
-        tail.insert(0, p->root ? normalFormOfKey(*p->root)
-                               : p->element ? std::to_string(p->index) : normalFormOfKey(p->key));
+    // The normal form's end, written backwards from the end of the buffer.
+    char buffer[96];
+    std::size_t begin = sizeof buffer;
+    bool enough = false;
+    const auto prepend = [&](std::string_view part) {
+        const std::size_t n = std::min(part.size(), begin);
+        begin -= n;
+        std::copy(part.end() - std::ptrdiff_t(n), part.end(), buffer + begin);
+        const std::string_view tail(buffer + begin, sizeof buffer - begin);
         const auto end = tail.find_last_not_of("0123456789");
-        if (end != std::string::npos && end + 1 >= kLongestPublicHexSuffix) break;
+        enough = end != std::string_view::npos && end + 1 >= kLongestPublicHexSuffix;
+    };
+    for (const Place* p = &place; p && !enough && begin > 0; p = p->parent) {
+        if (p->root) {
+            prepend(normalFormOfKey(*p->root));
+        } else if (p->element) {
+            char digits[24];
+            const auto written = std::to_chars(digits, digits + sizeof digits, p->index).ptr;
+            prepend(std::string_view(digits, std::size_t(written - digits)));
+        } else {
+            predictions::withNormalizedKey(p->key, [&](std::string_view normal) { prepend(normal); });
+        }
     }
-    while (!tail.empty() && tail.back() >= '0' && tail.back() <= '9') tail.pop_back();
+    // Only digits as far as the buffer reaches: the rule reads further back.
+    if (!enough && begin == 0) return isPublicHexPath(place.text());
+    std::string_view tail(buffer + begin, sizeof buffer - begin);
+    while (!tail.empty() && tail.back() >= '0' && tail.back() <= '9') tail.remove_suffix(1);
     for (auto suffix : kPublicHexSuffixes) {
         if (tail.ends_with(suffix)) return true;
     }
     return predictions::isPublicContextKey(lastKey);
 }
 
-// Shared walk of the validator and the copier; the validator passes over the
-// values in `checked` (sorted).
-Json walk(const Json& value, const Place& place, bool copy, const std::vector<const Json*>* checked = nullptr) {
-    if (checked && std::binary_search(checked->begin(), checked->end(), &value)) return Json();
+// The validator's and the copier's shared state of one walk.
+struct Walk {
+    bool copy;
+    const std::vector<const Json*>* checked;  // passed over (sorted); none for the copier
+    RecentKeyVerdicts<isForbiddenKey> forbidden{};
+};
+
+Json walk(const Json& value, const Place& place, Walk& w) {
+    if (w.checked && std::binary_search(w.checked->begin(), w.checked->end(), &value)) return Json();
     switch (value.type()) {
     case Json::value_t::null:
     case Json::value_t::boolean:
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-        return copy ? value : Json();
+        return w.copy ? value : Json();
     case Json::value_t::string:
         rejectSensitiveTextAt(value.get_ref<const std::string&>(), place);
-        return copy ? value : Json();
+        return w.copy ? value : Json();
     case Json::value_t::number_float:
         if (!std::isfinite(value.get<double>())) refuse(place.text(), " is not finite.");
-        return copy ? value : Json();
+        return w.copy ? value : Json();
     case Json::value_t::array: {
         Json out = Json::array();
         auto& elements = out.get_ref<Json::array_t&>();
-        if (copy) elements.reserve(value.size());
+        if (w.copy) elements.reserve(value.size());
         std::size_t index = 0;
         for (const auto& element : value) {
-            Json copied = walk(element, Place{&place, nullptr, {}, index++, true}, copy, checked);
-            if (copy) elements.push_back(std::move(copied));
+            Json copied = walk(element, Place{&place, nullptr, {}, index++, true}, w);
+            if (w.copy) elements.push_back(std::move(copied));
         }
         return out;
     }
@@ -137,11 +163,11 @@ Json walk(const Json& value, const Place& place, bool copy, const std::vector<co
         Json out = Json::object();
         // The keys of a JSON object are distinct: each copy goes at the end.
         auto& members = out.get_ref<Json::object_t&>();
-        if (copy) members.reserve(value.size());
+        if (w.copy) members.reserve(value.size());
         for (const auto& [key, element] : value.items()) {
-            if (isForbiddenKey(key)) refuse(entryPath(place.text(), key), " is forbidden in public session evidence.");
-            Json copied = walk(element, Place{&place, nullptr, key, 0, false}, copy, checked);
-            if (copy) members.Container::emplace_back(key, std::move(copied));
+            if (w.forbidden(key)) refuse(entryPath(place.text(), key), " is forbidden in public session evidence.");
+            Json copied = walk(element, Place{&place, nullptr, key, 0, false}, w);
+            if (w.copy) members.Container::emplace_back(key, std::move(copied));
         }
         return out;
     }
@@ -150,8 +176,9 @@ Json walk(const Json& value, const Place& place, bool copy, const std::vector<co
     }
 }
 
-Json walk(const Json& value, const std::string& path, bool copy) {
-    return walk(value, Place{nullptr, &path, {}, 0, false}, copy);
+Json walk(const Json& value, const std::string& path, bool copy, const std::vector<const Json*>* checked = nullptr) {
+    Walk w{copy, checked};
+    return walk(value, Place{nullptr, &path, {}, 0, false}, w);
 }
 
 std::string hexText(const EvidenceValue::Bytes& bytes) {
@@ -276,7 +303,7 @@ void validatePublicJsonValue(const Json& value, const std::string& path) { walk(
 void validatePublicJsonValue(const Json& value, const std::string& path, const std::vector<const Json*>& checked) {
     std::vector<const Json*> sorted = checked;
     std::sort(sorted.begin(), sorted.end());
-    walk(value, Place{nullptr, &path, {}, 0, false}, false, &sorted);
+    walk(value, path, false, &sorted);
 }
 
 Json copyPublicJsonValue(const Json& value, const std::string& path) { return walk(value, path, true); }

@@ -9,14 +9,38 @@
 
 #include "workspace/session_values.h"
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nuv::workspace::detail {
 
 // A key or path lower-cased with everything outside a-z and 0-9 removed.
 std::string normalFormOfKey(std::string_view key);
+
+// One key test's answers for the last few distinct keys it was asked about,
+// for one walk over many maps with the same keys (a list of observations):
+// the test itself runs about once per distinct key. The keys asked about must
+// outlive it (they are the walked value's own).
+template <bool (*Test)(std::string_view)>
+class RecentKeyVerdicts {
+public:
+    bool operator()(std::string_view key) {
+        for (const auto& [seen, verdict] : seen_) {
+            if (seen.data() && seen == key) return verdict;
+        }
+        const bool verdict = Test(key);
+        seen_[next_++ % seen_.size()] = {key, verdict};
+        return verdict;
+    }
+
+private:
+    std::array<std::pair<std::string_view, bool>, 8> seen_{};
+    std::size_t next_ = 0;
+};
 
 // Refuses, in this order: a bearer or basic credential, a recovery-phrase-like
 // text, 64 to 128 hex digits outside a public hex path.

@@ -98,7 +98,9 @@ Json redactString(const std::string& text, ContextKey contextKey) {
 
 // Whether `reported` has the JSON text of redactJson(value, contextKey),
 // without making the redacted copy.
-bool matchesRedaction(const Json& reported, const Json& value, ContextKey contextKey) {
+using SensitiveKeys = RecentKeyVerdicts<isSensitiveReportKey>;
+
+bool matchesRedaction(const Json& reported, const Json& value, ContextKey contextKey, SensitiveKeys& sensitive) {
     if (value.is_object()) {
         if (!reported.is_object() || reported.size() != value.size()) return false;
         const auto& r = reported.get_ref<const Json::object_t&>();
@@ -106,8 +108,8 @@ bool matchesRedaction(const Json& reported, const Json& value, ContextKey contex
         for (auto i = r.begin(), j = v.begin(); j != v.end(); ++i, ++j) {
             if (i->first != j->first) return false;
             const Json& entry = i->second;
-            const bool same = isSensitiveReportKey(j->first) ? entry == Json(Phase6bReportRedactor::marker)
-                                                             : matchesRedaction(entry, j->second, j->first);
+            const bool same = sensitive(j->first) ? entry == Json(Phase6bReportRedactor::marker)
+                                                  : matchesRedaction(entry, j->second, j->first, sensitive);
             if (!same) return false;
         }
         return true;
@@ -115,7 +117,7 @@ bool matchesRedaction(const Json& reported, const Json& value, ContextKey contex
     if (value.is_array()) {
         if (!reported.is_array() || reported.size() != value.size()) return false;
         for (std::size_t i = 0; i < value.size(); ++i) {
-            if (!matchesRedaction(reported[i], value[i], contextKey)) return false;
+            if (!matchesRedaction(reported[i], value[i], contextKey, sensitive)) return false;
         }
         return true;
     }
@@ -389,7 +391,8 @@ Json Phase6bReportRedactor::redact(const EvidenceValue& value, const std::option
 }
 
 bool Phase6bReportRedactor::matches(const Json& reported, const Json& value, const std::string& contextKey) {
-    return matchesRedaction(reported, value, contextKey);
+    SensitiveKeys sensitive;
+    return matchesRedaction(reported, value, contextKey, sensitive);
 }
 
 // --- report

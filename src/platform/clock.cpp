@@ -20,6 +20,26 @@ QCoro::Task<> SystemClock::sleep(std::chrono::milliseconds delay) {
     co_await timer;
 }
 
+namespace {
+
+class TimerAlarm : public Alarm {
+public:
+    TimerAlarm(std::chrono::milliseconds delay, std::function<void()> due) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [due = std::move(due)] { due(); });
+        timer_.start(delay);
+    }
+
+private:
+    QTimer timer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Alarm> SystemClock::alarm(std::chrono::milliseconds delay, std::function<void()> due) {
+    return std::make_unique<TimerAlarm>(delay, std::move(due));
+}
+
 SystemClock& SystemClock::instance() {
     static SystemClock clock;
     return clock;

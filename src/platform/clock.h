@@ -3,11 +3,20 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 namespace nuv::platform {
 
 using WallTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
 using MonotonicTime = std::chrono::time_point<std::chrono::steady_clock, std::chrono::microseconds>;
+
+// A one-shot timer set by Clock::alarm. Destroying it before it is due
+// cancels it, and nothing of it is left waiting.
+class Alarm {
+public:
+    virtual ~Alarm() = default;
+};
 
 // Wall-clock time and one-shot delays, injectable so that lockouts, time-outs
 // and delayed reloads are tested without waiting.
@@ -21,6 +30,11 @@ public:
     virtual MonotonicTime monotonicNow() const;
     // Completes after the given delay on the event loop.
     virtual QCoro::Task<> sleep(std::chrono::milliseconds delay) = 0;
+    // Calls `due` from the event loop once the delay has passed, unless the
+    // alarm was destroyed first: for a bound whose wait may end earlier (a
+    // sleep would stay suspended, with its timer, until its time). The alarm
+    // must not outlive the clock.
+    virtual std::unique_ptr<Alarm> alarm(std::chrono::milliseconds delay, std::function<void()> due) = 0;
 };
 
 // The real clock: the system time and QTimer-based delays.
@@ -28,6 +42,7 @@ class SystemClock : public Clock {
 public:
     WallTime now() const override;
     QCoro::Task<> sleep(std::chrono::milliseconds delay) override;
+    std::unique_ptr<Alarm> alarm(std::chrono::milliseconds delay, std::function<void()> due) override;
 
     // The one shared instance.
     static SystemClock& instance();

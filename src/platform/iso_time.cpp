@@ -1,10 +1,14 @@
 #include "platform/iso_time.h"
 
+#include "base/errors.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
 
+#include <chrono>
 #include <cstdio>
+#include <string>
 
 namespace nuv::platform {
 
@@ -18,24 +22,32 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return q;
 }
 
-std::string format(WallTime time, bool utc) {
-    const std::int64_t us = time.time_since_epoch().count();
-    const std::int64_t ms = floorDiv(us, 1000);
-    const int subMicros = int(us - ms * 1000);
-    const QDateTime dt = utc ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)
-                             : QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
-    const QDate d = dt.date();
-    const QTime t = dt.time();
+// The instants of 0000-01-01T00:00:00Z and 9999-12-31T23:59:59.999999Z.
+constexpr std::int64_t kFirstWritable = -62'167'219'200'000'000;
+constexpr std::int64_t kLastWritable = 253'402'300'799'999'999;
+
+std::string format(int year, unsigned month, unsigned day, std::int64_t microsOfDay, bool utc) {
+    const std::int64_t seconds = microsOfDay / 1'000'000;
+    const int micros = int(microsOfDay % 1'000'000);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
-                  t.hour(), t.minute(), t.second(), t.msec());
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03d", year, month, day, int(seconds / 3600),
+                  int(seconds / 60 % 60), int(seconds % 60), micros / 1000);
     std::string out(buf);
-    if (subMicros != 0) {
-        std::snprintf(buf, sizeof buf, "%03d", subMicros);
+    if (micros % 1000 != 0) {
+        std::snprintf(buf, sizeof buf, "%03d", micros % 1000);
         out += buf;
     }
     if (utc) out += 'Z';
     return out;
+}
+
+std::string formatLocal(WallTime time) {
+    const std::int64_t us = time.time_since_epoch().count();
+    const std::int64_t ms = floorDiv(us, 1000);
+    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+    const QDate d = dt.date();
+    return format(d.year(), unsigned(d.month()), unsigned(d.day()),
+                  std::int64_t(dt.time().msecsSinceStartOfDay()) * 1000 + (us - ms * 1000), false);
 }
 
 class Reader {
@@ -80,9 +92,46 @@ private:
 
 }  // namespace
 
-std::string formatUtcIso(WallTime time) { return format(time, true); }
+std::string formatUtcIso(WallTime time) {
+    using namespace std::chrono;
+    const std::int64_t us = time.time_since_epoch().count();
+    if (us < kFirstWritable || us > kLastWritable) {
+        throw RangeError("time", "Only times within the years 0000 to 9999 can be written in ISO-8601 form",
+                         std::to_string(us) + " microseconds after 1970-01-01T00:00:00Z");
+    }
+    const sys_days midnight = floor<days>(time);
+    const year_month_day date(midnight);
+    return format(int(date.year()), unsigned(date.month()), unsigned(date.day()), (time - midnight).count(), true);
+}
 
-std::string formatLocalIso(WallTime time) { return format(time, false); }
+std::string formatLocalIso(WallTime time) { return formatLocal(time); }
+
+std::optional<WallTime> parseUtcIsoAsWritten(std::string_view text) {
+    using namespace std::chrono;
+    // "YYYY-MM-DDTHH:MM:SS.mmm" then "Z", or three more digits and "Z".
+    if (text.size() != 24 && text.size() != 27) return std::nullopt;
+    static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.ddddddZ";
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const char want = kShape[i];
+        const char c = text[i];
+        if (want == 'd' ? (c < '0' || c > '9') : c != want) return std::nullopt;
+    }
+    if (text.back() != 'Z') return std::nullopt;
+    const auto number = [&](std::size_t at, std::size_t count) {
+        int v = 0;
+        for (std::size_t i = at; i < at + count; ++i) v = v * 10 + (text[i] - '0');
+        return v;
+    };
+    const year_month_day date{year(number(0, 4)), month(unsigned(number(5, 2))), day(unsigned(number(8, 2)))};
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    const int micros = number(20, 3) * 1000 + (text.size() == 27 ? number(23, 3) : 0);
+    // Three more digits are written only when they are not zero.
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59 || (text.size() == 27 && micros % 1000 == 0)) {
+        return std::nullopt;
+    }
+    return WallTime(sys_days(date).time_since_epoch() + hours(hour) + minutes(minute) + seconds(second) +
+                    microseconds(micros));
+}
 
 std::optional<WallTime> parseIsoTime(std::string_view text) {
     Reader r(text);

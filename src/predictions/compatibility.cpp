@@ -1,6 +1,7 @@
 #include "predictions/compatibility.h"
 
 #include "base/errors.h"
+#include "wallet/text.h"
 
 #include <cctype>
 #include <utility>
@@ -20,12 +21,7 @@ std::string joinedLines(const std::vector<std::string>& lines) {
     return out;
 }
 
-bool isBlank(std::string_view text) {
-    for (char c : text) {
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    }
-    return true;
-}
+bool isBlank(std::string_view text) { return wallet::trimWhitespace(text).empty(); }
 
 class Assessment {
 public:
@@ -151,15 +147,10 @@ std::string RuntimeCompatibilityResult::explanation() const {
 }
 
 std::string normalizedHash(std::string_view hash) {
-    std::size_t begin = 0;
-    std::size_t end = hash.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(hash[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(hash[end - 1]))) --end;
+    const std::string_view trimmed = wallet::trimWhitespace(hash);
     std::string out;
-    out.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i) {
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(hash[i])));
-    }
+    out.reserve(trimmed.size());
+    for (const char c : trimmed) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (out.rfind("0x", 0) == 0) out.erase(0, 2);
     return out;
 }

@@ -1,10 +1,12 @@
 #include "predictions/lifecycle_codec.h"
 
+#include "base/decimal.h"
 #include "platform/iso_time.h"
+#include "predictions/stored_json.h"
 #include "predictions/utf_text.h"
 
-#include <algorithm>
 #include <limits>
+#include <set>
 
 namespace nuv::predictions {
 
@@ -76,12 +78,11 @@ const Json& requiredArray(const Json& object, std::string_view key) {
     return value;
 }
 
+// The one form encode writes: "0", or a digit 1-9 followed by digits.
 BigInt decimalBigInt(const std::string& text, std::string_view key) {
-    const std::string_view digits = std::string_view(text).substr(text.starts_with('-') ? 1 : 0);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        typeError(key, "a string of decimal digits");
-    }
-    return BigInt(text);
+    auto value = parseCanonicalDecimal(text);
+    if (!value) typeError(key, "a string of decimal digits without a sign or leading zero");
+    return *std::move(value);
 }
 
 std::optional<BigInt> optionalBigInt(const Json& object, std::string_view key) {
@@ -108,7 +109,7 @@ std::string text(const std::string& value) { return validUtf8(value); }
 std::string isoText(WallTime time) { return platform::formatUtcIso(time); }
 
 WallTime parseIsoText(std::string_view value) {
-    if (auto time = platform::parseIsoTime(value)) return *time;
+    if (auto time = platform::parseUtcIsoAsWritten(value)) return *time;
     throw FormatError("Invalid date format: " + ArgumentError::quotedValue(std::string(value)));
 }
 
@@ -346,12 +347,7 @@ std::string TransactionLifecycleCodec::encode(const std::vector<TransactionLifec
 }
 
 std::vector<TransactionLifecycleRecord> TransactionLifecycleCodec::decode(std::string_view value) {
-    Json envelope;
-    try {
-        envelope = Json::parse(value);
-    } catch (const Json::exception& e) {
-        throw FormatError(e.what());
-    }
+    const Json envelope = parseStoredJson(value);
     if (!envelope.is_object()) typeError("journal", "an object");
     const auto schema = envelope.find("schemaVersion");
     if (schema == envelope.end() || !isInt64(*schema) || schema->get<std::int64_t>() < 1 ||
@@ -359,9 +355,15 @@ std::vector<TransactionLifecycleRecord> TransactionLifecycleCodec::decode(std::s
         throw FormatError("Unsupported lifecycle journal schema.");
     }
     std::vector<TransactionLifecycleRecord> records;
+    // The journal holds one record per id: a second one would count one
+    // transaction twice.
+    std::set<std::string, std::less<>> ids;
     for (const auto& element : requiredArray(envelope, "records")) {
         requireObject(element, "record");
         records.push_back(TransactionLifecycleRecord::fromJson(element));
+        if (!ids.insert(records.back().id()).second) {
+            throw FormatError("The lifecycle journal holds two records with the id " + records.back().id() + ".");
+        }
     }
     return records;
 }

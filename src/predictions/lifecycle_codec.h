@@ -41,9 +41,8 @@ public:
 // UTC ISO text of the journal's form.
 std::string isoText(WallTime time);
 
-// Any ISO-8601 text that platform::parseIsoTime reads (a zone offset, a
-// missing fraction or a space for "T"; no zone means local time), converted
-// to UTC; anything else throws nuv::FormatError.
+// Exactly the form isoText writes (platform::parseUtcIsoAsWritten); anything
+// else throws nuv::FormatError.
 WallTime parseIsoText(std::string_view text);
 
 // The JSON forms of the value records, for the receipt's copy and the

@@ -9,8 +9,8 @@
 #include "predictions/safe_map.h"
 #include "rpc/rpc_big_integer.h"
 #include "rpc/rpc_checks.h"
+#include "wallet/text.h"
 
-#include <cctype>
 #include <limits>
 #include <utility>
 
@@ -52,7 +52,7 @@ std::int64_t rpcIntegerFromText(std::string_view text) {
 // An RPC integer: a JSON integer or its text, decimal or "0x" hex, from 0 to
 // 2^31-1 in every form. A negative count or a block number beyond 32-bit
 // signed range is refused, never wrapped.
-std::int64_t rpcInteger(const Json& value) {
+std::int64_t integerOfAnswer(const Json& value) {
     if (value.is_number_unsigned()) {
         const auto v = value.get<std::uint64_t>();
         if (v > static_cast<std::uint64_t>(kMaxRpcInteger)) throw rpcIntegerOutOfRange();
@@ -81,7 +81,7 @@ bool isHexDigit(char c) {
 }
 
 // One leading "0x" dropped; an odd count or a non-hex character is refused.
-Bytes rpcHex(std::string_view text) {
+Bytes hexOfAnswer(std::string_view text) {
     if (text.substr(0, 2) == "0x") text.remove_prefix(2);
     if (text.size() % 2 != 0) throw StateError("RPC returned malformed hex.");
     for (char c : text) {
@@ -90,13 +90,13 @@ Bytes rpcHex(std::string_view text) {
     return crypto::fromHex(text, crypto::HexPrefix::Forbidden);
 }
 
-std::optional<std::int64_t> storageVersionOf(const Json& result) {
+std::optional<std::int64_t> storageVersionOfAnswer(const Json& result) {
     if (!result.is_string()) return std::nullopt;
     const auto& text = result.get_ref<const std::string&>();
     if (text == "0x") return std::nullopt;
     Bytes bytes;
     try {
-        bytes = rpcHex(text);
+        bytes = hexOfAnswer(text);
     } catch (const StateError&) {
         return std::nullopt;
     }
@@ -110,14 +110,6 @@ std::string textOf(const Json& value) {
     if (value.is_null()) return "";
     if (value.is_string()) return value.get<std::string>();
     return rpc::dumpRpcJsonLenient(value);
-}
-
-std::string trimmedAscii(std::string_view text) {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    return std::string(text.substr(b, e - b));
 }
 
 // One line of at most 200 characters and "…".
@@ -170,10 +162,10 @@ QCoro::Task<Phase6bRuntimeDiagnostics> runRefresh(Held held, std::optional<std::
     d.chainName = rpc::requireString(chainAnswer, "system_chain");
     d.genesisHash = rpc::requireString(genesisAnswer, "chain_getBlockHash(0)");
     const Json& version = rpc::requireObject(versionAnswer, "state_getRuntimeVersion");
-    Bytes metadataBytes = rpcHex(rpc::requireString(metadataAnswer, "state_getMetadata"));
+    Bytes metadataBytes = hexOfAnswer(rpc::requireString(metadataAnswer, "state_getMetadata"));
     auto metadataDigest = held.sha256(metadataBytes);
     d.metadataSha256 = co_await std::move(metadataDigest);
-    Bytes code = rpcHex(rpc::requireString(codeAnswer, "state_getStorage(:code)"));
+    Bytes code = hexOfAnswer(rpc::requireString(codeAnswer, "state_getStorage(:code)"));
     auto codeDigest = held.sha256(std::move(code));
     d.runtimeWasmSha256 = co_await std::move(codeDigest);
 
@@ -189,7 +181,7 @@ QCoro::Task<Phase6bRuntimeDiagnostics> runRefresh(Held held, std::optional<std::
         warnings.push_back("AI Predictions metadata observation failed: " + safeText(e));
     }
 
-    d.aiStorageVersion = storageVersionOf(storageVersionAnswer.result);
+    d.aiStorageVersion = storageVersionOfAnswer(storageVersionAnswer.result);
     if (!d.aiStorageVersion) warnings.push_back("AI Predictions pallet storage version was unavailable.");
 
     const Json& bestHeader = rpc::requireObject(bestHeaderAnswer, "chain_getHeader");
@@ -197,8 +189,8 @@ QCoro::Task<Phase6bRuntimeDiagnostics> runRefresh(Held held, std::optional<std::
     const Json& health = rpc::requireObject(healthAnswer, "system_health");
 
     d.specName = textOf(member(version, "specName"));
-    d.specVersion = rpcInteger(member(version, "specVersion"));
-    d.transactionVersion = rpcInteger(member(version, "transactionVersion"));
+    d.specVersion = integerOfAnswer(member(version, "specVersion"));
+    d.transactionVersion = integerOfAnswer(member(version, "transactionVersion"));
 
     if (normalizedHash(d.metadataSha256) != normalizedHash(held.gate.pinned().metadataSha256) ||
         d.metadataVersion != kSupportedMetadataVersion) {
@@ -220,10 +212,10 @@ QCoro::Task<Phase6bRuntimeDiagnostics> runRefresh(Held held, std::optional<std::
     d.compatibility = held.gate.assess(fingerprint);
 
     d.activeAccount = activeAccount;
-    if (activeAccount && !trimmedAscii(*activeAccount).empty()) {
+    if (activeAccount && !wallet::trimWhitespace(*activeAccount).empty()) {
         try {
-            const crypto::Ss58Address address = crypto::ss58Decode(trimmedAscii(*activeAccount));
-            Bytes at = rpcHex(finalized);
+            const crypto::Ss58Address address = crypto::ss58Decode(std::string(wallet::trimWhitespace(*activeAccount)));
+            Bytes at = hexOfAnswer(finalized);
             Bytes accountId(address.accountId.begin(), address.accountId.end());
             auto read = held.api->queries.system.account(std::move(accountId), std::move(at));
             const auto info = co_await std::move(read);
@@ -236,9 +228,9 @@ QCoro::Task<Phase6bRuntimeDiagnostics> runRefresh(Held held, std::optional<std::
         }
     }
 
-    d.latestBestBlock = rpcInteger(member(bestHeader, "number"));
-    d.latestFinalizedBlock = rpcInteger(member(finalizedHeader, "number"));
-    d.peerCount = rpcInteger(member(health, "peers"));
+    d.latestBestBlock = integerOfAnswer(member(bestHeader, "number"));
+    d.latestFinalizedBlock = integerOfAnswer(member(finalizedHeader, "number"));
+    d.peerCount = integerOfAnswer(member(health, "peers"));
     d.syncing = member(health, "isSyncing") == Json(true);
     d.warnings = std::move(warnings);
     d.lastMetadataRefresh = held.clock->now();
@@ -281,5 +273,13 @@ QCoro::Task<Phase6bRuntimeDiagnostics> Phase6bRuntimeProbe::refresh(std::optiona
     return runRefresh(Held{provider_, api_, endpoint_, metadataAdapter_, sha256_, gate_, clock_},
                       std::move(activeAccount));
 }
+
+namespace detail {
+
+Bytes probeRpcHex(std::string_view text) { return hexOfAnswer(text); }
+std::int64_t probeRpcInteger(const rpc::Json& value) { return integerOfAnswer(value); }
+std::optional<std::int64_t> probeStorageVersion(const rpc::Json& result) { return storageVersionOfAnswer(result); }
+
+}  // namespace detail
 
 }  // namespace nuv::predictions

@@ -45,6 +45,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nuv {
 class Nuv;
@@ -96,5 +97,18 @@ private:
     Phase6bRuntimeCompatibility gate_;
     std::shared_ptr<const platform::Clock> clock_;
 };
+
+namespace detail {
+
+// The refresh's readers of node answers (for the fuzz target): hex with one
+// leading "0x" dropped (StateError "RPC returned malformed hex."); an RPC
+// integer within 0 to 2^31-1 (StateError "RPC integer is missing or outside
+// the wallet safe range."); the AI-predictions storage version of a
+// "state_getStorage" result, none when it is not 1 to 4 bytes of hex.
+Bytes probeRpcHex(std::string_view text);
+std::int64_t probeRpcInteger(const rpc::Json& value);
+std::optional<std::int64_t> probeStorageVersion(const rpc::Json& result);
+
+}  // namespace detail
 
 }  // namespace nuv::predictions

@@ -30,7 +30,9 @@ namespace nuv::predictions {
 inline constexpr std::int64_t kReconciliationWindowBlocks = 60;
 inline constexpr std::size_t kReconciliationEventBound = 150;
 inline constexpr std::int64_t kSafeBlockNumberMax = 2147483647;
-inline constexpr std::int64_t kMaxBlockTimeMillis = 8640000000000000;
+// 9999-12-31T23:59:59.999Z: a later block time has no ISO-8601 form that the
+// stored formats could write and read back.
+inline constexpr std::int64_t kMaxBlockTimeMillis = 253402300799999;
 
 struct FinalizedBlockReference {
     std::int64_t number = 0;

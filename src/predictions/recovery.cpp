@@ -56,6 +56,28 @@ std::vector<LifecycleRelevantEvent> eventsOf(const std::vector<types::frame_syst
 
 namespace detail {
 
+InclusionBlock readInclusionBlock(const rpc::Json& result, const std::string& blockHash, const std::string& txHash,
+                                  const std::optional<Bytes>& encodedExtrinsic) {
+    const auto block = result.find("block");
+    if (block == result.end() || !block->is_object()) throw StateError("Inclusion block response is malformed.");
+    const auto header = block->find("header");
+    const auto extrinsics = block->find("extrinsics");
+    if (header == block->end() || !header->is_object() || extrinsics == block->end() || !extrinsics->is_array()) {
+        throw StateError("Inclusion block response is malformed.");
+    }
+    const auto number = header->find("number");
+    InclusionBlock read{BlockReference{rpcInteger(number == header->end() ? Json() : *number), blockHash}, {}};
+
+    const std::string wanted = lowered(txHash);
+    for (std::size_t i = 0; i < extrinsics->size() && !read.index; ++i) {
+        const Json& item = (*extrinsics)[i];
+        const Bytes bytes = rpcHex(item.is_string() ? item.get_ref<const std::string&>() : std::string());
+        if (encodedExtrinsic && bytes == *encodedExtrinsic) read.index = std::uint32_t(i);
+        else if (lowered(extrinsicHash(bytes)) == wanted) read.index = std::uint32_t(i);
+    }
+    return read;
+}
+
 QCoro::Task<ExtrinsicEvidence> evidenceAt(std::shared_ptr<Phase6bTransactionRunner::Core> core,
                                           std::string blockHash, std::string txHash,
                                           std::optional<Bytes> encodedExtrinsic,
@@ -67,25 +89,10 @@ QCoro::Task<ExtrinsicEvidence> evidenceAt(std::shared_ptr<Phase6bTransactionRunn
     if (answer.error || !answer.result.is_object()) {
         throw StateError("Unable to read inclusion block " + blockHash + ".");
     }
-    const auto block = answer.result.find("block");
-    if (block == answer.result.end() || !block->is_object()) throw StateError("Inclusion block response is malformed.");
-    const auto header = block->find("header");
-    const auto extrinsics = block->find("extrinsics");
-    if (header == block->end() || !header->is_object() || extrinsics == block->end() || !extrinsics->is_array()) {
-        throw StateError("Inclusion block response is malformed.");
-    }
-    const auto number = header->find("number");
+    const InclusionBlock read = readInclusionBlock(answer.result, blockHash, txHash, encodedExtrinsic);
     ExtrinsicEvidence evidence;
-    evidence.block = BlockReference{rpcInteger(number == header->end() ? Json() : *number), blockHash};
-
-    const std::string wanted = lowered(txHash);
-    std::optional<std::uint32_t> index;
-    for (std::size_t i = 0; i < extrinsics->size() && !index; ++i) {
-        const Json& item = (*extrinsics)[i];
-        const Bytes bytes = rpcHex(item.is_string() ? item.get_ref<const std::string&>() : std::string());
-        if (encodedExtrinsic && bytes == *encodedExtrinsic) index = std::uint32_t(i);
-        else if (lowered(extrinsicHash(bytes)) == wanted) index = std::uint32_t(i);
-    }
+    evidence.block = read.block;
+    const std::optional<std::uint32_t> index = read.index;
     if (!index) co_return evidence;
 
     const Bytes hashBytes = rpcHex(blockHash);

@@ -43,7 +43,7 @@ struct Flow {
     bool completed = false;
     std::optional<Record> outcome;
     std::exception_ptr outcomeError;
-    // Fired when the outcome completes (and by the deadline's sleeper).
+    // Fired when the outcome completes (and by the deadline's alarm).
     std::shared_ptr<platform::AsyncEvent> wake;
 
     std::shared_ptr<rpc::Subscription> subscription;
@@ -275,12 +275,6 @@ void onStatus(const std::shared_ptr<Flow>& f, const Json& status) {
     if (!f->pumping) pump(f);
 }
 
-QCoro::Task<> sleepThenWake(platform::Clock& clock, std::chrono::milliseconds wait,
-                            std::shared_ptr<platform::AsyncEvent> wake) {
-    co_await clock.sleep(wait);
-    wake->fire();
-}
-
 }  // namespace
 
 void requirePhase6bCallEnabledForBuild(const TransactionIntent& intent) {
@@ -432,7 +426,8 @@ QCoro::Task<TransactionLifecycleRecord> Phase6bTransactionRunner::submit(Phase6b
         const std::chrono::milliseconds left = detail::remainingOrZero(clock, f->deadline);
         if (left > std::chrono::milliseconds::zero()) {
             f->wake = std::make_shared<platform::AsyncEvent>();
-            sleepThenWake(clock, left, f->wake);
+            // Wakes the wait at the deadline; gone as soon as the outcome is known.
+            const std::unique_ptr<platform::Alarm> deadline = clock.alarm(left, [wake = f->wake] { wake->fire(); });
             co_await f->wake->wait();
         }
     }

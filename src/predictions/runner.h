@@ -83,6 +83,14 @@ struct ExtrinsicEvidence {
     TransactionDispatchResult dispatchResult = TransactionDispatchResult::unknown();
 };
 
+// What an inclusion block's "chain_getBlock" result names: the block (its
+// header's number, the hash as asked for) and the index of the first
+// extrinsic that is the one sought, if any.
+struct InclusionBlock {
+    BlockReference block;
+    std::optional<std::uint32_t> index;
+};
+
 // A wait or request that began after the submission's deadline had passed,
 // or a bounded step that ran into it.
 class ConfirmationDeadlineError : public Error {
@@ -155,6 +163,14 @@ namespace detail {
 std::chrono::milliseconds remaining(const platform::Clock& clock, platform::WallTime deadline);
 // The same, zero once it has passed.
 std::chrono::milliseconds remainingOrZero(const platform::Clock& clock, platform::WallTime deadline);
+
+// Reads a "chain_getBlock" result: the extrinsic sought is the one whose
+// bytes equal `encodedExtrinsic` when given, or whose hash is `txHash`.
+// StateError "Inclusion block response is malformed." for a result without
+// its block, header or extrinsics list; the integer and hex readers' errors
+// for an unreadable number or extrinsic before the one found.
+InclusionBlock readInclusionBlock(const rpc::Json& result, const std::string& blockHash, const std::string& txHash,
+                                  const std::optional<Bytes>& encodedExtrinsic);
 
 }  // namespace detail
 

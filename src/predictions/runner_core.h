@@ -59,10 +59,8 @@ QCoro::Task<T> withinDeadline(QCoro::Task<T> task, platform::Clock& clock, platf
         r->done = true;
         r->wake->fire();
     }(std::move(task), race);
-    [](platform::Clock& c, std::chrono::milliseconds wait, std::shared_ptr<Race> r) -> QCoro::Task<> {
-        co_await c.sleep(wait);
-        r->wake->fire();
-    }(clock, left, race);
+    // Dropped when this wait ends, whichever way.
+    const std::unique_ptr<platform::Alarm> alarm = clock.alarm(left, [wake = race->wake] { wake->fire(); });
     co_await race->wake->wait();
     if (!race->done) throw ConfirmationDeadlineError();
     if (race->error) std::rethrow_exception(race->error);

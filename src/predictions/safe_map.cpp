@@ -159,35 +159,43 @@ Json safeValue(const Json& value, std::optional<std::string_view> key) {
 
 Json bigIntegerJson(const scale::BigInt& value) { return rpc::makeBigIntegerLiteral(scale::toDecimal(value)); }
 
-std::string normalizedKey(std::string_view key) {
-    std::string out;
-    out.reserve(key.size());
+std::size_t normalizeKeyInto(std::string_view key, char* out) {
+    std::size_t n = 0;
     for (std::size_t i = 0; i < key.size(); ++i) {
         const auto c = static_cast<unsigned char>(key[i]);
         if (isAsciiAlnum(c)) {
-            out += static_cast<char>(lower(c));
+            out[n++] = static_cast<char>(lower(c));
+        } else if (c < 0x80) {
+            continue;
         } else if (key.substr(i, 2) == "\xc4\xb0") {  // İ lower-cases to i and a combining dot
-            out += 'i';
+            out[n++] = 'i';
             ++i;
         } else if (key.substr(i, 3) == "\xe2\x84\xaa") {  // the Kelvin sign lower-cases to k
-            out += 'k';
+            out[n++] = 'k';
             i += 2;
         }
     }
+    return n;
+}
+
+std::string normalizedKey(std::string_view key) {
+    std::string out(key.size(), '\0');
+    out.resize(normalizeKeyInto(key, out.data()));
     return out;
 }
 
 bool isSensitiveKey(std::string_view key) {
-    const std::string normal = normalizedKey(key);
-    return std::find(kSensitiveKeys.begin(), kSensitiveKeys.end(), normal) != kSensitiveKeys.end();
+    return withNormalizedKey(key, [](std::string_view normal) {
+        return std::find(kSensitiveKeys.begin(), kSensitiveKeys.end(), normal) != kSensitiveKeys.end();
+    });
 }
 
 bool isPublicContextKey(std::optional<std::string_view> key) {
     if (!key) return false;
-    const std::string normal = normalizedKey(*key);
-    const std::string_view n(normal);
-    return n.ends_with("hash") || n.ends_with("hashes") ||
-           std::find(kPublicContextKeys.begin(), kPublicContextKeys.end(), n) != kPublicContextKeys.end();
+    return withNormalizedKey(*key, [](std::string_view n) {
+        return n.ends_with("hash") || n.ends_with("hashes") ||
+               std::find(kPublicContextKeys.begin(), kPublicContextKeys.end(), n) != kPublicContextKeys.end();
+    });
 }
 
 bool containsSensitiveLabel(std::string_view text) {
@@ -209,7 +217,10 @@ bool looksLikeMnemonic(std::string_view text) {
     std::size_t words = 0, i = 0;
     while (true) {
         std::size_t letters = 0;
-        while (i < text.size() && text[i] >= 'a' && text[i] <= 'z') ++i, ++letters;
+        while (i < text.size() && lower(static_cast<unsigned char>(text[i])) >= 'a' &&
+               lower(static_cast<unsigned char>(text[i])) <= 'z') {
+            ++i, ++letters;
+        }
         if (letters < 2 || letters > 12) return false;
         ++words;
         if (i == text.size()) break;

@@ -67,6 +67,23 @@ Json bigIntegerJson(const scale::BigInt& value);
 // character outside a-z and 0-9 removed ("Api-Key" -> "apikey").
 std::string normalizedKey(std::string_view key);
 
+// The same into `out`, which holds at least key.size() characters (the normal
+// form is never longer than the key); gives the normal form's length.
+std::size_t normalizeKeyInto(std::string_view key, char* out);
+
+// Calls use(normal form) with the key's normal form as a string_view, without
+// allocating for keys of up to 64 bytes (the checks of every key of every
+// map that is redacted or guarded).
+template <class Use>
+decltype(auto) withNormalizedKey(std::string_view key, Use&& use) {
+    if (key.size() <= 64) {
+        char buffer[64];
+        return use(std::string_view(buffer, normalizeKeyInto(key, buffer)));
+    }
+    const std::string normal = normalizedKey(key);
+    return use(std::string_view(normal));
+}
+
 // mnemonic, seed, seedphrase, recoveryphrase, privatekey, secretkey,
 // password, passphrase, pin, signedextrinsic, rawextrinsic, apikey, apitoken,
 // accesstoken, authtoken, bearertoken, refreshtoken, authorization,
@@ -86,8 +103,8 @@ bool isPublicContextKey(std::optional<std::string_view> key);
 // "_" or "-". "My PIN" and "seed_phrase" match; "spinach" and "pinned" do not.
 bool containsSensitiveLabel(std::string_view text);
 
-// 12, 15, 18, 21 or 24 words separated by white space, each 2 to 12
-// lower-case ASCII letters.
+// 12, 15, 18, 21 or 24 words separated by white space, each 2 to 12 ASCII
+// letters: a phrase is a secret in any letter case.
 bool looksLikeMnemonic(std::string_view text);
 
 // Starts with a URI scheme, "://" and user information ending in "@" before

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "rpc/completion.h"
 #include "rpc/rpc_checks.h"
+#include "rpc/rpc_frame.h"
 
 #include <QCoro/QCoroSignal>
 #include <QHostAddress>
@@ -15,7 +16,6 @@
 #include <QWebSocket>
 
 #include <algorithm>
-#include <limits>
 
 namespace nuv::rpc {
 
@@ -30,33 +30,6 @@ using namespace std::chrono_literals;
 constexpr std::size_t kMaxEarlyNotifications = 256;
 // How long disconnectFromNode waits for the closing handshake.
 constexpr auto kCloseWait = 2000ms;
-
-RpcErrorObject errorObjectOf(const Json& error) {
-    RpcErrorObject out;
-    if (!error.is_object()) {
-        out.message = dumpRpcJsonLenient(error);
-        return out;
-    }
-    if (auto code = error.find("code"); code != error.end()) {
-        if (code->is_number_unsigned()) {
-            auto value = code->get<std::uint64_t>();
-            out.code = value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                           ? std::numeric_limits<std::int64_t>::max()
-                           : static_cast<std::int64_t>(value);
-        } else if (code->is_number_integer()) {
-            out.code = code->get<std::int64_t>();
-        }
-    }
-    if (auto message = error.find("message"); message != error.end()) {
-        out.message = message->is_string() ? message->get<std::string>() : dumpRpcJsonLenient(*message);
-    }
-    if (auto data = error.find("data"); data != error.end()) out.data = *data;
-    return out;
-}
-
-std::string subscriptionKey(const Json& id) {
-    return dumpRpcJsonLenient(id);
-}
 
 }  // namespace
 
@@ -327,27 +300,17 @@ QCoro::Task<> JsonRpcClient::disconnectFromNode() {
 
 void JsonRpcClient::onTextMessage(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    auto frame = parseRpcJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-    if (!frame || !frame->is_object()) {
-        qCWarning(lcRpc) << "ignored an RPC frame that is not a JSON object," << utf8.size() << "bytes";
-        return;
+    RpcFrame frame = readRpcFrame(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    switch (frame.kind) {
+    case RpcFrame::Kind::answer: handleAnswer(frame); return;
+    case RpcFrame::Kind::notification: handleNotification(frame); return;
+    case RpcFrame::Kind::ignored: break;
     }
-    if (auto id = frame->find("id"); id != frame->end() && !id->is_null()) {
-        handleAnswer(*frame);
-    } else if (frame->contains("method")) {
-        handleNotification(*frame);
-    } else {
-        qCWarning(lcRpc) << "ignored an RPC frame with neither id nor method";
-    }
+    qCWarning(lcRpc) << "ignored an RPC frame," << frame.ignoredBecause.c_str() << "," << utf8.size() << "bytes";
 }
 
-void JsonRpcClient::handleAnswer(Json& frame) {
-    const Json& idValue = frame["id"];
-    if (!idValue.is_number_unsigned()) {
-        qCWarning(lcRpc) << "ignored an RPC answer with an id this client never sends";
-        return;
-    }
-    auto it = pending_.find(idValue.get<std::uint64_t>());
+void JsonRpcClient::handleAnswer(RpcFrame& frame) {
+    auto it = pending_.find(frame.id);
     if (it == pending_.end()) {
         qCDebug(lcRpc) << "ignored an RPC answer to an expired or unknown request";
         return;
@@ -355,15 +318,12 @@ void JsonRpcClient::handleAnswer(Json& frame) {
     std::unique_ptr<Pending> pending = std::move(it->second);
     pending_.erase(it);
 
-    Answer answer;
-    if (auto error = frame.find("error"); error != frame.end() && !error->is_null()) {
-        answer.response.error = errorObjectOf(*error);
-    } else if (auto result = frame.find("result"); result != frame.end()) {
-        answer.response.result = std::move(*result);
-    } else {
+    if (!frame.response) {
         if (!pending->abandoned) pending->completion->fail(std::make_exception_ptr(RpcProtocolError(pending->method)));
         return;
     }
+    Answer answer;
+    answer.response = std::move(*frame.response);
 
     const Json& result = answer.response.result;
     if (pending->subscription && !answer.response.error && (result.is_string() || result.is_number_integer())) {
@@ -389,16 +349,10 @@ void JsonRpcClient::handleAnswer(Json& frame) {
     if (!pending->abandoned) pending->completion->complete(std::move(answer));
 }
 
-void JsonRpcClient::handleNotification(Json& frame) {
-    const Json& method = frame["method"];
-    auto params = frame.find("params");
-    if (!method.is_string() || params == frame.end() || !params->is_object() || !params->contains("subscription")) {
-        qCWarning(lcRpc) << "ignored an RPC notification without a subscription";
-        return;
-    }
-    const std::string& methodName = method.get_ref<const std::string&>();
-    const std::string key = subscriptionKey((*params)["subscription"]);
-    Json result = params->contains("result") ? std::move((*params)["result"]) : Json();
+void JsonRpcClient::handleNotification(RpcFrame& frame) {
+    const std::string& methodName = frame.method;
+    const std::string& key = frame.subscriptionKey;
+    Json result = std::move(frame.result);
 
     if (auto route = routes_.find(key); route != routes_.end()) {
         auto subscription = route->second.lock();

@@ -30,6 +30,8 @@ class QWebSocket;
 
 namespace nuv::rpc {
 
+struct RpcFrame;
+
 struct JsonRpcClientOptions {
     // PEM file of CA certificates trusted besides the system's; empty: none.
     QString extraCaFile;
@@ -86,8 +88,8 @@ private:
     void onSocketError();
     void onSocketClosed();
     void onTimeout(std::uint64_t id);
-    void handleAnswer(Json& frame);
-    void handleNotification(Json& frame);
+    void handleAnswer(RpcFrame& frame);
+    void handleNotification(RpcFrame& frame);
     bool subscribeInFlight() const;
     std::string closeReason() const;
     // Fails everything pending, ends every subscription and lets go of the

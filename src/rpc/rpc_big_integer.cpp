@@ -1,5 +1,6 @@
 #include "rpc/rpc_big_integer.h"
 
+#include "base/decimal.h"
 #include "base/errors.h"
 
 #include <cstdint>
@@ -18,27 +19,8 @@ int hexDigit(char c) {
 }
 
 // Own digit loops: cpp_int's string constructor reads a leading 0 as octal.
-std::optional<BigUint> parseDecimal(std::string_view digits) {
-    if (digits.empty() || digits.size() > kMaxIntegerDigits) return std::nullopt;
-    BigUint result = 0;
-    std::uint64_t chunk = 0;
-    std::uint64_t scale = 1;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        chunk = chunk * 10 + static_cast<std::uint64_t>(c - '0');
-        scale *= 10;
-        if (scale == 1'000'000'000'000'000'000ULL) {
-            result = result * scale + chunk;
-            chunk = 0;
-            scale = 1;
-        }
-    }
-    if (scale != 1) result = result * scale + chunk;
-    return result;
-}
-
 std::optional<BigUint> parseHex(std::string_view digits) {
-    if (digits.empty() || digits.size() > kMaxIntegerDigits) return std::nullopt;
+    if (digits.empty() || digits.size() > kMaxHexIntegerDigits) return std::nullopt;
     BigUint result = 0;
     std::uint64_t chunk = 0;
     unsigned bits = 0;
@@ -66,12 +48,12 @@ std::optional<BigUint> tryReadUnsignedBigInt(const Json& value) {
         if (v < 0) return std::nullopt;
         return BigUint(v);
     }
-    if (isBigIntegerLiteral(value)) return parseDecimal(bigIntegerLiteralText(value));
+    if (isBigIntegerLiteral(value)) return parseDecimalDigits(bigIntegerLiteralText(value));
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         std::string_view view(text);
         if (view.size() >= 2 && view[0] == '0' && view[1] == 'x') return parseHex(view.substr(2));
-        return parseDecimal(view);
+        return parseDecimalDigits(view);
     }
     return std::nullopt;
 }

@@ -11,6 +11,8 @@ std::size_t leadingSpace(std::string_view s) {
     if (s.empty()) return 0;
     const unsigned char c = static_cast<unsigned char>(s[0]);
     if (c == ' ' || (c >= 0x09 && c <= 0x0d)) return 1;
+    // Every other space below starts with one of these bytes.
+    if (c != 0xc2 && c != 0xe1 && c != 0xe2 && c != 0xe3 && c != 0xef) return 0;
     static constexpr std::array<std::string_view, 20> kUnicodeSpaces = {
         "\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81",
         "\xe2\x80\x82", "\xe2\x80\x83", "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86",
@@ -23,6 +25,11 @@ std::size_t leadingSpace(std::string_view s) {
 }
 
 std::size_t trailingSpace(std::string_view s) {
+    if (s.empty()) return 0;
+    // A text that ends in an ASCII character other than white space, the
+    // common case, ends in no space.
+    const unsigned char last = static_cast<unsigned char>(s.back());
+    if (last < 0x80 && last != ' ' && (last < 0x09 || last > 0x0d)) return 0;
     for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n) {
         const auto tail = s.substr(s.size() - n);
         if (leadingSpace(tail) == n) return n;

@@ -1,5 +1,6 @@
 #include "workspace/checkpoint.h"
 
+#include "predictions/stored_json.h"
 #include "wallet/text.h"
 #include "workspace/evidence_guards.h"
 #include "workspace/strict_json.h"
@@ -39,11 +40,6 @@ bool coversExactly(const Phase6bBalanceMap& balances, const std::vector<std::str
 // withheld.
 Json asReported(const char* key, Json value) {
     return Phase6bReportRedactor::redact(EvidenceValue(std::move(value)), std::string(key));
-}
-
-bool isSignedDecimal(std::string_view text) {
-    if (!text.empty() && text[0] == '-') text.remove_prefix(1);
-    return isDecimalText(text);
 }
 
 Json stageListJson(const std::vector<Phase6bStageRecord>& records) {
@@ -91,10 +87,10 @@ void validateReportObject(const Json& copy) {
         int i = 0;
         for (const char* key : {"beforeBaseUnits", "afterBaseUnits", "deltaBaseUnits"}) {
             const Json& v = entry.at(key);
-            if (!v.is_string() || !isSignedDecimal(v.get_ref<const std::string&>())) {
-                throw FormatError(std::string(key) + " must be a decimal integer string.");
-            }
-            amounts[i++] = BigInt(v.get<std::string>());
+            std::optional<BigInt> amount;
+            if (v.is_string()) amount = signedDecimalValue(v.get_ref<const std::string&>());
+            if (!amount) throw FormatError(std::string(key) + " must be a decimal integer string.");
+            amounts[i++] = *std::move(amount);
         }
         if (amounts[2] != amounts[1] - amounts[0]) refuse("Persisted balance delta is inconsistent.");
     }
@@ -114,7 +110,7 @@ void validateReportObject(const Json& copy) {
     }
     if (requiredBool(map, "batchAutomationAllowed")) refuse("Completed report batch policy is inconsistent.");
     publicJsonMap(map.at("additionalEvidence"), "additionalEvidence");
-    validatePublicJsonValue(copy, "completedReport");
+    // The copy itself passed the guards as it was made (copyPublicJsonValue).
 }
 
 }  // namespace
@@ -279,7 +275,7 @@ void Phase6bTestSessionCheckpoint::validate() const {
         report.at("testSessionId") == asReported("testSessionId", session.testSessionId()) &&
         report.at("startTimestamp") == asReported("startTimestamp", utcIsoText(session.startedAt())) &&
         report.at("endTimestamp") == asReported("endTimestamp", utcIsoText(*session.endedAt())) &&
-        report.at("stages").dump() == asReported("stages", stageListJson(records)).dump();
+        Phase6bReportRedactor::matches(report.at("stages"), stageListJson(records), "stages");
     if (!sameIdentity) refuse("Completed report snapshot does not match its test session.");
 
     Json balances = Json::array();
@@ -434,17 +430,27 @@ std::string Phase6bTestSessionCheckpoint::encode() const {
 Phase6bTestSessionCheckpoint Phase6bTestSessionCheckpoint::decode(std::string_view text) {
     if (wallet::trimWhitespace(text).empty()) refuse("The session checkpoint is empty.");
     if (text.size() > maxEncodedBytes) refuse("The session checkpoint is too large.");
-    if (jsonTextNestsDeeperThan(text, kMaxEvidenceNesting)) refuse("The session checkpoint is nested too deeply.");
     Json json;
     try {
-        json = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+        json = predictions::parseStoredJson(text, kMaxEvidenceNesting);
+    } catch (const FormatError& e) {
+        // Nesting too deep is said first, as the text's brackets tell it,
+        // whatever else is wrong (a text that parses nests as its brackets do).
+        if (jsonTextNestsDeeperThan(text, kMaxEvidenceNesting)) refuse("The session checkpoint is nested too deeply.");
         throw FormatError(std::string("Invalid session checkpoint JSON: ") + e.what());
     }
     auto checkpoint = fromJson(json);
     // What restores must also be writable again: the guards see the whole text
-    // here as they do before every write.
-    validatePublicJsonValue(json, "$");
+    // here as they do before every write, but for the parts that fromJson
+    // checked already with the same rules (each stage's chain-state evidence,
+    // each pending call's arguments, the completed report).
+    std::vector<const Json*> checked;
+    for (const Json& stage : json.at("session").at("stages")) {
+        checked.push_back(&stage.at("chainStateVerification").at("evidence"));
+    }
+    for (const Json& call : json.at("pendingCalls")) checked.push_back(&call.at("arguments"));
+    if (!json.at("completedReport").is_null()) checked.push_back(&json.at("completedReport"));
+    validatePublicJsonValue(json, "$", checked);
     return checkpoint;
 }
 

@@ -17,13 +17,10 @@ namespace {
 // A decimal text, optionally signed, as an integer.
 BigInt signedDecimal(const Json& map, const std::string& key) {
     const Json& value = map.at(key);
-    if (!value.is_string()) refuse(key + " must be a decimal string.");
-    std::string_view text = value.get_ref<const std::string&>();
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) text.remove_prefix(1);
-    if (!isDecimalText(text)) refuse(key + " must be a decimal string.");
-    BigInt out(text);
-    return negative ? BigInt(-out) : out;
+    std::optional<BigInt> read;
+    if (value.is_string()) read = signedDecimalValue(value.get_ref<const std::string&>());
+    if (!read) refuse(key + " must be a decimal string.");
+    return *std::move(read);
 }
 
 std::uint32_t blockNumber(std::int64_t value, const char* key) {

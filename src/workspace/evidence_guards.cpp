@@ -4,8 +4,13 @@
 #include "predictions/safe_map.h"
 #include "wallet/text.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 namespace nuv::workspace::detail {
 
@@ -29,11 +34,9 @@ constexpr std::array<std::string_view, 16> kPublicHexSuffixes = {
 bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool isForbiddenKey(std::string_view key) {
-    const std::string normal = normalFormOfKey(key);
-    for (auto name : kForbiddenKeys) {
-        if (normal == name) return true;
-    }
-    return false;
+    return predictions::withNormalizedKey(key, [](std::string_view normal) {
+        return std::find(kForbiddenKeys.begin(), kForbiddenKeys.end(), normal) != kForbiddenKeys.end();
+    });
 }
 
 // The key of the last map entry a path names: "evidence.submitters[1]" gives "submitters".
@@ -58,41 +61,124 @@ void checkKey(const std::string& path, const std::string& key) {
     if (isForbiddenKey(key)) refuse(entryPath(path, key), " is forbidden in public session evidence.");
 }
 
-// Shared walk of the validator and the copier.
-Json walk(const Json& value, const std::string& path, bool copy) {
+// A place in the value being walked, spelt out only when a refusal or the
+// public-hex rule needs its text: most values never need it.
+struct Place {
+    const Place* parent;
+    const std::string* root;  // the walk's own path, at the top
+    std::string_view key;     // an entry's key
+    std::size_t index;        // an element's index
+    bool element;
+
+    std::string text() const {
+        if (root) return *root;
+        std::string out = parent->text();
+        return element ? elementPath(out, index) : entryPath(out, std::string(key));
+    }
+};
+
+void rejectSensitiveTextAt(std::string_view text, const Place& place);
+
+constexpr std::size_t kLongestPublicHexSuffix = [] {
+    std::size_t n = 0;
+    for (auto suffix : kPublicHexSuffixes) n = std::max(n, suffix.size());
+    return n;
+}();
+
+// isPublicHexPath of the place's text, from as much of its end as the rule
+// reads: the normal form of a path is that of its parts one after another.
+bool isPublicHexPlace(const Place& place) {
+    const Place* last = &place;
+    while (!last->root && last->element) last = last->parent;
+    // A key that holds ".", "[" or "]" reads otherwise in the path's text.
+    if (!last->root && last->key.find_first_of(".[]") != std::string_view::npos) return isPublicHexPath(place.text());
+    const std::string_view lastKey = last->root ? lastKeyOf(*last->root) : last->key;
+
+    // The normal form's end, written backwards from the end of the buffer.
+    char buffer[96];
+    std::size_t begin = sizeof buffer;
+    bool enough = false;
+    const auto prepend = [&](std::string_view part) {
+        const std::size_t n = std::min(part.size(), begin);
+        begin -= n;
+        std::copy(part.end() - std::ptrdiff_t(n), part.end(), buffer + begin);
+        const std::string_view tail(buffer + begin, sizeof buffer - begin);
+        const auto end = tail.find_last_not_of("0123456789");
+        enough = end != std::string_view::npos && end + 1 >= kLongestPublicHexSuffix;
+    };
+    for (const Place* p = &place; p && !enough && begin > 0; p = p->parent) {
+        if (p->root) {
+            prepend(normalFormOfKey(*p->root));
+        } else if (p->element) {
+            char digits[24];
+            const auto written = std::to_chars(digits, digits + sizeof digits, p->index).ptr;
+            prepend(std::string_view(digits, std::size_t(written - digits)));
+        } else {
+            predictions::withNormalizedKey(p->key, [&](std::string_view normal) { prepend(normal); });
+        }
+    }
+    // Only digits as far as the buffer reaches: the rule reads further back.
+    if (!enough && begin == 0) return isPublicHexPath(place.text());
+    std::string_view tail(buffer + begin, sizeof buffer - begin);
+    while (!tail.empty() && tail.back() >= '0' && tail.back() <= '9') tail.remove_suffix(1);
+    for (auto suffix : kPublicHexSuffixes) {
+        if (tail.ends_with(suffix)) return true;
+    }
+    return predictions::isPublicContextKey(lastKey);
+}
+
+// The validator's and the copier's shared state of one walk.
+struct Walk {
+    bool copy;
+    const std::vector<const Json*>* checked;  // passed over (sorted); none for the copier
+    RecentKeyVerdicts<isForbiddenKey> forbidden{};
+};
+
+Json walk(const Json& value, const Place& place, Walk& w) {
+    if (w.checked && std::binary_search(w.checked->begin(), w.checked->end(), &value)) return Json();
     switch (value.type()) {
     case Json::value_t::null:
     case Json::value_t::boolean:
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-        return copy ? value : Json();
+        return w.copy ? value : Json();
     case Json::value_t::string:
-        rejectSensitiveText(value.get_ref<const std::string&>(), path);
-        return copy ? value : Json();
+        rejectSensitiveTextAt(value.get_ref<const std::string&>(), place);
+        return w.copy ? value : Json();
     case Json::value_t::number_float:
-        if (!std::isfinite(value.get<double>())) refuse(path, " is not finite.");
-        return copy ? value : Json();
+        if (!std::isfinite(value.get<double>())) refuse(place.text(), " is not finite.");
+        return w.copy ? value : Json();
     case Json::value_t::array: {
         Json out = Json::array();
+        auto& elements = out.get_ref<Json::array_t&>();
+        if (w.copy) elements.reserve(value.size());
         std::size_t index = 0;
         for (const auto& element : value) {
-            Json copied = walk(element, elementPath(path, index++), copy);
-            if (copy) out.push_back(std::move(copied));
+            Json copied = walk(element, Place{&place, nullptr, {}, index++, true}, w);
+            if (w.copy) elements.push_back(std::move(copied));
         }
         return out;
     }
     case Json::value_t::object: {
         Json out = Json::object();
+        // The keys of a JSON object are distinct: each copy goes at the end.
+        auto& members = out.get_ref<Json::object_t&>();
+        if (w.copy) members.reserve(value.size());
         for (const auto& [key, element] : value.items()) {
-            checkKey(path, key);
-            Json copied = walk(element, entryPath(path, key), copy);
-            if (copy) out[key] = std::move(copied);
+            if (w.forbidden(key)) refuse(entryPath(place.text(), key), " is forbidden in public session evidence.");
+            Json copied = walk(element, Place{&place, nullptr, key, 0, false}, w);
+            if (w.copy) members.Container::emplace_back(key, std::move(copied));
         }
         return out;
     }
     default:
-        refuse(path, " is not JSON-compatible public evidence.");
+        refuse(place.text(), " is not JSON-compatible public evidence.");
     }
+}
+
+Json walk(const Json& value, const std::string& path, bool copy, const std::vector<const Json*>* checked = nullptr) {
+    Walk w{copy, checked};
+    return walk(value, Place{nullptr, &path, {}, 0, false}, w);
 }
 
 std::string hexText(const EvidenceValue::Bytes& bytes) {
@@ -194,14 +280,31 @@ bool isPublicHexPath(std::string_view path) {
     return predictions::isPublicContextKey(lastKeyOf(path));
 }
 
-void rejectSensitiveText(std::string_view text, const std::string& path) {
-    if (looksLikeBearerCredential(text) || looksLikeMnemonicText(text)) refuse(path, " contains credential-like text.");
-    if (predictions::looksLikePrivateHexMaterial(wallet::trimWhitespace(text)) && !isPublicHexPath(path)) {
-        refuse(path, " contains private-key-like hex material.");
+namespace {
+
+void rejectSensitiveTextAt(std::string_view text, const Place& place) {
+    const std::string_view trimmed = wallet::trimWhitespace(text);
+    if (looksLikeBearerCredential(text) || predictions::looksLikeMnemonic(trimmed)) {
+        refuse(place.text(), " contains credential-like text.");
+    }
+    if (predictions::looksLikePrivateHexMaterial(trimmed) && !isPublicHexPlace(place)) {
+        refuse(place.text(), " contains private-key-like hex material.");
     }
 }
 
+}  // namespace
+
+void rejectSensitiveText(std::string_view text, const std::string& path) {
+    rejectSensitiveTextAt(text, Place{nullptr, &path, {}, 0, false});
+}
+
 void validatePublicJsonValue(const Json& value, const std::string& path) { walk(value, path, false); }
+
+void validatePublicJsonValue(const Json& value, const std::string& path, const std::vector<const Json*>& checked) {
+    std::vector<const Json*> sorted = checked;
+    std::sort(sorted.begin(), sorted.end());
+    walk(value, path, false, &sorted);
+}
 
 Json copyPublicJsonValue(const Json& value, const std::string& path) { return walk(value, path, true); }
 
@@ -265,6 +368,33 @@ bool publicJsonEquivalent(const Json& a, const Json& b) {
     }
     if (a.is_structured() || b.is_structured()) return false;
     return a == b;
+}
+
+bool sameJsonText(const Json& a, const Json& b) {
+    if (a.is_number_integer() && b.is_number_integer()) return numbersEqual(a, b);
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+    case Json::value_t::number_float:
+        return std::bit_cast<std::uint64_t>(a.get<double>()) == std::bit_cast<std::uint64_t>(b.get<double>());
+    case Json::value_t::array: {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!sameJsonText(a[i], b[i])) return false;
+        }
+        return true;
+    }
+    case Json::value_t::object: {
+        const auto& x = a.get_ref<const Json::object_t&>();
+        const auto& y = b.get_ref<const Json::object_t&>();
+        if (x.size() != y.size()) return false;
+        for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j) {
+            if (i->first != j->first || !sameJsonText(i->second, j->second)) return false;
+        }
+        return true;
+    }
+    default:
+        return a == b;
+    }
 }
 
 }  // namespace nuv::workspace::detail

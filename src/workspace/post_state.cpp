@@ -1,11 +1,13 @@
 #include "workspace/post_state.h"
 
+#include "base/decimal.h"
 #include "base/errors.h"
 #include "nuv/nuv.h"
 #include "platform/crypto/ss58.h"
 #include "predictions/repository.h"
 #include "predictions/safe_map.h"
 #include "rpc/rpc_json.h"
+#include "wallet/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,12 +30,7 @@ int hexDigit(char c) {
     return -1;
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
+std::string_view trimmed(std::string_view text) { return wallet::trimWhitespace(text); }
 
 std::string lowered(std::string_view text) {
     std::string out(text);
@@ -61,7 +58,8 @@ std::optional<BigInt> parseInteger(std::string_view text) {
         base = 16;
         text.remove_prefix(2);
     }
-    if (text.empty()) return std::nullopt;
+    // Longer text is no id or amount, and reading it would cost time.
+    if (text.empty() || text.size() > kMaxDecimalDigits) return std::nullopt;
     BigInt value = 0;
     for (const char c : text) {
         const int digit = hexDigit(c);
@@ -406,7 +404,6 @@ std::optional<BigInt> argumentId(const Json& value) {
     if (value.is_null()) return std::nullopt;
     if (value.is_number_unsigned()) return BigInt(value.get<std::uint64_t>());
     if (value.is_number_integer()) return BigInt(value.get<std::int64_t>());
-    if (rpc::isBigIntegerLiteral(value)) return BigInt(rpc::bigIntegerLiteralText(value));
     return parseInteger(textOf(value));
 }
 

@@ -6,7 +6,7 @@ namespace nuv::workspace {
 
 std::string utcIsoText(SessionTime time) { return platform::formatUtcIso(time); }
 
-std::optional<SessionTime> parseIsoDateTime(std::string_view text) { return platform::parseIsoTime(text); }
+std::optional<SessionTime> parseIsoDateTime(std::string_view text) { return platform::parseUtcIsoAsWritten(text); }
 
 std::string decimalText(const BigInt& value) { return value.str(); }
 

@@ -24,7 +24,7 @@ using SessionTime = std::chrono::time_point<std::chrono::system_clock, std::chro
 // microseconds are not zero.
 std::string utcIsoText(SessionTime time);
 
-// An ISO-8601 date-time that names its offset; no value when it does not parse.
+// Exactly the text utcIsoText writes; no value for any other.
 std::optional<SessionTime> parseIsoDateTime(std::string_view text);
 
 std::string decimalText(const BigInt& value);

@@ -1,5 +1,6 @@
 #include "workspace/strict_json.h"
 
+#include "base/decimal.h"
 #include "base/errors.h"
 #include "wallet/text.h"
 
@@ -64,13 +65,15 @@ SessionTime readDateTime(const Json& value, const std::string& key) {
 
 }  // namespace
 
-bool isDecimalText(std::string_view text) {
-    if (text.empty()) return false;
-    if (text[0] == '0') return text.size() == 1;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
+bool isDecimalText(std::string_view text) { return isCanonicalDecimal(text); }
+
+std::optional<BigInt> signedDecimalValue(std::string_view text) {
+    const bool negative = text.starts_with('-');
+    if (negative) text.remove_prefix(1);
+    if (negative && text == "0") return std::nullopt;
+    auto value = parseCanonicalDecimal(text);
+    if (value && negative) *value = -*value;
+    return value;
 }
 
 const Json& strictMap(const Json& value, const std::string& label, std::initializer_list<std::string_view> keys) {
@@ -160,10 +163,10 @@ std::optional<std::string> nullableDecimalId(const Json& map, const std::string&
 
 BigInt requiredBigInt(const Json& map, const std::string& key) {
     const Json& value = map.at(key);
-    if (!value.is_string() || !isDecimalText(value.get_ref<const std::string&>())) {
-        refuse(key + " must be a non-negative decimal string.");
-    }
-    return BigInt(value.get<std::string>());
+    std::optional<BigInt> read;
+    if (value.is_string()) read = parseCanonicalDecimal(value.get_ref<const std::string&>());
+    if (!read) refuse(key + " must be a non-negative decimal string.");
+    return *std::move(read);
 }
 
 const Json& objectList(const Json& value, const std::string& label) {
@@ -186,10 +189,10 @@ std::vector<std::pair<std::string, BigInt>> bigIntMap(const Json& value, const s
     std::vector<std::pair<std::string, BigInt>> out;
     for (const auto& [key, element] : value.items()) {
         if (wallet::trimWhitespace(key).empty()) refuse(label + " contains an invalid address.");
-        if (!element.is_string() || !isDecimalText(element.get_ref<const std::string&>())) {
-            refuse(label + " contains an invalid balance.");
-        }
-        out.emplace_back(key, BigInt(element.get<std::string>()));
+        std::optional<BigInt> balance;
+        if (element.is_string()) balance = parseCanonicalDecimal(element.get_ref<const std::string&>());
+        if (!balance) refuse(label + " contains an invalid balance.");
+        out.emplace_back(key, *std::move(balance));
     }
     return out;
 }

@@ -41,6 +41,9 @@ std::vector<std::pair<std::string, BigInt>> bigIntMap(const Json& value, const s
 
 // "0", or a digit 1-9 followed by digits.
 bool isDecimalText(std::string_view text);
+// A decimal text, or "-" and a decimal text other than "0", as an integer
+// (within the program's digit limit); nothing for any other text.
+std::optional<BigInt> signedDecimalValue(std::string_view text);
 
 }  // namespace detail
 

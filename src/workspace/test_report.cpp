@@ -67,35 +67,86 @@ std::vector<std::string> expandLabels() {
     return out;
 }
 
-Json redactJson(const Json& value, const std::optional<std::string>& contextKey);
+// The key a value stands under, as the report's rules read it.
+using ContextKey = std::optional<std::string_view>;
 
-Json redactString(const std::string& text, const std::optional<std::string>& contextKey) {
-    if (containsSensitiveLabel(text)) return Phase6bReportRedactor::marker;
+Json redactJson(const Json& value, ContextKey contextKey);
+
+// What the text becomes in the report; nothing when it stays as it is.
+std::optional<Json> redactedText(const std::string& text, ContextKey contextKey) {
+    if (containsSensitiveLabel(text)) return Json(Phase6bReportRedactor::marker);
     const std::string_view t = wallet::trimWhitespace(text);
-    if (looksLikeMnemonicText(t)) return Phase6bReportRedactor::marker;
-    if (predictions::looksLikePrivateHexMaterial(t) && !isPublicReportContextKey(contextKey)) return Phase6bReportRedactor::marker;
+    if (looksLikeMnemonicText(t)) return Json(Phase6bReportRedactor::marker);
+    if (predictions::looksLikePrivateHexMaterial(t) && !isPublicReportContextKey(contextKey)) {
+        return Json(Phase6bReportRedactor::marker);
+    }
     if (t.size() >= 2 && ((t.front() == '{' && t.back() == '}') || (t.front() == '[' && t.back() == ']'))) {
         // Too deep to inspect safely: withheld rather than passed on unread.
-        if (jsonTextNestsDeeperThan(t, kMaxEvidenceNesting)) return Phase6bReportRedactor::marker;
+        if (jsonTextNestsDeeperThan(t, kMaxEvidenceNesting)) return Json(Phase6bReportRedactor::marker);
         const Json decoded = Json::parse(t.begin(), t.end(), nullptr, false);
         if (decoded.is_structured()) {
-            return redactJson(decoded, contextKey).dump(-1, ' ', false, Json::error_handler_t::replace);
+            return Json(redactJson(decoded, contextKey).dump(-1, ' ', false, Json::error_handler_t::replace));
         }
     }
-    return text;
+    return std::nullopt;
 }
 
-Json redactJson(const Json& value, const std::optional<std::string>& contextKey) {
+Json redactString(const std::string& text, ContextKey contextKey) {
+    std::optional<Json> redacted = redactedText(text, contextKey);
+    return redacted ? std::move(*redacted) : Json(text);
+}
+
+// Whether `reported` has the JSON text of redactJson(value, contextKey),
+// without making the redacted copy.
+using SensitiveKeys = RecentKeyVerdicts<isSensitiveReportKey>;
+
+bool matchesRedaction(const Json& reported, const Json& value, ContextKey contextKey, SensitiveKeys& sensitive) {
+    if (value.is_object()) {
+        if (!reported.is_object() || reported.size() != value.size()) return false;
+        const auto& r = reported.get_ref<const Json::object_t&>();
+        const auto& v = value.get_ref<const Json::object_t&>();
+        for (auto i = r.begin(), j = v.begin(); j != v.end(); ++i, ++j) {
+            if (i->first != j->first) return false;
+            const Json& entry = i->second;
+            const bool same = sensitive(j->first) ? entry == Json(Phase6bReportRedactor::marker)
+                                                  : matchesRedaction(entry, j->second, j->first, sensitive);
+            if (!same) return false;
+        }
+        return true;
+    }
+    if (value.is_array()) {
+        if (!reported.is_array() || reported.size() != value.size()) return false;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (!matchesRedaction(reported[i], value[i], contextKey, sensitive)) return false;
+        }
+        return true;
+    }
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        const std::optional<Json> redacted = redactedText(text, contextKey);
+        if (!redacted) return reported.is_string() && reported.get_ref<const std::string&>() == text;
+        return sameJsonText(reported, *redacted);
+    }
+    return sameJsonText(reported, redactJson(value, contextKey));
+}
+
+Json redactJson(const Json& value, ContextKey contextKey) {
     if (value.is_object()) {
         Json out = Json::object();
+        // The keys of an object are distinct: each one goes at the end.
+        auto& members = out.get_ref<Json::object_t&>();
+        members.reserve(value.size());
         for (const auto& [key, element] : value.items()) {
-            out[key] = isSensitiveReportKey(key) ? Json(Phase6bReportRedactor::marker) : redactJson(element, key);
+            members.Container::emplace_back(
+                key, isSensitiveReportKey(key) ? Json(Phase6bReportRedactor::marker) : redactJson(element, key));
         }
         return out;
     }
     if (value.is_array()) {
         Json out = Json::array();
-        for (const auto& element : value) out.push_back(redactJson(element, contextKey));
+        auto& elements = out.get_ref<Json::array_t&>();
+        elements.reserve(value.size());
+        for (const auto& element : value) elements.push_back(redactJson(element, contextKey));
         return out;
     }
     if (value.is_string()) return redactString(value.get_ref<const std::string&>(), contextKey);
@@ -173,12 +224,13 @@ Json textList(const std::vector<std::string>& texts) {
 namespace detail {
 
 bool isSensitiveReportKey(std::string_view key) {
-    const std::string normal = normalFormOfKey(key);
-    if (std::find(kSensitiveKeys.begin(), kSensitiveKeys.end(), normal) != kSensitiveKeys.end()) return true;
-    for (auto word : kSensitiveWords) {
-        if (normal.find(word) != std::string::npos) return true;
-    }
-    return normal.ends_with("password") || normal.ends_with("passphrase");
+    return predictions::withNormalizedKey(key, [](std::string_view normal) {
+        if (std::find(kSensitiveKeys.begin(), kSensitiveKeys.end(), normal) != kSensitiveKeys.end()) return true;
+        for (auto word : kSensitiveWords) {
+            if (normal.find(word) != std::string_view::npos) return true;
+        }
+        return normal.ends_with("password") || normal.ends_with("passphrase");
+    });
 }
 
 bool containsSensitiveLabel(std::string_view text) {
@@ -196,13 +248,14 @@ bool containsSensitiveLabel(std::string_view text) {
     return false;
 }
 
-bool isPublicReportContextKey(const std::optional<std::string>& key) {
+bool isPublicReportContextKey(std::optional<std::string_view> key) {
     if (!key) return false;
-    const std::string normal = normalFormOfKey(*key);
-    for (auto suffix : kPublicKeySuffixes) {
-        if (normal.ends_with(suffix)) return true;
-    }
-    return std::find(kPublicKeyNames.begin(), kPublicKeyNames.end(), normal) != kPublicKeyNames.end();
+    return predictions::withNormalizedKey(*key, [](std::string_view normal) {
+        for (auto suffix : kPublicKeySuffixes) {
+            if (normal.ends_with(suffix)) return true;
+        }
+        return std::find(kPublicKeyNames.begin(), kPublicKeyNames.end(), normal) != kPublicKeyNames.end();
+    });
 }
 
 Json reportCallNames(const std::vector<Phase6bStageRecord>& stages) {
@@ -301,9 +354,11 @@ Json Phase6bReportRedactor::redactMap(const EvidenceValue::Map& map) {
     return redact(EvidenceValue(map), std::nullopt);
 }
 
-Json Phase6bReportRedactor::redact(const EvidenceValue& value, const std::optional<std::string>& contextKey) {
+namespace {
+
+Json redactValue(const EvidenceValue& value, ContextKey contextKey) {
     struct Visitor {
-        const std::optional<std::string>& contextKey;
+        ContextKey contextKey;
         Json operator()(const Json& json) const { return redactJson(json, contextKey); }
         Json operator()(const BigInt& number) const { return decimalText(number); }
         Json operator()(const EvidenceValue::Bytes& bytes) const {
@@ -315,18 +370,29 @@ Json Phase6bReportRedactor::redact(const EvidenceValue& value, const std::option
         Json operator()(const EvidenceValue::EnumName& e) const { return redactString(e.name, contextKey); }
         Json operator()(const EvidenceValue::List& list) const {
             Json out = Json::array();
-            for (const auto& element : list) out.push_back(redact(element, contextKey));
+            for (const auto& element : list) out.push_back(redactValue(element, contextKey));
             return out;
         }
         Json operator()(const EvidenceValue::Map& map) const {
             Json out = Json::object();
             for (const auto& [key, element] : map) {
-                out[key] = isSensitiveReportKey(key) ? Json(marker) : redact(element, key);
+                out[key] = isSensitiveReportKey(key) ? Json(Phase6bReportRedactor::marker) : redactValue(element, key);
             }
             return out;
         }
     };
     return std::visit(Visitor{contextKey}, value.variant());
+}
+
+}  // namespace
+
+Json Phase6bReportRedactor::redact(const EvidenceValue& value, const std::optional<std::string>& contextKey) {
+    return redactValue(value, contextKey ? ContextKey(*contextKey) : std::nullopt);
+}
+
+bool Phase6bReportRedactor::matches(const Json& reported, const Json& value, const std::string& contextKey) {
+    SensitiveKeys sensitive;
+    return matchesRedaction(reported, value, contextKey, sensitive);
 }
 
 // --- report

@@ -58,6 +58,8 @@ public:
     static Json redactMap(const EvidenceValue::Map& map);
     // One value as it would be redacted under contextKey (the key it stands under).
     static Json redact(const EvidenceValue& value, const std::optional<std::string>& contextKey);
+    // Whether `reported` has the same JSON text as redact(value, contextKey).
+    static bool matches(const Json& reported, const Json& value, const std::string& contextKey);
 };
 
 class Phase6bTestReport {
@@ -121,7 +123,7 @@ Json reportRelevantEvents(const std::vector<Phase6bStageRecord>& stages);
 // The report redactor's tests.
 bool isSensitiveReportKey(std::string_view key);
 bool containsSensitiveLabel(std::string_view text);
-bool isPublicReportContextKey(const std::optional<std::string>& key);
+bool isPublicReportContextKey(std::optional<std::string_view> key);
 
 }  // namespace detail
 

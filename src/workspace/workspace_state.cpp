@@ -306,6 +306,7 @@ Phase6bTestSessionCheckpoint Phase6bWorkspaceScreenState::checkpointOfState() co
 QCoro::Task<bool> Phase6bWorkspaceScreenState::persistTestSessionCheckpoint() {
     auto alive = host_.hold();
     if (!session_.testSession) co_return true;
+    const std::uint64_t mine = ++checkpointWritesStarted_;
     ++checkpointWritesInFlight_;
     if (alive) emit changed();
 
@@ -319,10 +320,11 @@ QCoro::Task<bool> Phase6bWorkspaceScreenState::persistTestSessionCheckpoint() {
     }
     if (alive) {
         if (!failure) {
-            sessionBlockReason_.reset();
+            if (mine >= blockLiftedFromWrite_) sessionBlockReason_.reset();
         } else {
             sessionBlockReason_ =
                 "Controlled-session evidence is not durably saved. Further session actions are blocked: " + *failure;
+            blockLiftedFromWrite_ = std::max(blockLiftedFromWrite_, mine + 1);
         }
     }
     // The count covers the whole call however it ends, shown or not.
@@ -497,6 +499,7 @@ bool Phase6bWorkspaceScreenState::verifyJournalRecord(const std::string& recordI
 void Phase6bWorkspaceScreenState::sessionChanged() { emit changed(); }
 
 void Phase6bWorkspaceScreenState::setSessionBlockReason(std::optional<std::string> reason) {
+    if (reason) blockLiftedFromWrite_ = checkpointWritesStarted_ + 1;
     sessionBlockReason_ = std::move(reason);
     emit changed();
 }

@@ -156,7 +156,9 @@ public:
 
     // True when there is no session or the checkpoint was written; false
     // (with sessionBlockReason set) when it was not. Writes run one after
-    // another in call order, each with the state as it was when called.
+    // another in call order, each with the state as it was when called. A
+    // written checkpoint clears sessionBlockReason unless the block was set
+    // after this write started.
     QCoro::Task<bool> persistTestSessionCheckpoint();
     // Installs the stored checkpoint, if any; a stored one that cannot be
     // used sets sessionBlockReason and is left in the store as it is.
@@ -279,6 +281,11 @@ private:
     Phase6bWorkspaceSession session_;
     predictions::SerialChain checkpointWrites_;
     int checkpointWritesInFlight_ = 0;
+    // Writes are numbered as they start; the block text goes only with the
+    // success of a write numbered at least this (one that saved the state
+    // from after what set it), never with an older write that ends later.
+    std::uint64_t checkpointWritesStarted_ = 0;
+    std::uint64_t blockLiftedFromWrite_ = 0;
     std::optional<std::string> sessionBlockReason_;
     bool actionInProgress_ = false;
     bool loading_ = true;

@@ -4,7 +4,8 @@
 //                          screen's tile and walks through it as a user would:
 //                          every tab, paging forward and back, search and a chip,
 //                          a model's detail and back, "Copy diagnostics", a
-//                          restored stage-8 checkpoint and a corrupted one, a
+//                          restored stage-8 checkpoint, a damaged one beside a
+//                          damaged journal, a
 //                          legacy runtime, the node stopped. Each step is saved
 //                          wide (1280x800) and narrow (420x860) as PNG files in
 //                          $NUV_WORKSPACE_SHOTS (default out/screenshots/workspace),
@@ -30,6 +31,8 @@
 #include "gallery_workspace_walk.h"
 
 #include "predictions/enum_names.h"
+#include "predictions/journal.h"
+#include "predictions/lifecycle_codec.h"
 #include "support/devnode_wallet.h"
 #include "support/session_fixtures.h"
 #include "ui/predictions/action_dialogs.h"
@@ -278,23 +281,48 @@ QCoro::Task<> WorkspaceWalk::run() {
     auto restored = shot(QStringLiteral("13-restored-stage-8"));
     co_await std::move(restored);
 
-    // A corrupted one: left as it is, and the block shown.
+    // A damaged checkpoint (the stage-8 one with a key given twice) and a
+    // damaged journal (two records of one transaction): both refused, left as
+    // they are, and said.
     auto closing2 = closeWorkspace();
     co_await std::move(closing2);
-    const std::string corrupted = "{\"format\": \"corrupted";
+    std::string corrupted = nuv::workspace::fixtures::checkpointAtStakeYes().encode();
+    corrupted.insert(corrupted.find(',') + 1, "\"schemaVersion\":1,");
     auto storing2 = wallet.store.write(key, corrupted);
     co_await std::move(storing2);
+    const std::string journalKey(nuv::predictions::kTransactionJournalKey);
+    auto readingJournal = wallet.store.read(journalKey);
+    const std::optional<std::string> journal = co_await std::move(readingJournal);
+    nuv::workspace::fixtures::SessionCall uncertain;
+    uncertain.state = nuv::predictions::TransactionLifecycleState::unknownNeedsVerification;
+    const auto record = nuv::workspace::fixtures::sessionCallRecord(uncertain, nuv::workspace::fixtures::sessionStart());
+    const std::string twice = nuv::predictions::TransactionLifecycleCodec::encode({record, record});
+    auto storing3 = wallet.store.write(journalKey, twice);
+    co_await std::move(storing3);
     auto opening2 = openFromTile();
     co_await std::move(opening2);
     w = workspace();
-    check(w && w->sessionBlockReason().startsWith(QStringLiteral("Stored controlled-session evidence could not be "
-                                                                 "validated and was not restored: ")),
-          QStringLiteral("the refusal is shown"));
+    check(w && w->sessionBlockReason() == QStringLiteral("Stored controlled-session evidence could not be validated and "
+                                                          "was not restored: Invalid session checkpoint JSON: the key "
+                                                          "\"schemaVersion\" appears twice in one object."),
+          QStringLiteral("the checkpoint's refusal is shown"));
+    check(w && w->bannerMessage() == QStringLiteral("The transaction journal could not be decoded safely."),
+          QStringLiteral("the journal's refusal is shown"));
     auto reading = wallet.store.read(key);
     const std::optional<std::string> kept = co_await std::move(reading);
-    check(kept == corrupted, QStringLiteral("the stored text is untouched"));
+    auto readingJournal2 = wallet.store.read(journalKey);
+    const std::optional<std::string> keptJournal = co_await std::move(readingJournal2);
+    check(kept == corrupted && keptJournal == twice, QStringLiteral("the stored texts are untouched"));
     auto refused = shot(QStringLiteral("14-restore-refused"));
     co_await std::move(refused);
+    // The journal as it was, for the steps that follow.
+    if (journal) {
+        auto restoring = wallet.store.write(journalKey, *journal);
+        co_await std::move(restoring);
+    } else {
+        auto removing = wallet.store.remove(journalKey);
+        co_await std::move(removing);
+    }
 
     // A legacy runtime: the compatibility view, no tabs.
     {

@@ -1,6 +1,7 @@
 #include "support/session_fixtures.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace nuv::workspace::fixtures {
 
@@ -387,6 +388,45 @@ predictions::TransactionLifecycleRecord sessionCallRecord(const SessionCall& cal
         done.postStateVerification = PostStateVerification(call.postState, createdAt + seconds(30), details);
     }
     return record.transitionTo(call.state, done);
+}
+
+std::vector<DamagedCheckpoint> damagedCheckpoints() {
+    const std::string text = checkpointAtStakeYes().encode();
+    auto changed = [&](const std::string& from, const std::string& to) {
+        std::string out = text;
+        const auto at = out.find(from);
+        if (at == std::string::npos) throw std::logic_error("no " + from + " in the checkpoint");
+        return out.replace(at, from.size(), to);
+    };
+    const std::string json = "FormatException: Invalid session checkpoint JSON: ";
+    const std::string savedAt = R"("savedAt":"2025-03-01T10:07:05.000Z")";
+    auto time = [&](const std::string& what, const std::string& value, const std::string& problem) {
+        return DamagedCheckpoint{what, changed(savedAt, R"("savedAt":")" + value + "\""),
+                                 "FormatException: savedAt must be a " + problem + "UTC ISO-8601 string."};
+    };
+    const std::string balances = std::string(R"("starting":{")") + kAccountA + R"(":")";
+    return {
+        {"a schema version of 1e999", changed(R"("schemaVersion":1,)", R"("schemaVersion":1e999,)"),
+         json + "the number 1e999 is out of range."},
+        {"a byte-order mark", "\xEF\xBB\xBF" + text, json + "a UTF-8 byte-order mark precedes the JSON text."},
+        {"a top-level key twice", changed(R"({"schemaVersion":1,)", R"({"schemaVersion":1,"schemaVersion":1,)"),
+         json + R"(the key "schemaVersion" appears twice in one object.)"},
+        {"a balance twice", changed(balances, std::string(R"("starting":{")") + kAccountA + R"(":"5",")" + kAccountA + R"(":")"),
+         json + R"(the key ")" + kAccountA + R"(" appears twice in one object.)"},
+        time("a date alone", "2025-03-01Z", "valid "),
+        time("a space for T", "2025-03-01 10:07:05.000Z", "valid "),
+        time("no seconds", "2025-03-01T10:07Z", "valid "),
+        time("a comma fraction", "2025-03-01T10:07:05,000Z", "valid "),
+        time("no fraction", "2025-03-01T10:07:05Z", "valid "),
+        time("two fraction digits", "2025-03-01T10:07:05.00Z", "valid "),
+        time("zero microseconds written", "2025-03-01T10:07:05.000000Z", "valid "),
+        time("no colons", "2025-03-01T100705.000Z", "valid "),
+        time("a lower-case z", "2025-03-01T10:07:05.000z", ""),
+        time("an offset", "2025-03-01T10:07:05.000+00:00", ""),
+        time("a sign before the year", "+2025-03-01T10:07:05.000Z", "valid "),
+        time("a leap second", "2025-03-01T23:59:60.000Z", "valid "),
+        time("the 30th of February", "2025-02-30T10:07:05.000Z", "valid "),
+    };
 }
 
 }  // namespace nuv::workspace::fixtures

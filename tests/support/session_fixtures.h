@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace nuv::workspace::fixtures {
 
@@ -87,5 +88,14 @@ struct SessionCall {
     std::vector<predictions::LifecycleRelevantEvent> events{};
 };
 predictions::TransactionLifecycleRecord sessionCallRecord(const SessionCall& call, SessionTime createdAt);
+
+// Stored checkpoints that must be refused as they stand: the text
+// checkpointAtStakeYes encodes with one change (a number out of range, a
+// byte-order mark, a key given twice, a time in a form that encode never
+// writes), and the printed refusal of each.
+struct DamagedCheckpoint {
+    std::string what, text, refusal;
+};
+std::vector<DamagedCheckpoint> damagedCheckpoints();
 
 }  // namespace nuv::workspace::fixtures

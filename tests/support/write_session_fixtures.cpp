@@ -1,33 +1,82 @@
 // Writes the session fixtures' encoded checkpoints into a directory: the
 // checkpoint decoder's fuzz seeds (fuzz/corpus/fuzz_checkpoint) and stored
-// checkpoints for trying a restore by hand.
-// Usage: write_session_fixtures DIR
+// checkpoints for trying a restore by hand; with a second directory, also
+// journals of the fixtures' session calls as this build writes them (the
+// journal decoder's seeds, fuzz/corpus/fuzz_lifecycle_journal).
+// Usage: write_session_fixtures CHECKPOINT_DIR [JOURNAL_DIR]
 
+#include "predictions/lifecycle_codec.h"
 #include "support/session_fixtures.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace nuv::workspace::fixtures;
+using nuv::predictions::TransactionLifecycleCodec;
+using nuv::predictions::TransactionLifecycleRecord;
+using State = nuv::predictions::TransactionLifecycleState;
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+bool write(const std::string& dir, const Files& files) {
+    for (const auto& [name, text] : files) {
+        std::ofstream out(dir + "/" + name, std::ios::binary);
+        out << text;
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", name.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+Files journals() {
+    const auto at = [](int minute) { return stageTime(nuv::workspace::Phase6bTestStage::stakeYesFromAccountA) + std::chrono::minutes(minute); };
+    SessionCall failed;
+    failed.state = State::failed;
+    SessionCall unknown;
+    unknown.state = State::unknownNeedsVerification;
+    SessionCall signing;
+    signing.state = State::signing;
+    SessionCall no;
+    no.arguments = nuv::predictions::Json{{"token_id", "0"}, {"side", "No"}, {"amount", "1000000000000000000"}};
+    no.signer = kAccountB;
+    const std::vector<TransactionLifecycleRecord> calls = {
+        sessionCallRecord(SessionCall{}, at(0)), sessionCallRecord(failed, at(1)), sessionCallRecord(unknown, at(2)),
+        sessionCallRecord(signing, at(3)), sessionCallRecord(no, at(4))};
+    // A record of the first schema, as an older build wrote it.
+    nuv::predictions::Json legacy = calls[0].toJson();
+    legacy["schemaVersion"] = 1;
+    legacy.erase("requiresPostStateVerification");
+    nuv::predictions::Json legacyJournal = {{"schemaVersion", 1}, {"records", {legacy}}};
+    return {
+        {"empty.json", TransactionLifecycleCodec::encode({})},
+        {"session-calls.json", TransactionLifecycleCodec::encode(calls)},
+        {"succeeded.json", TransactionLifecycleCodec::encode({calls[0]})},
+        {"unknown.json", TransactionLifecycleCodec::encode({calls[2]})},
+        {"schema-1.json", legacyJournal.dump()},
+    };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s CHECKPOINT_DIR [JOURNAL_DIR]\n", argv[0]);
         return 2;
     }
-    using namespace nuv::workspace::fixtures;
-    const std::pair<const char*, std::string> files[] = {
+    const Files checkpoints = {
         {"valid-stage08-stake-yes.json", checkpointAtStakeYes().encode()},
         {"valid-stage08-pending-stake.json", checkpointWithPendingStake().encode()},
         {"valid-stage13-claim.json", checkpointAtClaim().encode()},
         {"valid-finished.json", finishedCheckpoint().encode()},
     };
-    for (const auto& [name, text] : files) {
-        std::ofstream out(std::string(argv[1]) + "/" + name, std::ios::binary);
-        out << text;
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", name);
-            return 1;
-        }
-    }
+    if (!write(argv[1], checkpoints)) return 1;
+    if (argc == 3 && !write(argv[2], journals())) return 1;
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "action_dialogs.h"
 #include "receipt_screen.h"
 
+#include "base/decimal.h"
 #include "base/errors.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
@@ -28,7 +29,8 @@ QCoro::Task<std::optional<workspace::BigInt>> Phase6bWorkspaceActionPrompts::ask
     auto opened = screen_.openDialog(std::move(state));
     const QVariant amount = co_await std::move(opened);
     if (!amount.isValid()) co_return std::nullopt;
-    co_return workspace::BigInt(amount.toString().toStdString());
+    // The dialog's own decimal text of the amount it checked.
+    co_return parseCanonicalDecimal(amount.toString().toStdString());
 }
 
 QCoro::Task<bool> Phase6bWorkspaceActionPrompts::review(workspace::Phase6bLiveCallConfirmationDialog dialog) {

@@ -1,5 +1,6 @@
 #include "ui/predictions/workspace_screen.h"
 
+#include "base/decimal.h"
 #include "platform/app_lifecycle.h"
 #include "platform/clipboard.h"
 #include "ui/app_context.h"
@@ -12,7 +13,6 @@
 #include "workspace/post_state.h"
 #include "workspace/workspace_verification.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace nuv::ui {
@@ -31,13 +31,8 @@ std::optional<Phase6bPagedList> listNamed(const QString& name) {
 
 QString orEmpty(const std::optional<std::string>& text) { return text ? QString::fromStdString(*text) : QString(); }
 
-std::optional<predictions::BigInt> tokenIdOf(const QString& text) {
-    const std::string digits = text.toStdString();
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    return predictions::BigInt(digits);
-}
+// A token id as the views write it.
+std::optional<predictions::BigInt> tokenIdOf(const QString& text) { return parseCanonicalDecimal(text.toStdString()); }
 
 // The market of the loaded markets page with this token id.
 std::optional<predictions::Phase6bMarket> marketOf(const workspace::Phase6bWorkspaceScreenState& state,

@@ -87,7 +87,8 @@ TEST_F(Gate, ReviewedRuntimeEnablesParticipantSigning) {
 
 TEST_F(Gate, GenesisMatchesWhateverTheCaseAndPrefixAndIsKeptCanonical) {
     for (std::string written : {std::string("0X7E1B162FD9B7D5D4DAF334E6A0271848BA603FBA7E798999E521D5979AC64CE4"),
-                                kPinnedGenesis.substr(2), "  " + kPinnedGenesis + " "}) {
+                                kPinnedGenesis.substr(2), "  " + kPinnedGenesis + " ",
+                                "\xc2\xa0" + kPinnedGenesis + "\xe2\x80\xa8"}) {
         auto f = reviewed();
         f.genesisHash = written;
         const auto r = assess(f);
@@ -108,7 +109,7 @@ TEST_F(Gate, LegacySpec8IsStructurallyCompatibleWithoutSigning) {
               "are reviewed for that runtime.");
 
     auto bare = fromFixture("spec8", 8);
-    bare.metadataSha256 = "  ";
+    bare.metadataSha256 = " \xc2\xa0";
     bare.aiStorageVersion.reset();
     const auto missing = assess(bare);
     EXPECT_EQ(codes(missing), (std::vector<std::string>{"metadata_hash_missing", "ai_storage_version_missing"}));

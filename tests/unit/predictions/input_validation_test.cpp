@@ -139,7 +139,8 @@ TEST(EvidenceReference, Content) {
         {twelve, phrase},
         {twelve + " " + twelve, phrase},  // 24 words
         {"  " + twelve + "\n", phrase},
-        {"Bottom drive obey lake curtain smoke basket hold race lonely fit walk", std::nullopt},
+        {"Bottom drive obey lake curtain smoke basket hold race lonely fit walk", phrase},
+        {"BOTTOM DRIVE OBEY LAKE CURTAIN SMOKE BASKET HOLD RACE LONELY FIT WALK", phrase},
         {hex64, key},
         {"0x" + std::string(128, 'F'), key},
         {std::string(63, 'a'), std::nullopt},

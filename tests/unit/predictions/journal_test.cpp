@@ -235,9 +235,10 @@ TEST_F(JournalTest, StartupPreparationLeavesTheLiveSubmissionsRecordAlone) {
 }
 
 TEST_F(JournalTest, AnUndecodableJournalIsNeverOverwritten) {
-    const std::vector<std::string> unreadable = {
+    std::vector<std::string> unreadable = {
         "{not json", R"({"schemaVersion":9,"records":[]})",
         R"({"schemaVersion":4,"records":[{"schemaVersion":4,"state":"Succeeded"}]})"};
+    for (const auto& [name, bytes] : nuv::test::damagedJournals()) unreadable.push_back(bytes);
     for (const auto& bytes : unreadable) {
         store.seed(kKey, journalText({}));
         upsert(recordIn(S::awaitingAuthentication));  // this process has read and written the journal

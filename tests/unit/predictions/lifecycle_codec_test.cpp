@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 
 namespace lifecycle_codec_test {
 
@@ -90,9 +94,10 @@ TEST(LifecycleCodecTest, ExactCompactJsonOfRecords) {
 
 TEST(LifecycleCodecTest, RoundTripKeepsEveryFieldAndMicroseconds) {
     std::vector<TransactionLifecycleRecord> records;
-    for (int s = 0; s < 10; ++s) records.push_back(recordIn(static_cast<S>(s), at(123'457)));
+    // Distinct ids (intent and creation time), as the journal holds them.
+    for (int s = 0; s < 10; ++s) records.push_back(recordIn(static_cast<S>(s), at(123'457), std::to_string(10 + s)));
     records.push_back(fullRecord());
-    auto f = recordIn(S::finalized).fields();
+    auto f = recordIn(S::finalized, at(), "8").fields();
     f.dispatchResult = TransactionDispatchResult(
         DispatchResultStatus::failure, std::nullopt,
         SudoDispatchResult::failure(RuntimeDispatchError{"BadOrigin", std::nullopt, "details"}));
@@ -109,7 +114,7 @@ TEST(LifecycleCodecTest, RoundTripKeepsEveryFieldAndMicroseconds) {
     }
     EXPECT_EQ(TransactionLifecycleCodec::encode(decoded), text);
     EXPECT_EQ(isoText(at(123'457)), "2024-01-01T00:00:00.123457Z");
-    EXPECT_EQ(parseIsoText("2024-01-01T02:00:00.000001+02:00"), at(1));
+    EXPECT_EQ(parseIsoText("2024-01-01T00:00:00.000001Z"), at(1));
 }
 
 TEST(LifecycleCodecTest, RefusesWhatItCannotReadSafely) {
@@ -132,7 +137,7 @@ TEST(LifecycleCodecTest, RefusesWhatItCannotReadSafely) {
         {changed([](Json& r) { r.erase("relevantEvents"); }), R"(The lifecycle value "relevantEvents" must be an array.)"},
         {changed([](Json& r) { r["nonce"] = 3; }), R"(The lifecycle value "nonce" must be a string.)"},
         {changed([](Json& r) { r["mortalityReferenceBlock"] = "1e3"; }),
-         R"(The lifecycle value "mortalityReferenceBlock" must be a string of decimal digits.)"},
+         R"(The lifecycle value "mortalityReferenceBlock" must be a string of decimal digits without a sign or leading zero.)"},
         {changed([](Json& r) { r.erase("txHash"); }), "submitted requires both a transaction hash and submission time."},
         {changed([](Json& r) {
              r["dispatchResult"] = Json::parse(R"({"status":"success","systemError":{"kind":"BadOrigin"}})");
@@ -176,6 +181,66 @@ TEST(LifecycleCodecTest, RefusesWhatItCannotReadSafely) {
     const auto records = TransactionLifecycleCodec::decode(withExtra.dump());
     ASSERT_EQ(records.size(), 1u);
     EXPECT_FALSE(records[0].nonce().has_value());
+}
+
+// Each damaged journal fails with the journal's own format error, never with
+// the big-integer library's error or a value read some other way.
+TEST(LifecycleCodecTest, NumbersAndIdsAreReadOnlyInTheFormEncodeWrites) {
+    const std::string digits = "must be a string of decimal digits without a sign or leading zero.";
+    const std::map<std::string, std::string> expected = {
+        {"octal-looking nonce", R"(The lifecycle value "nonce" )" + digits},
+        {"octal-looking inclusion block", R"(The lifecycle value "number" )" + digits},
+        {"nonce 09", R"(The lifecycle value "nonce" )" + digits},
+        {"negative nonce", R"(The lifecycle value "nonce" )" + digits},
+        {"signed reference block", R"(The lifecycle value "mortalityReferenceBlock" )" + digits},
+        {"hex inclusion block", R"(The lifecycle value "number" )" + digits},
+        {"a nonce of 513 digits", R"(The lifecycle value "nonce" )" + digits},
+        {"two records of one id", "The lifecycle journal holds two records with the id " +
+                                      recordIn(S::inBlock, at(1)).id() + "."},
+        {"a byte-order mark", "a UTF-8 byte-order mark precedes the JSON text."},
+        {"a key twice", R"(the key "nonce" appears twice in one object.)"},
+        {"a number out of range", "the number 1e999 is out of range."},
+    };
+    for (const auto& [name, text] : nuv::test::damagedJournals()) {
+        const std::string createdAt = "createdAt ";
+        const std::string wanted = name.starts_with(createdAt)
+                                       ? "Invalid date format: \"" + name.substr(createdAt.size()) + "\""
+                                       : expected.at(name);
+        std::string message = "no error";
+        try {
+            TransactionLifecycleCodec::decode(text);
+        } catch (const nuv::FormatError& e) {
+            message = e.what();
+        } catch (const std::exception& e) {
+            message = std::string("not a format error: ") + e.what();
+        }
+        EXPECT_EQ(message, wanted) << name;
+    }
+
+    // Zero is a nonce, and what encode writes reads back to the same values.
+    const std::string text = TransactionLifecycleCodec::encode({recordIn(S::inBlock)});
+    std::string zero = text;
+    zero.replace(zero.find(R"("nonce":"3")"), 11, R"("nonce":"0")");
+    EXPECT_EQ(TransactionLifecycleCodec::decode(zero)[0].nonce(), BigInt(0));
+    const auto read = TransactionLifecycleCodec::decode(text)[0];
+    EXPECT_EQ(read.nonce(), BigInt(3));
+    EXPECT_EQ(read.mortalityReferenceBlock(), BigInt(99));
+    EXPECT_EQ(read.inclusionBlock()->number, BigInt(100));
+}
+
+// The fuzz seeds are journals this build writes (and one of the first
+// schema); they must stay readable as the format evolves (rewrite them with
+// write_session_fixtures DIR fuzz/corpus/fuzz_lifecycle_journal).
+TEST(LifecycleCodecTest, FuzzSeedsAreReadableJournals) {
+    std::size_t seeds = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(NUV_SOURCE_DIR) / "fuzz/corpus/fuzz_lifecycle_journal")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(decodeError(text), "no error") << entry.path();
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 5u);
 }
 
 TEST(LifecycleCodecTest, MigratesOlderSchemas) {

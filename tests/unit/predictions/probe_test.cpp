@@ -343,6 +343,12 @@ TEST_F(ProbeTest, AccountStateIsOptionalAndItsFailuresAreWarnings) {
     EXPECT_EQ(d.accountNonce, 0);
     EXPECT_EQ(d.freeBalanceBaseUnits, 0);
     EXPECT_EQ(d.activeAccount, std::string(" ") + kDevAddress);
+    // The engine's one trim rule: Unicode white space as the repository trims it.
+    for (const std::string& padded : {"\xc2\xa0" + std::string(kDevAddress) + "\xe3\x80\x80", std::string("\xe2\x80\x83")}) {
+        d = refresh(padded);
+        EXPECT_TRUE(d.warnings.empty()) << padded;
+        EXPECT_EQ(d.accountNonce.has_value(), padded.size() > 3) << padded;
+    }
 
     answers_.at("account") = FakeReply::error(-32000, "first line\r\nsecond line " + std::string(300, 'x'));
     d = refresh(std::string(kDevAddress));

@@ -312,9 +312,10 @@ TEST(RpcFinalizedSource, EventsAtReadsHashTimeAndTheAiEvents) {
     EXPECT_EQ(failure(2147483648), "Block number is outside the wallet safe range.");
     const Bytes late(32, 0x66);
     node.put(system.blockHash.key(45), late);
-    node.put(pallets::timestamp::items().now.key(), scale::encode<scale::U64Codec>(BigInt("8640000000000001")), late);
+    // A time past the year 9999 could not be written in ISO-8601 form.
+    node.put(pallets::timestamp::items().now.key(), scale::encode<scale::U64Codec>(BigInt("253402300800000")), late);
     EXPECT_EQ(failure(45), "Timestamp pallet returned an invalid value.");
-    node.put(pallets::timestamp::items().now.key(), scale::encode<scale::U64Codec>(BigInt("8640000000000000")), late);
+    node.put(pallets::timestamp::items().now.key(), scale::encode<scale::U64Codec>(BigInt("253402300799999")), late);
     EXPECT_EQ(failure(45), "no error");
 }
 

@@ -2,10 +2,14 @@
 // Lifecycle records for the engine's tests: an intent per token id and a
 // record walked along the usual path to any state.
 
+#include "predictions/lifecycle_codec.h"
 #include "predictions/lifecycle_record.h"
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace nuv::test {
 
@@ -80,6 +84,43 @@ inline TransactionLifecycleRecord recordIn(TransactionLifecycleState state, Wall
         if (next == state) return r;
     }
     return r;
+}
+
+// Stored journals that must be refused as they stand, each from the text of a
+// journal this build writes with one value changed: numbers that are not in
+// the canonical decimal form and two records that share an id.
+inline std::vector<std::pair<std::string, std::string>> damagedJournals() {
+    using predictions::TransactionLifecycleCodec;
+    using S = TransactionLifecycleState;
+    const std::string inBlock = TransactionLifecycleCodec::encode({recordIn(S::inBlock)});
+    auto changed = [&](const std::string& from, const std::string& to) {
+        std::string text = inBlock;
+        const auto at = text.find(from);
+        if (at == std::string::npos) throw std::logic_error("no " + from + " in " + text);
+        return text.replace(at, from.size(), to);
+    };
+    // One transaction as two unresolved records (the id is the intent key and the creation time).
+    const std::string twice =
+        TransactionLifecycleCodec::encode({recordIn(S::inBlock, at(1)), recordIn(S::unknownNeedsVerification, at(1))});
+    std::vector<std::pair<std::string, std::string>> damaged = {
+        {"octal-looking nonce", changed(R"("nonce":"3")", R"("nonce":"017")")},
+        {"octal-looking inclusion block", changed(R"("number":"100")", R"("number":"010")")},
+        {"nonce 09", changed(R"("nonce":"3")", R"("nonce":"09")")},
+        {"negative nonce", changed(R"("nonce":"3")", R"("nonce":"-1")")},
+        {"signed reference block", changed(R"("mortalityReferenceBlock":"99")", R"("mortalityReferenceBlock":"+99")")},
+        {"hex inclusion block", changed(R"("number":"100")", R"("number":"0x64")")},
+        {"a nonce of 513 digits", changed(R"("nonce":"3")", R"("nonce":")" + std::string(513, '9') + "\"")},
+        {"two records of one id", twice},
+        {"a byte-order mark", "\xEF\xBB\xBF" + inBlock},
+        {"a key twice", changed(R"("nonce":"3")", R"("nonce":"3","nonce":"4")")},
+        {"a number out of range", changed(R"("mortalityPeriod":64)", R"("mortalityPeriod":1e999)")},
+    };
+    const std::string createdAt = R"("createdAt":"2024-01-01T00:00:00.000Z")";
+    for (const char* time : {"2024-01-01Z", "2024-01-01 00:00:00.000Z", "2024-01-01T00:00Z", "2024-01-01T00:00:00,000Z",
+                             "2024-01-01T00:00:00Z", "2024-01-01T02:00:00.000+02:00", "2024-01-01T00:00:00.000"}) {
+        damaged.emplace_back(std::string("createdAt ") + time, changed(createdAt, R"("createdAt":")" + std::string(time) + "\""));
+    }
+    return damaged;
 }
 
 }  // namespace nuv::test

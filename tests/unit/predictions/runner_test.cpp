@@ -145,6 +145,8 @@ TEST_F(RunnerTest, AStakeIsJournaledAtEveryStepAndFollowedToSucceeded) {
     EXPECT_EQ(rpc->callsOf("author_submitAndWatchExtrinsic").at(0).params, Json::array({extrinsicHex()}));
     EXPECT_EQ(unwatches(), 1u);
     EXPECT_TRUE(engine.activeIntents().empty());
+    // Neither the submission's deadline nor the post-state check's outlives the outcome.
+    EXPECT_EQ(clock.pendingSleeps(), 0u);
     for (const auto& call : rpc->callsOf("chain_getBlock")) {
         ASSERT_TRUE(call.timeout);
         EXPECT_GT(*call.timeout, 0ms);
@@ -187,6 +189,7 @@ TEST_F(RunnerTest, ScriptedStatusesEndAsTheChainProvesAndTheWatchIsCancelled) {
         EXPECT_EQ(journal().front().state(), c.end);
         EXPECT_EQ(unwatches(), before + 1);
         EXPECT_TRUE(engine.activeIntents().empty());
+        EXPECT_EQ(clock.pendingSleeps(), 0u);
     }
     store = CountingStore();
     verified.clear();

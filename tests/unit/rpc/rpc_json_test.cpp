@@ -82,6 +82,7 @@ TEST(RpcJson, UnsignedReaderAcceptsOnlyIntegersDecimalAndHexText) {
         {Json("12a"), std::nullopt},
         {Json("0x1g"), std::nullopt},
         {Json(std::string(kMaxIntegerDigits + 1, '9')), std::nullopt},
+        {Json("0x" + std::string(kMaxHexIntegerDigits + 1, 'f')), std::nullopt},
         {Json(true), std::nullopt},
         {Json(nullptr), std::nullopt},
         {Json::array({1}), std::nullopt},
@@ -94,6 +95,13 @@ TEST(RpcJson, UnsignedReaderAcceptsOnlyIntegersDecimalAndHexText) {
         } else {
             EXPECT_FALSE(got.has_value()) << c.value.dump();
         }
+    }
+    // The largest of either form is written and read back exactly.
+    for (const Json& largest :
+         {Json(std::string(kMaxIntegerDigits, '9')), Json("0x" + std::string(kMaxHexIntegerDigits, 'f'))}) {
+        const auto read = tryReadUnsignedBigInt(largest);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(tryReadUnsignedBigInt(bigIntegerJson(*read)), read);
     }
     try {
         readUnsignedBigInt(Json(1.5), "partialFee");

@@ -234,6 +234,48 @@ TEST(IsoTimeTest, FormatsAndParsesLocalAndUtcTexts) {
     }
 }
 
+// The stored formats' times: written only within the years 0000 to 9999 (the
+// four-digit year every ISO-8601 reader takes back), read back only in the one
+// form written.
+TEST(IsoTimeTest, StoredUtcTextsAreWrittenAndReadInOneForm) {
+    using nuv::platform::WallTime;
+    using std::chrono::microseconds;
+    const WallTime first(microseconds(-62'167'219'200'000'000));  // 0000-01-01T00:00:00Z
+    const WallTime last(microseconds(253'402'300'799'999'999));   // 9999-12-31T23:59:59.999999Z
+    const std::pair<WallTime, const char*> written[] = {
+        {first, "0000-01-01T00:00:00.000Z"},
+        {last, "9999-12-31T23:59:59.999999Z"},
+        {WallTime(microseconds(-1)), "1969-12-31T23:59:59.999999Z"},
+        {WallTime(microseconds(951'782'400'000'000)), "2000-02-29T00:00:00.000Z"},
+        {WallTime(microseconds(1'740'837'909'123'000)), "2025-03-01T14:05:09.123Z"},
+        {WallTime(microseconds(1'740'837'909'000'456)), "2025-03-01T14:05:09.000456Z"},
+    };
+    for (const auto& [time, text] : written) {
+        EXPECT_EQ(nuv::platform::formatUtcIso(time), text);
+        EXPECT_EQ(nuv::platform::parseUtcIsoAsWritten(text), time) << text;
+    }
+    for (const WallTime outside : {first - microseconds(1), last + microseconds(1),
+                                   WallTime(std::chrono::milliseconds(8'640'000'000'000'000))}) {
+        try {
+            nuv::platform::formatUtcIso(outside);
+            ADD_FAILURE() << "wrote " << outside.time_since_epoch().count();
+        } catch (const nuv::RangeError& e) {
+            EXPECT_EQ(e.printed().rfind("RangeError (time): Only times within the years 0000 to 9999 can be written", 0),
+                      0u)
+                << e.printed();
+        }
+    }
+    for (const char* text :
+         {"2025-03-01Z", "2025-03-01", "2025-03-01 14:05:09.123Z", "2025-03-01T14:05Z", "2025-03-01T14:05:09Z",
+          "2025-03-01T14:05:09,123Z", "2025-03-01T14:05:09.12Z", "2025-03-01T14:05:09.1234Z", "2025-03-01T14:05:09.123000Z",
+          "2025-03-01T140509.123Z", "20250301T14:05:09.123Z", "2025-03-01T14:05:09.123z", "2025-03-01T14:05:09.123+00:00",
+          "2025-03-01T14:05:09.123", "+2025-03-01T14:05:09.123Z", "275760-09-13T00:00:00.000Z", "2025-02-29T00:00:00.000Z",
+          "2025-03-01T24:00:00.000Z", "2025-03-01T23:59:60.000Z", " 2025-03-01T14:05:09.123Z", "2025-03-01T14:05:09.123Z ",
+          "2025-03-01T14:05:09.-12Z", ""}) {
+        EXPECT_FALSE(nuv::platform::parseUtcIsoAsWritten(text)) << text;
+    }
+}
+
 }  // namespace
 
 }  // namespace transfer_history_test

@@ -272,6 +272,22 @@ TEST(CheckpointTest, StoredTextRefusals) {
               refusal("The session checkpoint is nested too deeply."));
 }
 
+// What decode reads is what encode writes: anything else is refused with the
+// checkpoint's own format error, never with the JSON library's.
+TEST(CheckpointTest, StoredTextInAnyFormEncodeNeverWritesIsRefused) {
+    for (const auto& damaged : fixtures::damagedCheckpoints()) {
+        std::string printed = "no failure";
+        try {
+            Phase6bTestSessionCheckpoint::decode(damaged.text);
+        } catch (const nuv::FormatError& e) {
+            printed = nuv::printedText(e);
+        } catch (const std::exception& e) {
+            printed = std::string("not a format error: ") + e.what();
+        }
+        EXPECT_EQ(printed, damaged.refusal) << damaged.what;
+    }
+}
+
 TEST(CheckpointTest, SizeLimitIsExactlyOneMebibyte) {
     auto args = fixtures::checkpointAtStakeYes().fields();
     const std::string base = Phase6bTestSessionCheckpoint(args).encode();

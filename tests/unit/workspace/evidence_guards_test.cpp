@@ -41,13 +41,14 @@ TEST(EvidenceGuardsTest, SensitiveTextByPath) {
         {std::string(63, 'a'), "data", nullptr},
         {std::string(129, 'a'), "data", nullptr},
         {"0X" + kHex64, "data", nullptr},
-        // Recovery phrases: exactly 12/15/18/21/24 lower-case words of 2 to 12 letters.
+        // Recovery phrases: exactly 12/15/18/21/24 words of 2 to 12 letters, in any case.
         {twelve, "notes", " contains credential-like text."},
         {"  abandon   ability able about above absent absorb abstract absurd abuse access accident ", "notes",
          " contains credential-like text."},
         {"abandon ability able about above absent absorb abstract absurd abuse access", "notes", nullptr},
         {twelve + " acid", "notes", nullptr},
-        {"Abandon ability able about above absent absorb abstract absurd abuse access accident", "notes", nullptr},
+        {"Abandon ability able about above absent absorb abstract absurd abuse access accident", "notes",
+         " contains credential-like text."},
         {"abandon ability able about above absent absorb abstract absurd abuse access accid3nt", "notes", nullptr},
         {"a ability able about above absent absorb abstract absurd abuse access accident", "notes", nullptr},
         // Authorization credentials.
@@ -93,6 +94,50 @@ TEST(EvidenceGuardsTest, ValidatorRefusesTheFirstOffendingElementByPath) {
     EXPECT_EQ(failure([] { publicJsonMap(Json::array(), "evidence"); }),
               "FormatException: evidence must be a JSON object.");
     EXPECT_EQ(publicJsonMap(Json::object(), "evidence"), Json::object());
+}
+
+// Hex met deep inside a walked value is judged by the text of its whole path,
+// as rejectSensitiveText judges it, keys with ".", "[" or "]" included.
+TEST(EvidenceGuardsTest, HexInsideAValueIsJudgedByItsWholePath) {
+    const std::string hex = "0x" + kHex64;
+    const std::pair<const char*, std::string> cases[] = {
+        {R"({"observations":[{"blockHash":"H"}]})", "evidence.observations[0].blockHash"},
+        {R"({"observations":[{"value":"H"}]})", "evidence.observations[0].value"},
+        {R"({"account":{"1":"H"}})", "evidence.account.1"},
+        {R"({"list":[["H"]]})", "evidence.list[0][0]"},
+        {R"({"a.submitter":"H"})", "evidence.a.submitter"},
+        {R"({"submitter[0]":"H"})", "evidence.submitter[0]"},
+        {R"({"hash.x":"H"})", "evidence.hash.x"},
+        {R"({"publicaddresses":{"x":{"y":["H"]}}})", "evidence.publicaddresses.x.y[0]"},
+        {R"({"ownerships":{"2":"H"}})", "evidence.ownerships.2"},
+    };
+    for (const auto& c : cases) {
+        const std::string& path = c.second;
+        std::string text = c.first;
+        text.replace(text.find('H'), 1, hex);
+        const Json value = Json::parse(text);
+        EXPECT_EQ(failure([&] { validatePublicJsonValue(value, "evidence"); }),
+                  failure([&] { rejectSensitiveText(hex, path); }))
+            << path;
+    }
+    EXPECT_EQ(failure([&] { rejectSensitiveText(hex, "evidence.a.submitter"); }), "no failure");
+    EXPECT_NE(failure([&] { rejectSensitiveText(hex, "evidence.observations[0].value"); }), "no failure");
+}
+
+TEST(EvidenceGuardsTest, SameJsonTextIsEqualityOfTheCompactText) {
+    const std::pair<Json, Json> pairs[] = {
+        {Json(1), Json(1u)},
+        {Json(-1), Json(std::uint64_t(18446744073709551615u))},
+        {Json(1), Json(1.0)},
+        {Json(0.0), Json(-0.0)},
+        {Json(0.1), Json(0.1)},
+        {Json::parse(R"({"a":1,"b":[true,null,"x"]})"), Json::parse(R"({"a":1,"b":[true,null,"x"]})")},
+        {Json::parse(R"({"a":1,"b":2})"), Json::parse(R"({"b":2,"a":1})")},
+        {Json::parse(R"([1,[2]])"), Json::parse(R"([1,[2,3]])")},
+        {Json("x"), Json::array({"x"})},
+        {Json(nullptr), Json::object()},
+    };
+    for (const auto& [a, b] : pairs) EXPECT_EQ(sameJsonText(a, b), a.dump() == b.dump()) << a.dump() << " " << b.dump();
 }
 
 TEST(EvidenceGuardsTest, NormaliserTurnsProgramValuesIntoJson) {

@@ -414,6 +414,7 @@ TEST(PostStateHelpers, IdsAddressesAndEventValues) {
         {nullptr, std::nullopt}, {7, BigInt(7)},     {" 7 ", BigInt(7)},     {"+4", BigInt(4)},
         {"-3", BigInt(-3)},      {"0x1f", BigInt(31)}, {"0x", std::nullopt}, {"7.0", std::nullopt},
         {7.0, std::nullopt},     {true, std::nullopt}, {"", std::nullopt},   {"1e3", std::nullopt},
+        {"\xc2\xa0" "7" "\xe3\x80\x80", BigInt(7)},  // the engine's one trim rule
     };
     for (const auto& c : ids) {
         SCOPED_TRACE(c.value.dump());

@@ -152,6 +152,24 @@ TEST(WorkspaceStateTest, ARefreshThatChangesNothingWritesNothing) {
     }
 }
 
+// A stored journal that this build would never write is reported, offers no
+// Verify tile, counts nothing and stays as it is, refresh after refresh.
+TEST(WorkspaceStateTest, ADamagedJournalIsReportedAndKeptByteForByte) {
+    for (const auto& [name, bytes] : nuv::test::damagedJournals()) {
+        SCOPED_TRACE(name);
+        WorkspaceRig rig;
+        rig.scripts = {ReadsScript{}, ReadsScript{}};
+        rig.store.seed(std::string(kTransactionJournalKey), bytes);
+        auto& state = rig.state();
+        for (int i = 0; i < 2; ++i) {
+            runTask(state.refresh());
+            EXPECT_EQ(state.bannerMessage(), std::string(Phase6bTransactionJournalException::kUndecodable));
+            EXPECT_TRUE(state.verifyTiles().empty());
+            EXPECT_TRUE(rig.stored(kTransactionJournalKey) == bytes);
+        }
+    }
+}
+
 TEST(WorkspaceStateTest, AFailureAfterASuccessHidesTheDataAndKeepsTheJournal) {
     WorkspaceRig rig;
     rig.journal(nuv::test::recordIn(S::succeeded, nuv::test::at(1), "7"));
@@ -479,6 +497,57 @@ TEST(WorkspaceStateTest, AFailedWriteBlocksUntilTheNextWriteSucceeds) {
     EXPECT_FALSE(state.sessionBlockReason());
     // A block set by anything else is cleared by a successful write as well.
     state.setSessionBlockReason("evidence mismatch");
+    EXPECT_TRUE(runTask(state.persistTestSessionCheckpoint()));
+    EXPECT_FALSE(state.sessionBlockReason());
+}
+
+// A stored checkpoint that is refused blocks the session with the
+// checkpoint's own text and stays as it is through every path that reads or
+// could write it: the restore, a refresh and going to the background.
+TEST(WorkspaceStateTest, ARefusedCheckpointIsReportedAndKeptByteForByte) {
+    for (const auto& damaged : nuv::workspace::fixtures::damagedCheckpoints()) {
+        SCOPED_TRACE(damaged.what);
+        WorkspaceRig rig;
+        rig.store.seed(std::string(kTestSessionCheckpointKey), damaged.text);
+        auto& state = rig.state();
+        runTask(state.restoreTestSessionCheckpoint());
+        EXPECT_FALSE(state.session().testSession);
+        const std::string kind = "FormatException: ";  // the block text carries the message alone
+        ASSERT_EQ(damaged.refusal.rfind(kind, 0), 0u);
+        EXPECT_EQ(state.sessionBlockReason(), "Stored controlled-session evidence could not be validated and was not "
+                                              "restored: " + damaged.refusal.substr(kind.size()));
+        runTask(state.refresh());
+        state.handleLifecycle(platform::AppLifecycleEvent::paused);
+        EXPECT_TRUE(runTask(state.persistTestSessionCheckpoint()));
+        EXPECT_TRUE(rig.stored(kTestSessionCheckpointKey) == damaged.text);
+    }
+}
+
+// A write that started before the one that failed saved an older state: its
+// success must not lift the block, while the next write (a newer state) does.
+TEST(WorkspaceStateTest, AnOlderWriteEndingLaterDoesNotLiftTheBlockOfAFailedOne) {
+    WorkspaceRig rig;
+    rig.store.seed(std::string(kTestSessionCheckpointKey), nuv::workspace::fixtures::checkpointAtStakeYes().encode());
+    auto& state = rig.state();
+    runTask(state.restoreTestSessionCheckpoint());
+    ASSERT_TRUE(state.session().testSession);
+
+    rig.store.writeGate = std::make_shared<platform::AsyncEvent>();
+    auto older = state.persistTestSessionCheckpoint();  // waits in the store
+    const auto now = rig.clock.now();
+    rig.clock.set(nuv::workspace::fixtures::sessionStart() - 1s);  // this snapshot cannot be built
+    EXPECT_FALSE(runTask(state.persistTestSessionCheckpoint()));
+    rig.clock.set(now);
+    const auto blocked = state.sessionBlockReason();
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(blocked->rfind("Controlled-session evidence is not durably saved. Further session actions are blocked: ", 0),
+              0u);
+
+    rig.store.writeGate->fire();
+    EXPECT_TRUE(runTask(std::move(older)));
+    EXPECT_EQ(state.sessionBlockReason(), blocked);
+    EXPECT_EQ(state.checkpointWritesInFlight(), 0);
+
     EXPECT_TRUE(runTask(state.persistTestSessionCheckpoint()));
     EXPECT_FALSE(state.sessionBlockReason());
 }

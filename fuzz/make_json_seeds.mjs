@@ -1,0 +1,78 @@
+// Writes the seed corpora of the fuzz targets that read JSON from outside:
+// node answers exactly as the local test node (tools/devnode) sends them, and
+// store texts as a standard JSON writer writes them, so the seeds do not come
+// from the code under test.
+// Usage: node fuzz/make_json_seeds.mjs
+//   fuzz/corpus/fuzz_rpc_frames/       whole JSON-RPC frames (answers, errors, notifications)
+//   fuzz/corpus/fuzz_storage_answers/  "state_getStorage" results of the storage-version and :code keys
+//   fuzz/corpus/fuzz_inclusion_block/  "chain_getBlock" results
+//   fuzz/corpus/fuzz_store_text/       the secure store's plain text: one object of string values, keys sorted
+
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const devnode = path.join(here, '..', 'tools', 'devnode');
+const { startNode } = await import(path.join(devnode, 'devnode.mjs'));
+const { stringify, RawJson } = await import(path.join(devnode, 'lib', 'rpc.mjs'));
+const { storageVersionKey, CODE_KEY } = await import(path.join(devnode, 'lib', 'util.mjs'));
+
+const node = await startNode({});
+node.chain.produceBlock();
+node.chain.produceBlock({ includePool: false });
+let id = 0;
+const ask = async (method, params = []) => node.rpc.handle(null, { jsonrpc: '2.0', id: ++id, method, params });
+const resultOf = async (method, params) => (await ask(method, params)).result;
+
+const corpus = (name) => {
+  const dir = path.join(here, 'corpus', name);
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  return (file, value) => writeFileSync(path.join(dir, file), typeof value === 'string' ? value : stringify(value));
+};
+
+const head = await resultOf('chain_getFinalizedHead');
+const frames = corpus('fuzz_rpc_frames');
+frames('finalized-head.json', await ask('chain_getFinalizedHead'));
+frames('header.json', await ask('chain_getHeader', [head]));
+frames('block-hash.json', await ask('chain_getBlockHash', [0]));
+frames('health.json', await ask('system_health'));
+frames('chain.json', await ask('system_chain'));
+frames('runtime-version.json', await ask('state_getRuntimeVersion', [head]));
+frames('next-index.json', await ask('system_accountNextIndex', ['5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV']));
+frames('storage-version.json', await ask('state_getStorage', [storageVersionKey('AiPredictions'), head]));
+frames('storage-none.json', await ask('state_getStorage', ['0x00', head]));
+frames('query-storage-at.json', await ask('state_queryStorageAt', [[storageVersionKey('AiPredictions'), '0x00'], head]));
+frames('pending.json', await ask('author_pendingExtrinsics'));
+frames('method-not-found.json', await ask('no_suchMethod'));
+frames('invalid-params.json', await ask('chain_getHeader', ['0x12']));
+// Notifications as the node sends them to a subscription, and a number beyond 64 bits.
+frames('notification-in-block.json',
+  { jsonrpc: '2.0', method: 'author_extrinsicUpdate', params: { subscription: 'aBcD0123', result: { inBlock: head } } });
+frames('notification-ready.json',
+  { jsonrpc: '2.0', method: 'author_extrinsicUpdate', params: { subscription: 'aBcD0123', result: 'ready' } });
+frames('big-integer.json', { jsonrpc: '2.0', id: 7, result: { partialFee: new RawJson('340282366920938463463374607431768211455') } });
+
+const storage = corpus('fuzz_storage_answers');
+storage('storage-version.json', stringify(await resultOf('state_getStorage', [storageVersionKey('AiPredictions'), head])));
+storage('code.json', stringify(await resultOf('state_getStorage', [CODE_KEY, head])));
+storage('none.json', stringify(await resultOf('state_getStorage', ['0x00', head])));
+storage('empty.json', stringify('0x'));
+
+const blocks = corpus('fuzz_inclusion_block');
+blocks('finalized.json', stringify(await resultOf('chain_getBlock', [head])));
+blocks('genesis-child.json', stringify(await resultOf('chain_getBlock', [await resultOf('chain_getBlockHash', [1])])));
+node.stop();
+
+// JSON.stringify of an object whose keys were inserted in byte order.
+const sorted = (values) => JSON.stringify(Object.fromEntries(Object.entries(values).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))));
+const store = corpus('fuzz_store_text');
+store('empty.json', sorted({}));
+store('wallet.json', sorted({
+  pin_salt: 'q83vEjRWeJA=', pin_verifier: 'v1:120000:3q2+7w==', has_seen_splash: 'true',
+  accounts_list: JSON.stringify([{ id: '1700000000000', name: 'Main', address: '5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV' }]),
+  active_account_id: '1700000000000'
+}));
+store('escapes.json', sorted({ 'name \u00e9\u2028': 'tab\tquote"back\\slash\u0001 \ud83d\ude00', empty: '' }));
+store('journal.json', sorted({ phase6b_transaction_lifecycle_v1: '{"schemaVersion":4,"records":[]}' }));

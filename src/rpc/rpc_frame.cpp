@@ -1,0 +1,74 @@
+#include "rpc/rpc_frame.h"
+
+#include <limits>
+#include <utility>
+
+namespace nuv::rpc {
+
+namespace {
+
+RpcErrorObject errorObjectOf(const Json& error) {
+    RpcErrorObject out;
+    if (!error.is_object()) {
+        out.message = dumpRpcJsonLenient(error);
+        return out;
+    }
+    if (auto code = error.find("code"); code != error.end()) {
+        if (code->is_number_unsigned()) {
+            auto value = code->get<std::uint64_t>();
+            out.code = value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                           ? std::numeric_limits<std::int64_t>::max()
+                           : static_cast<std::int64_t>(value);
+        } else if (code->is_number_integer()) {
+            out.code = code->get<std::int64_t>();
+        }
+    }
+    if (auto message = error.find("message"); message != error.end()) {
+        out.message = message->is_string() ? message->get<std::string>() : dumpRpcJsonLenient(*message);
+    }
+    if (auto data = error.find("data"); data != error.end()) out.data = *data;
+    return out;
+}
+
+RpcFrame ignored(std::string because) {
+    RpcFrame frame;
+    frame.ignoredBecause = std::move(because);
+    return frame;
+}
+
+}  // namespace
+
+std::string subscriptionKey(const Json& id) { return dumpRpcJsonLenient(id); }
+
+RpcFrame readRpcFrame(std::string_view text) {
+    std::optional<Json> parsed = parseRpcJson(text);
+    if (!parsed || !parsed->is_object()) return ignored("not a JSON object");
+    Json& object = *parsed;
+
+    if (auto id = object.find("id"); id != object.end() && !id->is_null()) {
+        if (!id->is_number_unsigned()) return ignored("an answer with an id this client never sends");
+        RpcFrame frame;
+        frame.kind = RpcFrame::Kind::answer;
+        frame.id = id->get<std::uint64_t>();
+        if (auto error = object.find("error"); error != object.end() && !error->is_null()) {
+            frame.response = RpcResponse{Json(), errorObjectOf(*error)};
+        } else if (auto result = object.find("result"); result != object.end()) {
+            frame.response = RpcResponse{std::move(*result), std::nullopt};
+        }
+        return frame;
+    }
+    if (!object.contains("method")) return ignored("neither id nor method");
+    const Json& method = object["method"];
+    auto params = object.find("params");
+    if (!method.is_string() || params == object.end() || !params->is_object() || !params->contains("subscription")) {
+        return ignored("a notification without a subscription");
+    }
+    RpcFrame frame;
+    frame.kind = RpcFrame::Kind::notification;
+    frame.method = method.get<std::string>();
+    frame.subscriptionKey = subscriptionKey((*params)["subscription"]);
+    if (params->contains("result")) frame.result = std::move((*params)["result"]);
+    return frame;
+}
+
+}  // namespace nuv::rpc

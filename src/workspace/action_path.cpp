@@ -220,10 +220,8 @@ QCoro::Task<T> bounded(QCoro::Task<T> step, platform::Clock& clock, std::chrono:
         r->wake->fire();
     }(std::move(step), race);
     if (!race->done) {
-        [](platform::Clock& c, std::chrono::milliseconds wait, std::weak_ptr<Race> weak) -> QCoro::Task<> {
-            co_await c.sleep(wait);
-            if (auto r = weak.lock()) r->wake->fire();
-        }(clock, bound, race);
+        // Gone with this wait, however it ends: no timer outlives the step.
+        const std::unique_ptr<platform::Alarm> timer = clock.alarm(bound, [wake = race->wake] { wake->fire(); });
         co_await race->wake->wait();
     }
     if (!race->done) throw StateError(std::string(Phase6bActionPath::kStepTimedOut));
@@ -239,7 +237,7 @@ class ConnectionWatch {
 public:
     ConnectionWatch(std::shared_ptr<rpc::RpcClient> client, platform::Clock& clock, Phase6bLiveSubmission& live,
                     std::optional<std::chrono::milliseconds> every)
-        : s_(std::make_shared<Shared>(Shared{std::move(client), clock, live, false, {}})) {
+        : s_(std::make_shared<Shared>(Shared{std::move(client), clock, live, false, {}, {}, {}})) {
         if (!s_->client) return;
         std::weak_ptr<Shared> weak = s_;
         s_->closed = QObject::connect(s_->client.get(), &rpc::RpcClient::stateChanged, &live,
@@ -260,6 +258,9 @@ public:
     void stop() {
         s_->stopped = true;
         QObject::disconnect(s_->closed);
+        // The check's wait ends now rather than at its time.
+        s_->alarm.reset();
+        if (s_->wake) s_->wake->fire();
     }
     ConnectionWatch(const ConnectionWatch&) = delete;
     ConnectionWatch& operator=(const ConnectionWatch&) = delete;
@@ -271,6 +272,9 @@ private:
         Phase6bLiveSubmission& live;
         bool stopped = false;
         QMetaObject::Connection closed;
+        // The wait between two checks.
+        std::shared_ptr<platform::AsyncEvent> wake;
+        std::unique_ptr<platform::Alarm> alarm;
     };
 
     static QCoro::Task<> check(std::shared_ptr<Shared> s, std::chrono::milliseconds every) {
@@ -279,10 +283,12 @@ private:
         for (;;) {
             {
                 auto held = weak.lock();
-                if (!held) co_return;
-                auto sleeping = held->clock.sleep(every);
+                if (!held || held->stopped) co_return;
+                auto wake = std::make_shared<platform::AsyncEvent>();
+                held->wake = wake;
+                held->alarm = held->clock.alarm(every, [wake] { wake->fire(); });
                 held.reset();
-                co_await std::move(sleeping);
+                co_await wake->wait();
             }
             auto held = weak.lock();
             if (!held || held->stopped) co_return;

@@ -2,12 +2,11 @@
 // What the runner's submissions and its chain recovery share. Internal to
 // runner.cpp and recovery.cpp.
 
-#include "platform/async_event.h"
+#include "platform/bounded_wait.h"
 #include "predictions/runner.h"
 
 #include <QCoro/QCoroTask>
 
-#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -42,29 +41,9 @@ QCoro::Task<ExtrinsicEvidence> evidenceAt(std::shared_ptr<Phase6bTransactionRunn
 // deadline: ConfirmationDeadlineError then (the task goes on unobserved).
 template <typename T>
 QCoro::Task<T> withinDeadline(QCoro::Task<T> task, platform::Clock& clock, platform::WallTime deadline) {
-    struct Race {
-        std::optional<T> value;
-        std::exception_ptr error;
-        bool done = false;
-        std::shared_ptr<platform::AsyncEvent> wake = std::make_shared<platform::AsyncEvent>();
-    };
-    const std::chrono::milliseconds left = remaining(clock, deadline);
-    auto race = std::make_shared<Race>();
-    [](QCoro::Task<T> work, std::shared_ptr<Race> r) -> QCoro::Task<> {
-        try {
-            r->value.emplace(co_await std::move(work));
-        } catch (...) {
-            r->error = std::current_exception();
-        }
-        r->done = true;
-        r->wake->fire();
-    }(std::move(task), race);
-    // Dropped when this wait ends, whichever way.
-    const std::unique_ptr<platform::Alarm> alarm = clock.alarm(left, [wake = race->wake] { wake->fire(); });
-    co_await race->wake->wait();
-    if (!race->done) throw ConfirmationDeadlineError();
-    if (race->error) std::rethrow_exception(race->error);
-    co_return std::move(*race->value);
+    std::optional<T> value = co_await platform::waitAtMost(std::move(task), clock, remaining(clock, deadline));
+    if (!value) throw ConfirmationDeadlineError();
+    co_return std::move(*value);
 }
 
 }  // namespace detail

@@ -11,6 +11,7 @@
 #include "predictions/reconciliation.h"
 #include "predictions/repository.h"
 #include "platform/async_event.h"
+#include "platform/bounded_wait.h"
 #include "rpc/rpc_client.h"
 #include "wallet/node_connection.h"
 #include "workspace/post_state.h"
@@ -203,30 +204,9 @@ struct Run {
 // (the step goes on unobserved; nothing it yields is used).
 template <typename T>
 QCoro::Task<T> bounded(QCoro::Task<T> step, platform::Clock& clock, std::chrono::milliseconds bound) {
-    struct Race {
-        std::optional<T> value;
-        std::exception_ptr error;
-        bool done = false;
-        std::shared_ptr<platform::AsyncEvent> wake = std::make_shared<platform::AsyncEvent>();
-    };
-    auto race = std::make_shared<Race>();
-    [](QCoro::Task<T> work, std::shared_ptr<Race> r) -> QCoro::Task<> {
-        try {
-            r->value.emplace(co_await std::move(work));
-        } catch (...) {
-            r->error = std::current_exception();
-        }
-        r->done = true;
-        r->wake->fire();
-    }(std::move(step), race);
-    if (!race->done) {
-        // Gone with this wait, however it ends: no timer outlives the step.
-        const std::unique_ptr<platform::Alarm> timer = clock.alarm(bound, [wake = race->wake] { wake->fire(); });
-        co_await race->wake->wait();
-    }
-    if (!race->done) throw StateError(std::string(Phase6bActionPath::kStepTimedOut));
-    if (race->error) std::rethrow_exception(race->error);
-    co_return std::move(*race->value);
+    std::optional<T> value = co_await platform::waitAtMost(std::move(step), clock, bound);
+    if (!value) throw StateError(std::string(Phase6bActionPath::kStepTimedOut));
+    co_return std::move(*value);
 }
 
 // Says within seconds when the connection of a live submission fails: at

@@ -72,15 +72,8 @@ public:
     RpcJson control(const std::string& method, RpcJson params = nullptr) {
         return Devnode::control(*connection, method, std::move(params));
     }
-    std::int64_t requestMark() {
-        const RpcJson log = control("dev_requestLog");
-        return log.empty() ? 0 : log.back().at("index").get<std::int64_t>() + 1;
-    }
-    std::vector<std::string> requestsSince(std::int64_t mark) {
-        std::vector<std::string> methods;
-        for (const auto& entry : control("dev_requestLog", {{"since", mark}})) methods.push_back(entry.at("method"));
-        return methods;
-    }
+    std::int64_t requestMark() { return Devnode::requestMark(*connection); }
+    std::vector<std::string> requestsSince(std::int64_t mark) { return Devnode::requestsSince(*connection, mark); }
     std::size_t submissions() { return control("dev_submitted").size(); }
     BigInt staked(const BigInt& token) {
         const auto stake = run(root->queries.aiPredictions.predictionTokenSideStakes(token, idOf(kDev)));

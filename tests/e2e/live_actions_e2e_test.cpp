@@ -56,14 +56,10 @@ struct Program {
     RpcJson control(const std::string& method, RpcJson params = nullptr) {
         return Devnode::control(*reader, method, std::move(params));
     }
-    std::int64_t requestMark() {
-        const RpcJson log = control("dev_requestLog");
-        return log.empty() ? 0 : log.back().at("index").get<std::int64_t>() + 1;
-    }
-    int requestsSince(std::int64_t mark, const std::string& method) {
-        int n = 0;
-        for (const auto& entry : control("dev_requestLog", {{"since", mark}})) n += entry.at("method") == method;
-        return n;
+    std::int64_t requestMark() { return Devnode::requestMark(*reader); }
+    // How many requests of that method the node received since the mark.
+    std::ptrdiff_t requestsSince(std::int64_t mark, const std::string& method) {
+        return std::ranges::count(Devnode::requestsSince(*reader, mark), method);
     }
     std::size_t submissions() { return control("dev_submitted").size(); }
     scale::BigInt free() {

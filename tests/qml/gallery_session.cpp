@@ -258,10 +258,7 @@ QCoro::Task<> SessionWalk::verifyRun() {
     showTab(6);
     co_await QCoro::sleepFor(300ms);
     // The tab's end: the Verify tiles and the technical JSON.
-    const QObject* tab = find("diagnosticsTab");
-    scroll("diagnosticsTab", tab ? std::max<qreal>(0, tab->property("contentHeight").toReal() -
-                                                           tab->property("height").toReal())
-                                 : 0);
+    scrollToEnd("diagnosticsTab");
     auto pendingShot = shot(QStringLiteral("session-verify-02-pending-tile"));
     co_await std::move(pendingShot);
     if (tiles.empty()) co_return;

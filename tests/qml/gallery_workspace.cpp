@@ -70,11 +70,7 @@ struct WorkspaceWalk : Walk {
     std::optional<nuv::predictions::TransactionLifecycleRecord> silent;
     std::optional<nuv::predictions::TransactionLifecycleRecord> pooled;
     // The Diagnostics tab scrolled to its end: the Verify tiles and the technical JSON.
-    void scrollToTiles() {
-        QObject* flick = find("diagnosticsTab");
-        const qreal y = flick ? flick->property("contentHeight").toReal() - flick->property("height").toReal() : 0;
-        check(flick && flick->setProperty("contentY", std::max<qreal>(0, y)), QStringLiteral("scrolled to the tiles"));
-    }
+    void scrollToTiles() { scrollToEnd("diagnosticsTab"); }
     QCoro::Task<> verifyTile(nuv::predictions::TransactionLifecycleRecord record, QString sentence, QString name);
     QCoro::Task<> verifyRun();
 

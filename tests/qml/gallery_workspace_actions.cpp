@@ -154,14 +154,10 @@ struct ActionsWalk : Walk {
         return nuv::test::Devnode::control(*reader, method, std::move(params));
     }
     std::size_t submissions() { return control("dev_submitted").size(); }
-    std::int64_t requestMark() {
-        const RpcJson log = control("dev_requestLog");
-        return log.empty() ? 0 : log.back().at("index").get<std::int64_t>() + 1;
-    }
-    int requestsSince(std::int64_t mark, const std::string& method) {
-        int n = 0;
-        for (const auto& entry : control("dev_requestLog", {{"since", mark}})) n += entry.at("method") == method;
-        return n;
+    std::int64_t requestMark() { return nuv::test::Devnode::requestMark(*reader); }
+    // How many requests of that method the node received since the mark.
+    std::ptrdiff_t requestsSince(std::int64_t mark, const std::string& method) {
+        return std::ranges::count(nuv::test::Devnode::requestsSince(*reader, mark), method);
     }
 
     QCoro::Task<BigInt> freeBalance() {
@@ -800,10 +796,7 @@ QCoro::Task<> ActionsWalk::nodeStoppedAfterTheSecondPin() {
     co_await std::move(reloaded);
     showTab(6);
     co_await QCoro::sleepFor(300ms);
-    const QObject* tab = find("diagnosticsTab");
-    scroll("diagnosticsTab", tab ? std::max<qreal>(0, tab->property("contentHeight").toReal() -
-                                                           tab->property("height").toReal())
-                                 : 0);
+    scrollToEnd("diagnosticsTab");
     const auto tiles = w->state().verifyTiles();
     check(tiles.size() == 1 && tiles.front().record.id() == record->id() && tiles.front().enabled,
           QStringLiteral("its Verify tile, enabled"));

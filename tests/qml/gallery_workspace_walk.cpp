@@ -116,10 +116,7 @@ QCoro::Task<> Walk::shotAtEnd(QString name, const char* flickable) {
     for (const auto& s : sizes) {
         window()->resize(s.size);
         co_await QCoro::sleepFor(600ms);  // laid out at that size
-        QObject* flick = find(flickable);
-        const qreal end = flick ? flick->property("contentHeight").toReal() - flick->property("height").toReal() : 0;
-        check(flick && flick->setProperty("contentY", std::max<qreal>(0, end)),
-              QStringLiteral("scrolled to the end of ") + QLatin1String(flickable));
+        scrollToEnd(flickable);
         auto grabbing = grab(name + QLatin1String(s.suffix), s.size);
         co_await std::move(grabbing);
     }
@@ -135,6 +132,13 @@ void Walk::click(const char* name) {
 void Walk::scroll(const char* list, qreal y) {
     QObject* flick = find(list);
     check(flick && flick->setProperty("contentY", y), QStringLiteral("scrolled ") + QLatin1String(list));
+}
+
+void Walk::scrollToEnd(const char* flickable) {
+    QObject* flick = find(flickable);
+    const qreal end = flick ? flick->property("contentHeight").toReal() - flick->property("height").toReal() : 0;
+    check(flick && flick->setProperty("contentY", std::max<qreal>(0, end)),
+          QStringLiteral("scrolled to the end of ") + QLatin1String(flickable));
 }
 
 void Walk::showTab(int index) {

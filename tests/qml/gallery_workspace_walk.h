@@ -88,6 +88,8 @@ struct Walk : QObject {
     void click(const char* name);
     // Scrolls a tab's list so that its content from `y` on shows.
     void scroll(const char* list, qreal y);
+    // Scrolls that flickable to the end of its content.
+    void scrollToEnd(const char* flickable);
     void showTab(int index);
 
     QCoro::Task<> openFromTile();

@@ -91,6 +91,17 @@ rpc::Json Devnode::control(rpc::RpcClient& client, const std::string& method, rp
     return runTask(client.request(method, std::move(list), timeout), timeout + std::chrono::seconds(5));
 }
 
+std::int64_t Devnode::requestMark(rpc::RpcClient& client) {
+    const rpc::Json log = control(client, "dev_requestLog");
+    return log.empty() ? 0 : log.back().at("index").get<std::int64_t>() + 1;
+}
+
+std::vector<std::string> Devnode::requestsSince(rpc::RpcClient& client, std::int64_t mark) {
+    std::vector<std::string> methods;
+    for (const auto& entry : control(client, "dev_requestLog", {{"since", mark}})) methods.push_back(entry.at("method"));
+    return methods;
+}
+
 void Devnode::pause() {
     if (process_.state() != QProcess::NotRunning) ::kill(pid_t(process_.processId()), SIGSTOP);
 }

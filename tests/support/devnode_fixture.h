@@ -29,7 +29,10 @@
 #include <QUrl>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace nuv::test {
 
@@ -61,6 +64,10 @@ public:
     static rpc::Json control(rpc::RpcClient& client, const std::string& method,
                              rpc::Json params = nullptr,
                              std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // The node's request log: a mark for what comes next, and the methods it
+    // received since a mark (dev_ controls excluded).
+    static std::int64_t requestMark(rpc::RpcClient& client);
+    static std::vector<std::string> requestsSince(rpc::RpcClient& client, std::int64_t mark);
 
     // What the node wrote to stderr so far (for failure messages).
     QString errorOutput();

@@ -55,15 +55,8 @@ public:
         return Devnode::control(*client, method, std::move(params));
     }
     // The requests the node received since `mark` (dev_ controls excluded).
-    std::vector<std::string> requestsSince(std::int64_t mark) {
-        std::vector<std::string> methods;
-        for (const auto& entry : control("dev_requestLog", {{"since", mark}})) methods.push_back(entry.at("method"));
-        return methods;
-    }
-    std::int64_t requestMark() {
-        const rpc::Json log = control("dev_requestLog");
-        return log.empty() ? 0 : log.back().at("index").get<std::int64_t>() + 1;
-    }
+    std::vector<std::string> requestsSince(std::int64_t mark) { return Devnode::requestsSince(*client, mark); }
+    std::int64_t requestMark() { return Devnode::requestMark(*client); }
     rpc::Json watchOf(const std::string& hash) {
         const rpc::Json all = control("dev_watches").at("watches");
         for (auto it = all.rbegin(); it != all.rend(); ++it) {

@@ -9,11 +9,11 @@
 // one side only; the end prints each side's minimum and median and their
 // ratios (target: decode and validate within 2x the bare parse).
 
+#include "bench_stats.h"
 #include "support/session_fixtures.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -105,10 +105,8 @@ private:
     std::optional<Figures> figures(const std::string& name) const {
         const auto it = times_.find(name);
         if (it == times_.end() || it->second.empty()) return std::nullopt;
-        std::vector<double> t = it->second;
-        std::sort(t.begin(), t.end());
-        const double median = t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
-        return Figures{t.front(), median, t.size()};
+        const nuv::bench::MinMedian m = nuv::bench::minMedian(it->second);
+        return Figures{m.min, m.median, it->second.size()};
     }
     std::map<std::string, std::vector<double>> times_;
 };
@@ -117,9 +115,7 @@ private:
 
 int main(int argc, char** argv) {
     // Repetitions interleaved unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
+    std::vector<char*> args = nuv::bench::interleavedArgs(argc, argv);
     argc = static_cast<int>(args.size());
     argv = args.data();
     benchmark::Initialize(&argc, argv);

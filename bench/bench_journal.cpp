@@ -11,6 +11,7 @@
 // the two sides may fall on different sides of a disk that is now fast, now
 // slow.
 
+#include "bench_stats.h"
 #include "platform/crypto/aes_gcm.h"
 #include "platform/crypto/random.h"
 #include "platform/encrypted_file_store.h"
@@ -24,7 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -89,15 +89,8 @@ Versions sampleVersions(int i) {
 
 TransactionLifecycleRecord sampleRecord(int i) { return sampleVersions(i).succeeded; }
 
-struct MinMedian {
-    double min = 0, median = 0;
-};
-
-MinMedian minMedian(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t mid = v.size() / 2;
-    return {v.front(), v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2};
-}
+using nuv::bench::MinMedian;
+using nuv::bench::minMedian;
 
 // JSON text of about `size` bytes, as a large session checkpoint brings to
 // the store (a quote every few bytes, each escaped in the store's text).

@@ -15,6 +15,7 @@
 //
 // Starts its own devnode (tools/devnode, needs Node.js and its npm packages).
 
+#include "bench_stats.h"
 #include "nuv/nuv.h"
 #include "platform/clock.h"
 #include "platform/encrypted_file_store.h"
@@ -227,21 +228,30 @@ struct ShownHost final : workspace::Phase6bWorkspaceHost {
     void showMessage(const std::string&) override {}
 };
 
-// A new workspace (its own in-memory store with the dev account) and its first refresh.
+// A new workspace over that store with the dev account in it, its first refresh done.
+struct RefreshedWorkspace {
+    EngineState engine;
+    wallet::AccountManager accounts;
+    ShownHost host;
+    workspace::Phase6bWorkspaceScreenState state;
+
+    RefreshedWorkspace(platform::SecureStore& store, const Node& n)
+        : accounts(store, platform::SystemClock::instance()),
+          state(workspace::Phase6bWorkspaceServices{store, platform::SystemClock::instance(), engine, *n.provider,
+                                                    accounts, workspace::engineChainReads(n.provider->endpoint())},
+                host) {
+        test::runTask(
+            accounts.addAccount("bottom drive obey lake curtain smoke basket hold race lonely fit walk", "Dev"), 30s);
+        test::runTask(state.refresh(), 120s);
+        if (!state.dataLoaded()) throw std::runtime_error("refresh failed: " + state.bannerMessage().value_or("?"));
+    }
+};
+
+// A new workspace (its own in-memory store) and its first refresh.
 std::size_t firstRefresh(const Node& n) {
     platform::MemorySecureStore store;
-    EngineState engine;
-    wallet::AccountManager accounts(store, platform::SystemClock::instance());
-    test::runTask(accounts.addAccount("bottom drive obey lake curtain smoke basket hold race lonely fit walk", "Dev"),
-                  30s);
-    ShownHost host;
-    workspace::Phase6bWorkspaceScreenState state(
-        workspace::Phase6bWorkspaceServices{store, platform::SystemClock::instance(), engine, *n.provider, accounts,
-                                            workspace::engineChainReads(n.provider->endpoint())},
-        host);
-    test::runTask(state.refresh(), 120s);
-    if (!state.dataLoaded()) throw std::runtime_error("refresh failed: " + state.bannerMessage().value_or("?"));
-    return state.modelsPage()->items.size() + state.reconciliation()->events.size();
+    RefreshedWorkspace w(store, n);
+    return w.state.modelsPage()->items.size() + w.state.reconciliation()->events.size();
 }
 
 QCoro::Task<std::size_t> call(rpc::RpcClient* client, std::string method, RpcJson params) {
@@ -344,18 +354,9 @@ void BM_RefreshOverFileStoreBesideBare(benchmark::State& bench) {
     platform::EncryptedFileSecureStore store(path, keys);
     test::runTask(store.open());
     test::runTask(store.write("bench_extra", std::string(1 << 20, 'x')));
-    EngineState engine;
-    wallet::AccountManager accounts(store, platform::SystemClock::instance());
-    test::runTask(accounts.addAccount("bottom drive obey lake curtain smoke basket hold race lonely fit walk", "Dev"),
-                  30s);
-    ShownHost host;
-    workspace::Phase6bWorkspaceScreenState state(
-        workspace::Phase6bWorkspaceServices{store, platform::SystemClock::instance(), engine, *node->provider,
-                                            accounts, workspace::engineChainReads(node->provider->endpoint())},
-        host);
-    // The first one stores the journal's empty envelope.
-    test::runTask(state.refresh(), 120s);
-    if (!state.dataLoaded()) throw std::runtime_error("refresh failed: " + state.bannerMessage().value_or("?"));
+    // Its first refresh stores the journal's empty envelope.
+    RefreshedWorkspace w(store, *node);
+    workspace::Phase6bWorkspaceScreenState& state = w.state;
 
     using Clock = std::chrono::steady_clock;
     const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
@@ -385,16 +386,11 @@ void BM_RefreshOverFileStoreBesideBare(benchmark::State& bench) {
             timeRefresh();
         }
     }
-    const auto minMedian = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        const std::size_t mid = v.size() / 2;
-        return std::pair{v.front(), v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2};
-    };
-    const auto [rMin, rMedian] = minMedian(refreshMs);
-    const auto [bMin, bMedian] = minMedian(bareMs);
+    const auto [rMin, rMedian] = bench::minMedian(refreshMs);
+    const auto [bMin, bMedian] = bench::minMedian(bareMs);
     std::vector<double> ratios;
     for (std::size_t i = 0; i < refreshMs.size(); ++i) ratios.push_back(refreshMs[i] / bareMs[i]);
-    const auto [pairMin, pairMedian] = minMedian(ratios);
+    const auto [pairMin, pairMedian] = bench::minMedian(ratios);
     bench.counters["refresh_median_ms"] = rMedian;
     bench.counters["bare_median_ms"] = bMedian;
     bench.counters["file_rewrites"] = rewrites;
@@ -462,9 +458,7 @@ std::vector<std::int64_t> idsOf(const auto& page) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // Repetitions interleaved unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
+    std::vector<char*> args = nuv::bench::interleavedArgs(argc, argv);
     argc = static_cast<int>(args.size());
     argv = args.data();
     benchmark::Initialize(&argc, argv);

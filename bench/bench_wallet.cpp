@@ -6,6 +6,7 @@
 // Starts its own devnode (tools/devnode, needs Node.js and its npm packages).
 
 #include "bench_node.h"
+#include "bench_stats.h"
 #include "platform/crypto/hex.h"
 #include "support/fake_clock.h"
 #include "wallet/activity_scan.h"
@@ -133,9 +134,7 @@ private:
 
 int main(int argc, char** argv) {
     // Repetitions interleaved unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
+    std::vector<char*> args = nuv::bench::interleavedArgs(argc, argv);
     RatioReporter reporter;
     // A chain long enough for the whole window, with transfers in it.
     return nuv::bench::runWithDevnode(

@@ -3,6 +3,7 @@
 // and each side's minimum and median.
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace nuv::bench {

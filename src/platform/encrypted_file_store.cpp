@@ -118,29 +118,54 @@ bool changesAnything(const detail::StoreValues& values, const Changes& changes) 
     return false;
 }
 
-// One member of the file's text as a write leaves it: its key and value, and
-// its encoded form when the store keeps it.
+// One member of the file's text as a write leaves it: its key and value,
+// its encoded form when the store keeps it and the value is unchanged, and
+// for a changed value the kept member of the value before it.
 struct Member {
     std::string_view key, value;
-    const std::string* encoded;
+    const std::string* encoded = nullptr;
+    std::string_view previousValue;
+    const std::string* previous = nullptr;
+    const detail::MemberMarks* previousMarks = nullptr;
 };
 
-// The members as the changes leave the values, in key order; only unchanged
-// values take their kept encoded form.
-std::vector<Member> membersAfter(const detail::StoreValues& values, const detail::StoreValues& encoded,
-                                 const Changes& changes) {
+// What the store keeps of its members: the encoded members and their marks.
+struct KeptMembers {
+    const detail::StoreValues& members;
+    const std::map<std::string, detail::MemberMarks, std::less<>>& marks;
+
+    const std::string* member(std::string_view key) const {
+        const auto it = members.map().find(std::string(key));
+        return it == members.map().end() ? nullptr : &it->second;
+    }
+    const detail::MemberMarks* marksOf(std::string_view key) const {
+        const auto it = marks.find(key);
+        return it == marks.end() ? nullptr : &it->second;
+    }
+};
+
+// The members as the changes leave the values, in key order; unchanged
+// values take their kept encoded form, changed ones the kept member of
+// their previous value.
+std::vector<Member> membersAfter(const detail::StoreValues& values, const KeptMembers& kept, const Changes& changes) {
     std::vector<Member> out;
     out.reserve(values.map().size() + changes.size());
     const auto unchanged = [&](const auto& entry) {
-        const auto kept = encoded.map().find(entry.first);
-        out.push_back({entry.first, entry.second, kept == encoded.map().end() ? nullptr : &kept->second});
+        out.push_back({entry.first, entry.second, kept.member(entry.first), {}, nullptr, nullptr});
     };
     auto v = values.map().begin();
     const auto vEnd = values.map().end();
     for (const auto& [key, value] : changes) {
         for (; v != vEnd && std::string_view(v->first) < key; ++v) unchanged(*v);
-        if (v != vEnd && std::string_view(v->first) == key) ++v;  // replaced or erased
-        if (*value) out.push_back({key, **value, nullptr});
+        Member changed{key, value->has_value() ? std::string_view(**value) : std::string_view(), nullptr, {}, nullptr,
+                       nullptr};
+        if (v != vEnd && std::string_view(v->first) == key) {  // replaced or erased
+            changed.previousValue = v->second;
+            changed.previous = kept.member(key);
+            changed.previousMarks = kept.marksOf(key);
+            ++v;
+        }
+        if (*value) out.push_back(changed);
     }
     for (; v != vEnd; ++v) unchanged(*v);
     return out;
@@ -149,16 +174,26 @@ std::vector<Member> membersAfter(const detail::StoreValues& values, const detail
 // The file's bytes for those members, at the start of `buffer` (made larger
 // when it is too small): the text is written in its place and encrypted
 // there, so once this returns the buffer holds nothing secret. A member is
-// encoded from its value unless its encoded form is kept; `encodedOne` is
-// called with each one encoded here, before the encryption.
+// copied when its encoded form is kept, re-encoded where its value changed
+// when the previous one is kept, and encoded whole otherwise; `encodedOne`
+// is called with each member made here and its marks, before the encryption.
 template <class EncodedOne>
 ByteView seal(const crypto::SecretBytes& key, const std::vector<Member>& members, crypto::SecretBytes& buffer,
               EncodedOne&& encodedOne) {
-    // The buffer is sized by a bound of each member encoded here; the text's
+    // The buffer is sized by a bound of each member made here; the text's
     // own size is where the writing ends.
+    std::vector<std::optional<detail::MemberEdit>> edits(members.size());
     std::size_t bound = 2 + (members.empty() ? 0 : members.size() - 1);
-    for (const Member& m : members) {
-        bound += m.encoded ? m.encoded->size() : detail::storeMemberSizeBound(m.key, m.value);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Member& m = members[i];
+        if (m.encoded) {
+            bound += m.encoded->size();
+            continue;
+        }
+        if (m.previous && m.previousMarks) {
+            edits[i] = detail::MemberEdit::plan(m.previousValue, *m.previous, *m.previousMarks, m.value);
+        }
+        bound += edits[i] ? edits[i]->bound() : detail::storeMemberSizeBound(m.key, m.value);
     }
     const std::size_t fileBound = kHeaderSize + bound + crypto::kAesGcmTagSize;
     // A quarter more, so that a value growing a little does not allocate again.
@@ -171,17 +206,19 @@ ByteView seal(const crypto::SecretBytes& key, const std::vector<Member>& members
     std::uint8_t* p = start;
     try {
         *p++ = '{';
+        detail::MemberMarks marks;
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (i > 0) *p++ = ',';
             const Member& m = members[i];
             if (m.encoded) {
                 std::memcpy(p, m.encoded->data(), m.encoded->size());
                 p += m.encoded->size();
-            } else {
-                std::uint8_t* const end = detail::writeStoreMember(p, m.key, m.value);
-                encodedOne(m, std::string_view(reinterpret_cast<const char*>(p), std::size_t(end - p)));
-                p = end;
+                continue;
             }
+            std::uint8_t* const end = edits[i] ? edits[i]->write(p, marks) : detail::writeStoreMember(p, m.key, m.value, marks);
+            encodedOne(m, std::string_view(reinterpret_cast<const char*>(p), std::size_t(end - p)), std::move(marks));
+            marks = {};
+            p = end;
         }
         *p++ = '}';
         const std::span text(start, std::size_t(p - start));
@@ -249,6 +286,7 @@ QCoro::Task<> EncryptedFileSecureStore::open() {
         key_ = std::move(*key);
         values_ = detail::StoreValues();
         members_ = detail::StoreValues();
+        marks_.clear();
         stamp_.reset();
         opened_ = true;
         co_return;
@@ -267,6 +305,7 @@ QCoro::Task<> EncryptedFileSecureStore::open() {
     file.close();
     values_ = unseal(*key, raw);  // the whole file must be readable before anything uses it
     members_ = detail::StoreValues();
+    marks_.clear();
     restrictToOwner(path_, false);
     key_ = std::move(*key);
     stamp_ = stampOf(ByteView(reinterpret_cast<const std::uint8_t*>(raw.constData()), std::size_t(raw.size())));
@@ -295,20 +334,31 @@ QCoro::Task<> EncryptedFileSecureStore::writeAll(std::vector<StoreEntry> entries
     Changes changes;
     for (auto& [k, v] : entries) changes[k] = &v;
     if (!changesAnything(values_, changes)) co_return;
-    // An unchanged value's encoded member is kept once it was made, so that a
-    // value that stays (a large checkpoint) is encoded once, while one that
-    // changes with every write (the journal) goes straight into the file.
-    const auto keep = [this, &changes](const Member& m, std::string_view encoded) {
-        if (changes.find(m.key) != changes.end()) return;
+    // Each member made is kept with its marks: an unchanged value's at once
+    // (it stays right whether or not the file takes the write), a changed
+    // one's once the file holds it. So a value that stays (a large
+    // checkpoint) is encoded once, and one that changes with every write
+    // (the journal) is re-encoded only where it changed.
+    detail::StoreValues made;
+    std::map<std::string, detail::MemberMarks, std::less<>> madeMarks;
+    const auto keep = [&](const Member& m, std::string_view encoded, detail::MemberMarks marks) {
+        const bool changed = changes.find(m.key) != changes.end();
         std::optional<std::string> copy{std::in_place, encoded};
-        members_.set(std::string(m.key), copy);
+        (changed ? made : members_).set(std::string(m.key), copy);
+        (changed ? madeMarks : marks_)[std::string(m.key)] = std::move(marks);
     };
-    persist(seal(key_, membersAfter(values_, members_, changes), fileBuffer_, keep));
+    persist(seal(key_, membersAfter(values_, KeptMembers{members_, marks_}, changes), fileBuffer_, keep));
     // Stored: memory takes what the file now holds.
     for (auto& [k, v] : changes) {
         const std::string key(k);
-        std::optional<std::string> none;
-        members_.set(key, none);
+        std::optional<std::string> member;
+        if (const auto it = made.map().find(key); it != made.map().end()) member = std::move(it->second);
+        members_.set(key, member);
+        if (const auto it = madeMarks.find(key); it != madeMarks.end()) {
+            marks_[key] = std::move(it->second);
+        } else {
+            marks_.erase(key);
+        }
         values_.set(key, *v);
     }
     co_return;

@@ -30,7 +30,8 @@ public:
 //   that writes reuse), since one process per profile is guaranteed by the
 //   profile lock: a read touches no file.
 // - A write that leaves every value as it is writes nothing. Any other write
-//   encrypts the whole content once and replaces the file atomically: it goes
+//   encrypts the whole content once (a changed value's text is encoded again
+//   only around what changed) and replaces the file atomically: it goes
 //   to a temporary file beside it ("<file>.tmp-<random>"), is flushed to the
 //   disk, renamed over the file, and the rename is flushed with the folder, so
 //   a failed, interrupted or killed write leaves the previous content. Memory
@@ -85,8 +86,11 @@ private:
     crypto::SecretBytes key_;
     detail::StoreValues values_;
     // The encoded members of the file's text ("key":"value" in JSON) of
-    // values that a write left as they were, for the next write to reuse.
+    // the values as they are, once a write made them, with their marks: a
+    // later write copies an unchanged value's member and re-encodes only
+    // what changed in a changed one.
     detail::StoreValues members_;
+    std::map<std::string, detail::MemberMarks, std::less<>> marks_;
     std::optional<FileStamp> stamp_;  // none while there is no file
     // Where each write builds the file's bytes, kept for the next one (a
     // fresh buffer of the store's size costs more than its encryption).

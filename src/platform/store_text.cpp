@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -126,8 +127,8 @@ std::uint8_t* writeByte(std::uint8_t* out, char c) {
     return out + 1;
 }
 
-std::uint8_t* writeString(std::uint8_t* out, std::string_view s) {
-    *out++ = '"';
+// The text of s inside a JSON string's quotes.
+std::uint8_t* writeBody(std::uint8_t* out, std::string_view s) {
     const char* p = s.data();
     std::size_t i = 0;
     if constexpr (kWords) {
@@ -164,7 +165,29 @@ std::uint8_t* writeString(std::uint8_t* out, std::string_view s) {
         }
     }
     for (; i < s.size(); ++i) out = writeByte(out, p[i]);
+    return out;
+}
+
+std::uint8_t* writeString(std::uint8_t* out, std::string_view s) {
     *out++ = '"';
+    out = writeBody(out, s);
+    *out++ = '"';
+    return out;
+}
+
+// writeBody in pieces of about kMarkSpacing bytes, each ending at the start
+// of a character, with a mark after each piece but the last: `base` is where
+// s starts in the value, `member` where the member starts.
+std::uint8_t* writeBodyMarked(std::uint8_t* out, std::string_view s, std::size_t base, const std::uint8_t* member,
+                              MemberMarks& marks) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t end = std::min(s.size(), i + kMarkSpacing);
+        while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+        out = writeBody(out, s.substr(i, end - i));
+        i = end;
+        if (i < s.size()) marks.push_back({base + i, std::size_t(out - member)});
+    }
     return out;
 }
 
@@ -368,6 +391,100 @@ std::uint8_t* writeStoreMember(std::uint8_t* out, std::string_view key, std::str
     out = writeString(out, key);
     *out++ = ':';
     return writeString(out, value);
+}
+
+std::uint8_t* writeStoreMember(std::uint8_t* out, std::string_view key, std::string_view value, MemberMarks& marks) {
+    const std::uint8_t* const member = out;
+    out = writeString(out, key);
+    *out++ = ':';
+    *out++ = '"';
+    marks.clear();
+    marks.push_back({0, std::size_t(out - member)});
+    out = writeBodyMarked(out, value, 0, member, marks);
+    marks.push_back({value.size(), std::size_t(out - member)});
+    *out++ = '"';
+    return out;
+}
+
+namespace {
+
+constexpr std::size_t kCompareBlock = 256;
+
+std::size_t commonPrefix(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i + kCompareBlock <= n && std::memcmp(a.data() + i, b.data() + i, kCompareBlock) == 0) i += kCompareBlock;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// Bytes equal at the ends of a and b, at most `limit`.
+std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t limit) {
+    std::size_t i = 0;
+    while (i + kCompareBlock <= limit &&
+           std::memcmp(a.data() + a.size() - i - kCompareBlock, b.data() + b.size() - i - kCompareBlock,
+                       kCompareBlock) == 0) {
+        i += kCompareBlock;
+    }
+    while (i < limit && a[a.size() - 1 - i] == b[b.size() - 1 - i]) ++i;
+    return i;
+}
+
+}  // namespace
+
+std::optional<MemberEdit> MemberEdit::plan(std::string_view oldValue, std::string_view oldMember,
+                                           const MemberMarks& oldMarks, std::string_view newValue) {
+    // An empty value's two marks are one place; a member without its end
+    // marks is not one that writeStoreMember gave.
+    if (oldValue.empty() || oldMarks.size() < 2 || oldMarks.front().value != 0 ||
+        oldMarks.back().value != oldValue.size() || oldMarks.back().member + 1 != oldMember.size()) {
+        return std::nullopt;
+    }
+    const std::size_t prefix = commonPrefix(oldValue, newValue);
+    const std::size_t suffix =
+        commonSuffix(oldValue, newValue, std::min(oldValue.size(), newValue.size()) - prefix);
+    // The last mark at or before the change's start (the first mark is at
+    // 0), the first at or after its end (the last is at the value's end).
+    const auto front = std::prev(std::upper_bound(oldMarks.begin(), oldMarks.end(), prefix,
+                                                  [](std::size_t v, const MemberMark& m) { return v < m.value; }));
+    const auto back = std::lower_bound(oldMarks.begin(), oldMarks.end(), oldValue.size() - suffix,
+                                       [](const MemberMark& m, std::size_t v) { return m.value < v; });
+    MemberEdit edit;
+    edit.oldMember_ = oldMember;
+    edit.newValue_ = newValue;
+    edit.oldMarks_ = &oldMarks;
+    edit.oldSize_ = oldValue.size();
+    edit.front_ = std::size_t(front - oldMarks.begin());
+    edit.back_ = std::size_t(back - oldMarks.begin());
+    edit.from_ = front->value;
+    edit.to_ = newValue.size() - (oldValue.size() - back->value);
+    return edit;
+}
+
+std::size_t MemberEdit::bound() const {
+    const std::string_view middle = newValue_.substr(from_, to_ - from_);
+    const std::size_t body = checkedScan(middle).controls ? encodedSize(middle) - 2 : 2 * middle.size();
+    return (*oldMarks_)[front_].member + body + (oldMember_.size() - (*oldMarks_)[back_].member);
+}
+
+std::uint8_t* MemberEdit::write(std::uint8_t* out, MemberMarks& marks) const {
+    const MemberMarks& old = *oldMarks_;
+    const std::uint8_t* const member = out;
+    marks.assign(old.begin(), old.begin() + std::ptrdiff_t(front_) + 1);
+    std::memcpy(out, oldMember_.data(), old[front_].member);
+    out += old[front_].member;
+    out = writeBodyMarked(out, newValue_.substr(from_, to_ - from_), from_, member, marks);
+    const std::size_t backAt = std::size_t(out - member);
+    const std::size_t tail = oldMember_.size() - old[back_].member;
+    std::memcpy(out, oldMember_.data() + old[back_].member, tail);
+    out += tail;
+    // The marks after the change move with it (the first is the last one
+    // made so far when nothing lies between).
+    for (std::size_t i = back_; i < old.size(); ++i) {
+        const MemberMark moved{newValue_.size() - (oldSize_ - old[i].value), old[i].member - old[back_].member + backAt};
+        if (moved.value != marks.back().value) marks.push_back(moved);
+    }
+    return out;
 }
 
 std::string encodeStoreMember(std::string_view key, std::string_view value) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nuv::platform::detail {
 
@@ -52,6 +53,42 @@ std::uint8_t* writeStoreMember(std::uint8_t* out, std::string_view key, std::str
 // escapes where that can be avoided: for a buffer that writeStoreMember
 // fills and whose end it then tells.
 std::size_t storeMemberSizeBound(std::string_view key, std::string_view value);
+
+// Where a member's text stands against its value: the offset of a byte of
+// the value and the offset of its encoding in the member. A member's marks
+// are at its value's start and end and, between them, at the start of a
+// character about every kMarkSpacing bytes, in increasing order.
+struct MemberMark {
+    std::size_t value, member;
+};
+using MemberMarks = std::vector<MemberMark>;
+inline constexpr std::size_t kMarkSpacing = 4096;
+
+// writeStoreMember, also giving the member's marks.
+std::uint8_t* writeStoreMember(std::uint8_t* out, std::string_view key, std::string_view value, MemberMarks& marks);
+
+// The member of a changed value made from the member of the value before
+// it: what lies before the first mark at or after the change's start and
+// after the last mark at or before its end is copied from the old member,
+// and only the new bytes between are encoded. The result is the bytes that
+// writeStoreMember writes for the new value. Made with `plan` (none when
+// the old member has no marks to use), sized with `bound` (which checks the
+// new bytes as storeMemberSize does), written with `write`.
+class MemberEdit {
+public:
+    static std::optional<MemberEdit> plan(std::string_view oldValue, std::string_view oldMember,
+                                          const MemberMarks& oldMarks, std::string_view newValue);
+    std::size_t bound() const;
+    std::uint8_t* write(std::uint8_t* out, MemberMarks& newMarks) const;
+
+private:
+    MemberEdit() = default;
+    std::string_view oldMember_, newValue_;
+    const MemberMarks* oldMarks_ = nullptr;
+    std::size_t oldSize_ = 0;           // of the old value
+    std::size_t front_ = 0, back_ = 0;  // the marks the change lies between
+    std::size_t from_ = 0, to_ = 0;     // the new value's bytes encoded between them
+};
 
 // The JSON text of the values: their members in key order, with commas
 // between, in braces. Throws as encodeStoreMember does.

@@ -61,10 +61,9 @@ QCoro::Task<Records> Phase6bTransactionJournal::loadUnlocked() {
 }
 
 QCoro::Task<> Phase6bTransactionJournal::upsertUnlocked(TransactionLifecycleRecord record) {
-    const Records stored = co_await loadUnlocked();
-    Records merged;
-    merged.reserve(stored.size() + 1);
-    for (const auto& r : stored) put(merged, r);
+    // The stored records have distinct ids (the codec refuses a journal
+    // that gives one twice): only the new one needs its place looked up.
+    Records merged = co_await loadUnlocked();
     put(merged, record);
     sortNewestFirst(merged);
 

@@ -222,6 +222,48 @@ TEST_F(EncryptedFileStoreTest, EachWriteStoresTheValuesAsTheyAreThen) {
     }
 }
 
+// A large value edited write after write (only its changed part is encoded
+// again, between marks of its previous encoding) reads back the same from a
+// fresh store after each write, a failed write among them included: the
+// next write starts again from what the file holds.
+TEST_F(EncryptedFileStoreTest, ALargeValueChangedPieceByPieceReadsBackAfterEachWrite) {
+    const QString path = dir.filePath("store.bin");
+    EncryptedFileSecureStore store(path, keys);
+    runTask(store.open());
+    std::string value;
+    for (int i = 0; i < 900; ++i) value += "{\"id\":\"" + std::to_string(i) + "\",\"t\":\"\xc3\xa9\\n\"},";
+    runTask(store.writeAll({{"journal", value}, {"other", "kept"}}));
+    std::mt19937 rng(11);
+    for (int step = 0; step < 40; ++step) {
+        std::string next = value;
+        const std::size_t at = rng() % next.size();
+        const std::size_t cut = std::min<std::size_t>(rng() % 6000, next.size() - at);
+        // Cut and insert at a character's start, so the text stays UTF-8.
+        std::size_t from = at;
+        while (from > 0 && (static_cast<unsigned char>(next[from]) & 0xC0) == 0x80) --from;
+        std::size_t to = from + cut;
+        while (to < next.size() && (static_cast<unsigned char>(next[to]) & 0xC0) == 0x80) ++to;
+        next.replace(from, to - from, std::string(rng() % 3000, '"') + "\x01\xe2\x82\xac");
+        const bool fails = step % 9 == 4;
+        if (fails) {
+            const QByteArray stored = fileBytes();
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QDir().mkpath(path + "/blocker"));
+            EXPECT_THROW(runTask(store.write("journal", next)), nuv::StateError);
+            ASSERT_TRUE(QDir(path).removeRecursively());
+            writeFileBytes(stored);
+        } else {
+            runTask(store.write("journal", next));
+            value = next;
+        }
+        EncryptedFileSecureStore again(path, keys);
+        runTask(again.open());
+        ASSERT_EQ(runTask(again.read("journal")), value) << "step " << step;
+        ASSERT_EQ(runTask(store.read("journal")), value) << "step " << step;
+        EXPECT_EQ(runTask(again.read("other")), "kept");
+    }
+}
+
 // A write that leaves every value as it is writes nothing: the file keeps its
 // bytes (a rewrite would draw a new nonce) and no temporary is made; a write
 // with one change among them is stored whole.
@@ -448,6 +490,86 @@ TEST(StoreTextTest, MatchesStandardJsonBothWays) {
     std::optional<std::string> broken = std::string("\xff");
     invalid.set("k", broken);
     EXPECT_THROW(encodeStoreText(invalid), nuv::ArgumentError);
+}
+
+
+// A changed value's member made from its previous member (what lies outside
+// the change copied, between two marks, the rest encoded) is the member that
+// encoding the new value gives, byte for byte, with marks where they say;
+// a change that is not valid UTF-8 is refused as a whole encoding is.
+TEST(StoreTextTest, AnEditedMemberIsTheMemberOfTheNewValue) {
+    using nuv::platform::detail::encodeStoreMember;
+    using nuv::platform::detail::MemberEdit;
+    using nuv::platform::detail::MemberMarks;
+    using nuv::platform::detail::writeStoreMember;
+    const auto made = [](const std::string& value, MemberMarks& marks) {
+        std::string member(encodeStoreMember("k", value).size(), '\0');
+        auto* start = reinterpret_cast<std::uint8_t*>(member.data());
+        EXPECT_EQ(writeStoreMember(start, "k", value, marks), start + member.size());
+        return member;
+    };
+    const auto marksHold = [](const std::string& value, const MemberMarks& marks) {
+        ASSERT_GE(marks.size(), 2u);
+        EXPECT_EQ(marks.front().value, 0u);
+        EXPECT_EQ(marks.back().value, value.size());
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            if (i > 0) {
+                EXPECT_LT(marks[i - 1].value, marks[i].value);
+            }
+            const std::size_t r = marks[i].value;
+            EXPECT_EQ(marks[i].member, encodeStoreMember("k", value.substr(0, r)).size() - 1) << r;
+            if (r < value.size()) {
+                EXPECT_NE(static_cast<unsigned char>(value[r]) & 0xC0, 0x80) << r;
+            }
+        }
+    };
+    const std::vector<std::string> pieces = {"a", "b", "\"", "\\", "\n", std::string(1, '\x01'), "\xc3\xa9",
+                                             "\xe2\x82\xac", "\xf0\x9f\x92\xb0", std::string(300, 'x'), "{\"id\":\"7\"},"};
+    std::mt19937 rng(5);
+    const auto text = [&](std::size_t n) {
+        std::string out;
+        while (out.size() < n) out += pieces[rng() % pieces.size()];
+        return out;
+    };
+    std::string value = text(20'000);
+    MemberMarks marks;
+    std::string member = made(value, marks);
+    marksHold(value, marks);
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        // Replace a piece at a character's start by new text: a little, a
+        // lot, at either end, all of it, or nothing (the same value).
+        std::string next = value;
+        std::size_t from = rng() % (next.size() + 1), to = std::min(next.size(), from + rng() % (step % 5 == 0 ? 9000 : 40));
+        while (from > 0 && from < next.size() && (static_cast<unsigned char>(next[from]) & 0xC0) == 0x80) --from;
+        while (to < next.size() && (static_cast<unsigned char>(next[to]) & 0xC0) == 0x80) ++to;
+        if (step % 50 == 7) from = 0, to = next.size();
+        next.replace(from, to - from, text(rng() % (step % 7 == 0 ? 6000 : 30)));
+        if (next.empty()) next = "z";
+        const auto edit = MemberEdit::plan(value, member, marks, next);
+        ASSERT_TRUE(edit.has_value());
+        const std::string expected = encodeStoreMember("k", next);
+        std::string out(edit->bound(), '\0');
+        ASSERT_GE(out.size(), expected.size());
+        MemberMarks nextMarks;
+        auto* start = reinterpret_cast<std::uint8_t*>(out.data());
+        out.resize(std::size_t(edit->write(start, nextMarks) - start));
+        ASSERT_EQ(out, expected);
+        marksHold(next, nextMarks);
+        value = std::move(next);
+        member = std::move(out);
+        marks = std::move(nextMarks);
+    }
+    // A cut through a character or a byte that is no UTF-8 is refused.
+    for (std::string bad : {value.substr(0, 100) + "\xff" + value.substr(100), value + "\xc3", "\xa9" + value}) {
+        const auto edit = MemberEdit::plan(value, member, marks, bad);
+        ASSERT_TRUE(edit.has_value());
+        EXPECT_THROW(edit->bound(), nuv::ArgumentError);
+    }
+    // An empty value has no marks to keep.
+    MemberMarks emptyMarks;
+    const std::string emptyMember = made("", emptyMarks);
+    EXPECT_FALSE(MemberEdit::plan("", emptyMember, emptyMarks, "new").has_value());
 }
 
 }  // namespace

@@ -13,7 +13,9 @@ Rectangle {
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     anchors.bottom: parent ? parent.bottom : undefined
     anchors.bottomMargin: 16
-    width: Math.min(parent ? parent.width - 24 : 560, Math.max(message.implicitWidth + 32, 344), 640)
+    // From the text's one-line width, not the label's: the label wraps
+    // within the width, so its implicit width would depend on it.
+    width: Math.min(parent ? parent.width - 24 : 560, Math.max(Math.ceil(oneLine.advanceWidth) + 33, 344), 640)
     height: message.implicitHeight + 28
     radius: 4
     color: NuvTheme.snackBar
@@ -21,6 +23,12 @@ Rectangle {
     visible: opacity > 0
 
     Behavior on opacity { NumberAnimation { duration: 150 } }
+
+    TextMetrics {
+        id: oneLine
+        font: message.font
+        text: message.text
+    }
 
     Label {
         id: message

@@ -47,7 +47,10 @@ Encoded encoded(const std::string& value) {
 // `next` made from `from` as the store makes it; checked against a whole encoding.
 Encoded edited(const Encoded& from, const std::string& next) {
     const auto edit = MemberEdit::plan(from.value, from.member, from.marks, next);
-    if (!edit) return from.value.empty() ? encoded(next) : (fault(), Encoded{});
+    if (!edit) {
+        if (!from.value.empty()) fault();  // only an empty value has no marks to use
+        return encoded(next);
+    }
     Encoded e{next, std::string(edit->bound(), '\0'), {}};
     auto* start = reinterpret_cast<std::uint8_t*>(e.member.data());
     e.member.resize(std::size_t(edit->write(start, e.marks) - start));

@@ -206,7 +206,6 @@ ByteView seal(const crypto::SecretBytes& key, const std::vector<Member>& members
     std::uint8_t* p = start;
     try {
         *p++ = '{';
-        detail::MemberMarks marks;
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (i > 0) *p++ = ',';
             const Member& m = members[i];
@@ -215,9 +214,10 @@ ByteView seal(const crypto::SecretBytes& key, const std::vector<Member>& members
                 p += m.encoded->size();
                 continue;
             }
-            std::uint8_t* const end = edits[i] ? edits[i]->write(p, marks) : detail::writeStoreMember(p, m.key, m.value, marks);
+            detail::MemberMarks marks;
+            std::uint8_t* const end =
+                edits[i] ? edits[i]->write(p, marks) : detail::writeStoreMember(p, m.key, m.value, marks);
             encodedOne(m, std::string_view(reinterpret_cast<const char*>(p), std::size_t(end - p)), std::move(marks));
-            marks = {};
             p = end;
         }
         *p++ = '}';

@@ -368,29 +368,19 @@ TextScan checkedScan(std::string_view text) {
     return scan;
 }
 
+// At least the bytes of the text inside its quotes, checked as above:
+// without control bytes only quotes and backslashes are escaped, each in
+// two bytes, so twice the text bounds it without counting them.
+std::size_t checkedBodyBound(std::string_view text) {
+    return checkedScan(text).controls ? encodedSize(text) - 2 : 2 * text.size();
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view text) { return scanText(text).valid; }
 
-std::size_t storeMemberSize(std::string_view key, std::string_view value) {
-    checkedScan(key);
-    checkedScan(value);
-    return encodedSize(key) + 1 + encodedSize(value);
-}
-
 std::size_t storeMemberSizeBound(std::string_view key, std::string_view value) {
-    // Without control bytes only quotes and backslashes are escaped, each in
-    // two bytes: twice the text bounds it without counting them.
-    const auto bound = [](std::string_view text) {
-        return checkedScan(text).controls ? encodedSize(text) : 2 + 2 * text.size();
-    };
-    return bound(key) + 1 + bound(value);
-}
-
-std::uint8_t* writeStoreMember(std::uint8_t* out, std::string_view key, std::string_view value) {
-    out = writeString(out, key);
-    *out++ = ':';
-    return writeString(out, value);
+    return 2 + checkedBodyBound(key) + 1 + 2 + checkedBodyBound(value);
 }
 
 std::uint8_t* writeStoreMember(std::uint8_t* out, std::string_view key, std::string_view value, MemberMarks& marks) {
@@ -462,9 +452,8 @@ std::optional<MemberEdit> MemberEdit::plan(std::string_view oldValue, std::strin
 }
 
 std::size_t MemberEdit::bound() const {
-    const std::string_view middle = newValue_.substr(from_, to_ - from_);
-    const std::size_t body = checkedScan(middle).controls ? encodedSize(middle) - 2 : 2 * middle.size();
-    return (*oldMarks_)[front_].member + body + (oldMember_.size() - (*oldMarks_)[back_].member);
+    return (*oldMarks_)[front_].member + checkedBodyBound(newValue_.substr(from_, to_ - from_)) +
+           (oldMember_.size() - (*oldMarks_)[back_].member);
 }
 
 std::uint8_t* MemberEdit::write(std::uint8_t* out, MemberMarks& marks) const {
@@ -481,15 +470,20 @@ std::uint8_t* MemberEdit::write(std::uint8_t* out, MemberMarks& marks) const {
     // The marks after the change move with it (the first is the last one
     // made so far when nothing lies between).
     for (std::size_t i = back_; i < old.size(); ++i) {
-        const MemberMark moved{newValue_.size() - (oldSize_ - old[i].value), old[i].member - old[back_].member + backAt};
+        const MemberMark moved{newValue_.size() - (oldSize_ - old[i].value),
+                               old[i].member - old[back_].member + backAt};
         if (moved.value != marks.back().value) marks.push_back(moved);
     }
     return out;
 }
 
 std::string encodeStoreMember(std::string_view key, std::string_view value) {
-    std::string member(storeMemberSize(key, value), '\0');
-    writeStoreMember(reinterpret_cast<std::uint8_t*>(member.data()), key, value);
+    checkedScan(key);
+    checkedScan(value);
+    std::string member(encodedSize(key) + 1 + encodedSize(value), '\0');
+    std::uint8_t* out = writeString(reinterpret_cast<std::uint8_t*>(member.data()), key);
+    *out++ = ':';
+    writeString(out, value);
     return member;
 }
 

@@ -44,16 +44,6 @@ private:
 // UTF-8 (JSON text cannot hold it).
 std::string encodeStoreMember(std::string_view key, std::string_view value);
 
-// The same in two steps, for a caller that places members in a buffer of
-// its own: the member's size in bytes (the check is made here), then the
-// member written at `out`, exactly that many bytes; returns where it ends.
-std::size_t storeMemberSize(std::string_view key, std::string_view value);
-std::uint8_t* writeStoreMember(std::uint8_t* out, std::string_view key, std::string_view value);
-// At least the member's size (checked as above), without counting its
-// escapes where that can be avoided: for a buffer that writeStoreMember
-// fills and whose end it then tells.
-std::size_t storeMemberSizeBound(std::string_view key, std::string_view value);
-
 // Where a member's text stands against its value: the offset of a byte of
 // the value and the offset of its encoding in the member. A member's marks
 // are at its value's start and end and, between them, at the start of a
@@ -64,7 +54,11 @@ struct MemberMark {
 using MemberMarks = std::vector<MemberMark>;
 inline constexpr std::size_t kMarkSpacing = 4096;
 
-// writeStoreMember, also giving the member's marks.
+// The same member for a caller that places members in a buffer of its own:
+// at least its size (checked as encodeStoreMember checks), without counting
+// its escapes where that can be avoided, then the member written at `out`
+// with its marks; returns where it ends.
+std::size_t storeMemberSizeBound(std::string_view key, std::string_view value);
 std::uint8_t* writeStoreMember(std::uint8_t* out, std::string_view key, std::string_view value, MemberMarks& marks);
 
 // The member of a changed value made from the member of the value before

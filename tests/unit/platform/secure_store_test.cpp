@@ -27,6 +27,12 @@ using nuv::platform::SecureStoreWriteError;
 using nuv::platform::StoreEntry;
 using nuv::test::runTask;
 
+// Whether the byte at `at` continues a UTF-8 character (a cut there would
+// split it).
+bool continuesCharacter(const std::string& text, std::size_t at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+}
+
 // The behaviour every store must have, run against each implementation.
 struct StoreFixture {
     virtual ~StoreFixture() = default;
@@ -240,9 +246,9 @@ TEST_F(EncryptedFileStoreTest, ALargeValueChangedPieceByPieceReadsBackAfterEachW
         const std::size_t cut = std::min<std::size_t>(rng() % 6000, next.size() - at);
         // Cut and insert at a character's start, so the text stays UTF-8.
         std::size_t from = at;
-        while (from > 0 && (static_cast<unsigned char>(next[from]) & 0xC0) == 0x80) --from;
+        while (from > 0 && continuesCharacter(next, from)) --from;
         std::size_t to = from + cut;
-        while (to < next.size() && (static_cast<unsigned char>(next[to]) & 0xC0) == 0x80) ++to;
+        while (continuesCharacter(next, to)) ++to;
         next.replace(from, to - from, std::string(rng() % 3000, '"') + "\x01\xe2\x82\xac");
         const bool fails = step % 9 == 4;
         if (fails) {
@@ -519,12 +525,13 @@ TEST(StoreTextTest, AnEditedMemberIsTheMemberOfTheNewValue) {
             const std::size_t r = marks[i].value;
             EXPECT_EQ(marks[i].member, encodeStoreMember("k", value.substr(0, r)).size() - 1) << r;
             if (r < value.size()) {
-                EXPECT_NE(static_cast<unsigned char>(value[r]) & 0xC0, 0x80) << r;
+                EXPECT_FALSE(continuesCharacter(value, r)) << r;
             }
         }
     };
-    const std::vector<std::string> pieces = {"a", "b", "\"", "\\", "\n", std::string(1, '\x01'), "\xc3\xa9",
-                                             "\xe2\x82\xac", "\xf0\x9f\x92\xb0", std::string(300, 'x'), "{\"id\":\"7\"},"};
+    const std::vector<std::string> pieces = {"a", "b", "\"", "\\", "\n", std::string(1, '\x01'),
+                                             "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x92\xb0",
+                                             std::string(300, 'x'), "{\"id\":\"7\"},"};
     std::mt19937 rng(5);
     const auto text = [&](std::size_t n) {
         std::string out;
@@ -540,9 +547,10 @@ TEST(StoreTextTest, AnEditedMemberIsTheMemberOfTheNewValue) {
         // Replace a piece at a character's start by new text: a little, a
         // lot, at either end, all of it, or nothing (the same value).
         std::string next = value;
-        std::size_t from = rng() % (next.size() + 1), to = std::min(next.size(), from + rng() % (step % 5 == 0 ? 9000 : 40));
-        while (from > 0 && from < next.size() && (static_cast<unsigned char>(next[from]) & 0xC0) == 0x80) --from;
-        while (to < next.size() && (static_cast<unsigned char>(next[to]) & 0xC0) == 0x80) ++to;
+        std::size_t from = rng() % (next.size() + 1);
+        std::size_t to = std::min(next.size(), from + rng() % (step % 5 == 0 ? 9000 : 40));
+        while (from > 0 && continuesCharacter(next, from)) --from;
+        while (continuesCharacter(next, to)) ++to;
         if (step % 50 == 7) from = 0, to = next.size();
         next.replace(from, to - from, text(rng() % (step % 7 == 0 ? 6000 : 30)));
         if (next.empty()) next = "z";

@@ -129,16 +129,17 @@ struct Member {
     const detail::MemberMarks* previousMarks = nullptr;
 };
 
-// What the store keeps of its members: the encoded members and their marks.
+// What the store keeps of its members: the encoded members and their marks,
+// looked up by the values' own keys (nothing allocated per member).
 struct KeptMembers {
     const detail::StoreValues& members;
     const std::map<std::string, detail::MemberMarks, std::less<>>& marks;
 
-    const std::string* member(std::string_view key) const {
-        const auto it = members.map().find(std::string(key));
+    const std::string* member(const std::string& key) const {
+        const auto it = members.map().find(key);
         return it == members.map().end() ? nullptr : &it->second;
     }
-    const detail::MemberMarks* marksOf(std::string_view key) const {
+    const detail::MemberMarks* marksOf(const std::string& key) const {
         const auto it = marks.find(key);
         return it == marks.end() ? nullptr : &it->second;
     }
@@ -161,8 +162,8 @@ std::vector<Member> membersAfter(const detail::StoreValues& values, const KeptMe
                        nullptr};
         if (v != vEnd && std::string_view(v->first) == key) {  // replaced or erased
             changed.previousValue = v->second;
-            changed.previous = kept.member(key);
-            changed.previousMarks = kept.marksOf(key);
+            changed.previous = kept.member(v->first);
+            changed.previousMarks = kept.marksOf(v->first);
             ++v;
         }
         if (*value) out.push_back(changed);

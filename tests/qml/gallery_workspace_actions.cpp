@@ -483,8 +483,8 @@ QCoro::Task<> ActionsWalk::run() {
         showTab(5);
         const QString claims = w->claims().value(QStringLiteral("emptyState")).toMap().value(QStringLiteral("message")).toString();
         check(claims.contains(QStringLiteral("My Positions shows markets #0\u2013#24 and Markets shows markets "
-                                             "#25\u2013#39, so no market was looked at. Page My Positions forward "
-                                             "to markets #25\u2013#39")),
+                                             "#25\u2013#39, so no market was looked at. To look at markets "
+                                             "#25\u2013#39, page My Positions forward to them")),
               QStringLiteral("the Claims tab says what it looked at and what to page: ") + claims);
         auto claimsShot = shot(QStringLiteral("positions-not-loaded-2-claims"));
         co_await std::move(claimsShot);

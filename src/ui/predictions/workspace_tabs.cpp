@@ -496,15 +496,18 @@ std::optional<ClaimsCoverage> claimsCoverage(const workspace::Phase6bWorkspaceSc
     }
     BigInt lookedAt = 0;
     if (both) lookedAt = both->last - both->first + 1;
-    if (BigInt(std::max(positions.total, markets.total)) > lookedAt) {
-        if (!both && shown) {
-            out.text += QStringLiteral(" Page My Positions ") +
-                        (shown->first > scanned->last ? QStringLiteral("forward") : QStringLiteral("back")) +
-                        QStringLiteral(" to ") + marketRange(*shown) +
-                        QStringLiteral(" to look at those; other markets need both tabs paged to them.");
-        } else {
-            out.text += QStringLiteral(" To look at other markets, page My Positions and Markets to them together.");
-        }
+    const BigInt total = std::max(positions.total, markets.total);
+    if (!both && shown) {
+        // Either tab paged to the other's markets looks at those.
+        const bool marketsAfter = shown->first > scanned->last;
+        out.text += QStringLiteral(" To look at ") + marketRange(*shown) + QStringLiteral(", page My Positions ") +
+                    (marketsAfter ? QStringLiteral("forward") : QStringLiteral("back")) +
+                    QStringLiteral(" to them; to look at ") + marketRange(*scanned) + QStringLiteral(", page Markets ") +
+                    (marketsAfter ? QStringLiteral("back") : QStringLiteral("forward")) + QStringLiteral(" to them.");
+        const BigInt onEither = (scanned->last - scanned->first + 1) + (shown->last - shown->first + 1);
+        if (total > onEither) out.text += QStringLiteral(" Other markets need both tabs paged to them.");
+    } else if (total > lookedAt) {
+        out.text += QStringLiteral(" To look at other markets, page My Positions and Markets to them together.");
     }
     return out;
 }

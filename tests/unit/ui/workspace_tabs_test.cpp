@@ -280,13 +280,18 @@ TEST(WorkspaceTabsTest, AnEmptyClaimsTabSaysWhichMarketsItLookedAtAndWhatToPage)
         {"My Positions on page 1, Markets on page 2", 0, 25, 40, 25, 39,
          part + onlyBoth +
              "My Positions shows markets #0\u2013#24 and Markets shows markets #25\u2013#39, so no market was looked at. "
-             "Page My Positions forward to markets #25\u2013#39 to look at those; other markets need both tabs paged "
-             "to them."},
+             "To look at markets #25\u2013#39, page My Positions forward to them; to look at markets #0\u2013#24, page "
+             "Markets back to them."},
         {"My Positions on page 2, Markets on page 1", 25, 15, 40, 0, 24,
          part + onlyBoth +
              "My Positions shows markets #25\u2013#39 and Markets shows markets #0\u2013#24, so no market was looked at. "
-             "Page My Positions back to markets #0\u2013#24 to look at those; other markets need both tabs paged to "
-             "them."},
+             "To look at markets #0\u2013#24, page My Positions back to them; to look at markets #25\u2013#39, page "
+             "Markets forward to them."},
+        {"pages 1 and 3 of 60 markets", 0, 25, 60, 50, 59,
+         part + onlyBoth +
+             "My Positions shows markets #0\u2013#24 and Markets shows markets #50\u2013#59, so no market was looked at. "
+             "To look at markets #50\u2013#59, page My Positions forward to them; to look at markets #0\u2013#24, page "
+             "Markets back to them. Other markets need both tabs paged to them."},
         {"both on page 2", 25, 15, 40, 25, 39,
          part + lookedAt +
              "markets #25\u2013#39. To look at other markets, page My Positions and Markets to them together."},

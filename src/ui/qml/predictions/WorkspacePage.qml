@@ -515,14 +515,19 @@ NuvScaffold {
                     }
                     // Over a list that may lack payouts of the positions
                     // page: which markets were looked at, what to page.
-                    Label {
-                        objectName: "claimsCoverage"
-                        visible: text.length > 0
-                        text: page.claims.coverage !== undefined ? page.claims.coverage : ""
-                        font.pixelSize: 13
-                        color: NuvTheme.surfaceTextVariant
-                        wrapMode: Text.Wrap
+                    NuvCard {
+                        visible: coverage.text.length > 0
                         Layout.fillWidth: true
+                        Label {
+                            id: coverage
+                            objectName: "claimsCoverage"
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            text: page.claims.coverage !== undefined ? page.claims.coverage : ""
+                            font.pixelSize: 13
+                            color: NuvTheme.surfaceTextVariant
+                            wrapMode: Text.Wrap
+                        }
                     }
                     CardColumn {
                         Layout.fillWidth: true

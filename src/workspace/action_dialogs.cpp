@@ -1,6 +1,7 @@
 #include "workspace/action_dialogs.h"
 
 #include "base/errors.h"
+#include "predictions/action_policy.h"
 #include "predictions/input_validation.h"
 #include "wallet/amounts.h"
 #include "wallet/text.h"
@@ -12,6 +13,50 @@ namespace nuv::workspace {
 namespace {
 
 std::string nuvt(const BigInt& units) { return wallet::formatNuv(units) + " NUVT"; }
+
+constexpr std::string_view kPayoutClaimCall = "claim_prediction_market_payout";
+
+// "YES" / "NO", as the market cards name the sides.
+std::string sideText(std::string_view side) {
+    if (side == "Yes") return "YES";
+    if (side == "No") return "NO";
+    return std::string(side);
+}
+
+std::optional<std::string> textArgument(const predictions::Phase6bCallIntent& intent, const char* key) {
+    const auto& arguments = intent.publicArguments();
+    const auto found = arguments.find(key);
+    if (found == arguments.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+// "#30", with its prediction where the markets page holds the market, and
+// the prediction's reference where the predictions page holds it.
+std::string marketText(const BigInt& tokenId, const Phase6bReviewedMarket& subject) {
+    std::string text = "#" + tokenId.str();
+    const auto& market = subject.market;
+    if (!market || market->tokenId != tokenId) return text;
+    text += " (prediction #" + market->predictionId.str();
+    const auto& prediction = subject.prediction;
+    if (prediction && prediction->id == market->predictionId && !prediction->metadataReference.empty()) {
+        text += ": " + prediction->metadataReference;
+    }
+    return text + ")";
+}
+
+// Whose payout on which market, and for which stake where the positions
+// page holds it.
+std::string claimText(const Phase6bLiveCallConfirmationDialog& dialog, const BigInt& tokenId) {
+    const std::string whose = dialog.signerName.empty() ? dialog.signerAddress
+                                                        : dialog.signerName + " (" + dialog.signerAddress + ")";
+    std::string text = "The payout of " + whose + " on market #" + tokenId.str();
+    const auto& position = dialog.subject.position;
+    if (position && position->tokenId == tokenId && position->account == dialog.signerAddress && position->amount > 0 &&
+        (position->side == "Yes" || position->side == "No")) {
+        text += ", for its " + sideText(position->side) + " stake of " + nuvt(position->amount);
+    }
+    return text + ".";
+}
 
 }  // namespace
 
@@ -63,14 +108,25 @@ Phase6bLiveCallConfirmationDialogState::Phase6bLiveCallConfirmationDialogState(
 
 std::vector<std::pair<std::string, std::string>> Phase6bLiveCallConfirmationDialogState::rows() const {
     const auto& intent = dialog_.intent;
-    return {
+    std::vector<std::pair<std::string, std::string>> rows{
         {"Call path", intent.callPath()},
         {"Signer label", dialog_.signerName},
         {"Full signer address", dialog_.signerAddress},
-        {"Exact fee estimate", dialog_.fee ? nuvt(*dialog_.fee) : std::string(kFeeUnavailable)},
-        {"Expected authorization", intent.expectedAuthorization()},
-        {"Arguments", intent.publicArguments().dump(2)},
     };
+    // The arguments in the words of the screens: the raw JSON alone names
+    // the market by its token id and the amount in base units.
+    if (const auto tokenId = predictions::detail::argumentBigInt(intent, "token_id")) {
+        rows.emplace_back("Market", marketText(*tokenId, dialog_.subject));
+        if (const auto side = textArgument(intent, "side")) rows.emplace_back("Side", sideText(*side));
+        if (const auto amount = predictions::detail::argumentBigInt(intent, "amount")) {
+            rows.emplace_back("Amount", nuvt(*amount));
+        }
+        if (intent.callName() == kPayoutClaimCall) rows.emplace_back("Claim", claimText(dialog_, *tokenId));
+    }
+    rows.emplace_back("Exact fee estimate", dialog_.fee ? nuvt(*dialog_.fee) : std::string(kFeeUnavailable));
+    rows.emplace_back("Expected authorization", intent.expectedAuthorization());
+    rows.emplace_back("Arguments", intent.publicArguments().dump(2));
+    return rows;
 }
 
 std::string Phase6bLiveCallConfirmationDialogState::phrasePrompt() const {

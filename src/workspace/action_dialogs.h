@@ -16,6 +16,7 @@
 // opening starts from the defaults.
 
 #include "predictions/call_factory.h"
+#include "predictions/views.h"
 
 #include <array>
 #include <optional>
@@ -82,12 +83,22 @@ private:
     std::optional<std::string> error_;
 };
 
+// What the workspace's loaded pages hold of the market a call acts on: the
+// market, its prediction and the signer's position there, each none where
+// the page in view does not hold it.
+struct Phase6bReviewedMarket {
+    std::optional<predictions::Phase6bMarket> market;
+    std::optional<predictions::Phase6bPrediction> prediction;
+    std::optional<predictions::Phase6bPosition> position;
+};
+
 // How the review dialog is opened by the guarded path.
 struct Phase6bLiveCallConfirmationDialog {
     predictions::Phase6bCallIntent intent;
     std::string signerAddress;
     std::string signerName;
     std::optional<BigInt> fee;  // base units; none when it could not be estimated
+    Phase6bReviewedMarket subject = {};
 };
 
 class Phase6bLiveCallConfirmationDialogState {
@@ -105,8 +116,10 @@ public:
 
     const Phase6bLiveCallConfirmationDialog& dialog() const { return dialog_; }
     // Label and value, in the order shown: call path, signer label, full
-    // signer address, exact fee estimate, expected authorization, arguments
-    // (JSON with two-space indent).
+    // signer address; for a call on a market, the market (with its prediction
+    // where the page holds it), the side and the amount in NUVT, or for a
+    // claim whose payout it claims; then exact fee estimate, expected
+    // authorization, arguments (JSON with two-space indent).
     std::vector<std::pair<std::string, std::string>> rows() const;
 
     // A phrase to type; without one, the check box.

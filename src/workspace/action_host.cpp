@@ -34,4 +34,36 @@ QCoro::Task<> Phase6bWorkspaceActionHost::refresh() { return state_.refresh(); }
 void Phase6bWorkspaceActionHost::showMessage(const std::string& text) { state_.showMessage(text); }
 std::shared_ptr<void> Phase6bWorkspaceActionHost::keepConnection() { return provider_.keepConnection(); }
 
+namespace {
+
+template <class T, class Id>
+std::optional<T> firstWith(const std::optional<predictions::Phase6bPage<T>>& page, Id id) {
+    if (!page) return std::nullopt;
+    for (const T& item : page->items) {
+        if (id(item)) return item;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Phase6bReviewedMarket Phase6bWorkspaceActionHost::reviewedMarket(const BigInt& tokenId,
+                                                                 const std::string& signer) const {
+    Phase6bReviewedMarket out;
+    out.market =
+        firstWith(state_.marketsPage(), [&](const predictions::Phase6bMarket& m) { return m.tokenId == tokenId; });
+    if (out.market) {
+        const BigInt predictionId = out.market->predictionId;
+        out.prediction = firstWith(state_.predictionsPage(),
+                                   [&](const predictions::Phase6bPrediction& p) { return p.id == predictionId; });
+    }
+    // A page read for another account (the active one changed since) says
+    // nothing of this signer.
+    if (state_.positionsOwner() == signer) {
+        out.position = firstWith(state_.positionsPage(),
+                                 [&](const predictions::Phase6bPosition& p) { return p.tokenId == tokenId; });
+    }
+    return out;
+}
+
 }  // namespace nuv::workspace

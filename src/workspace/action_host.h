@@ -35,6 +35,7 @@ public:
     QCoro::Task<> refresh() override;
     void showMessage(const std::string& text) override;
     std::shared_ptr<void> keepConnection() override;
+    Phase6bReviewedMarket reviewedMarket(const BigInt& tokenId, const std::string& signer) const override;
 
 private:
     Phase6bWorkspaceScreenState& state_;

@@ -597,6 +597,9 @@ QCoro::Task<> submitIntentUnlocked(std::shared_ptr<Core> core, std::function<boo
 
     // 11. The review.
     Phase6bLiveCallConfirmationDialog dialog{run->intent, run->account.address, run->account.name, run->fee};
+    if (const auto tokenId = predictions::detail::argumentBigInt(run->intent, "token_id")) {
+        dialog.subject = host.reviewedMarket(*tokenId, run->account.address);
+    }
     auto review = core->prompts->review(std::move(dialog));
     const bool confirmed = co_await std::move(review);
     if (!run->shown() || !confirmed) co_return;

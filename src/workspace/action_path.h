@@ -84,6 +84,11 @@ public:
     // dropped by a refresh until the returned object goes; none where there
     // is nothing to keep.
     virtual std::shared_ptr<void> keepConnection() { return nullptr; }
+    // What the loaded pages hold of a market, for the review: the signer's
+    // position only from a positions page read for that signer.
+    virtual Phase6bReviewedMarket reviewedMarket(const BigInt& /*tokenId*/, const std::string& /*signer*/) const {
+        return {};
+    }
 };
 
 // What the path asks of the user through the screen.

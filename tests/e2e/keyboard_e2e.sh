@@ -257,11 +257,11 @@ type_text 123456
 key Return
 sleep 6
 shot 15-review
-# The review's first focus is its tick box: Space ticks it, and Tab, Tab
-# reach "Authenticate and submit once" past Cancel.
+# The review's first focus is its tick box: Space ticks it, Tab reaches
+# "Authenticate and submit once" (Cancel comes after it).
 key space
 shot 16-review-ticked
-key Tab Tab Return
+key Tab Return
 sleep 2
 shot 17-second-pin
 type_text 123456

@@ -2,6 +2,7 @@
 //   amount-dialog          "Stake NUVT" as it opens
 //   amount-dialog-error    the same after "Review" with an amount below the minimum
 //   review-dialog          a stake with its exact fee, the box ticked
+//   review-dialog-claim    a payout claim on a settled market, the signer's stake loaded
 //   review-dialog-phrase   a settlement proposal without a fee, its phrase half typed
 //   settlement-dialog      an administrative finalization whose evidence reads like a recovery phrase
 
@@ -48,10 +49,22 @@ ui::StakeAmountDialog* openAmount(Shell& shell) {
     return raw;
 }
 
+// Market 1 of prediction 4, as the workspace's pages hold it.
+workspace::Phase6bReviewedMarket marketOne(std::optional<predictions::Phase6bPosition> position = std::nullopt) {
+    predictions::Phase6bMarket market;
+    market.tokenId = 1;
+    market.predictionId = 4;
+    predictions::Phase6bPrediction prediction;
+    prediction.id = 4;
+    prediction.metadataReference = "ipfs://bafy-nuv-prediction-4";
+    return {market, prediction, std::move(position)};
+}
+
 ui::LiveCallConfirmationDialog* openReview(Shell& shell, predictions::Phase6bCallIntent intent,
-                                           std::optional<predictions::BigInt> fee) {
-    auto dialog = std::make_unique<ui::LiveCallConfirmationDialog>(
-        workspace::Phase6bLiveCallConfirmationDialog{std::move(intent), kAddress, "Main", std::move(fee)});
+                                           std::optional<predictions::BigInt> fee,
+                                           workspace::Phase6bReviewedMarket subject = {}) {
+    auto dialog = std::make_unique<ui::LiveCallConfirmationDialog>(workspace::Phase6bLiveCallConfirmationDialog{
+        std::move(intent), kAddress, "Main", std::move(fee), std::move(subject)});
     ui::LiveCallConfirmationDialog* raw = dialog.get();
     workspace(shell).openDialog(std::move(dialog));
     return raw;
@@ -66,8 +79,18 @@ const nuv::gallery::Registration amountError("amount-dialog-error", [](Shell& sh
 });
 
 const nuv::gallery::Registration review("review-dialog", [](Shell& shell) {
-    openReview(shell, factory().stake(1, Side::yes, kUnit * 5 / 2), predictions::BigInt("11320000000000000"))
+    openReview(shell, factory().stake(1, Side::yes, kUnit * 5 / 2), predictions::BigInt("11320000000000000"),
+               marketOne())
         ->setReviewed(true);
+});
+
+const nuv::gallery::Registration reviewClaim("review-dialog-claim", [](Shell& shell) {
+    predictions::Phase6bPosition position;
+    position.tokenId = 1;
+    position.account = kAddress;
+    position.side = "Yes";
+    position.amount = kUnit * 31;
+    openReview(shell, factory().claim(1), predictions::BigInt("11320000000000000"), marketOne(position));
 });
 
 const nuv::gallery::Registration reviewPhrase("review-dialog-phrase", [](Shell& shell) {

@@ -43,6 +43,8 @@
 #include "workspace/workspace_state.h"
 
 #include <QCoroTimer>
+#include <QQuickItem>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -192,6 +194,18 @@ QCoro::Task<> WorkspaceWalk::run() {
     scroll("marketsTab", 420);
     auto settledMarkets = shot(QStringLiteral("05c-markets-second-page-claimable"));
     co_await std::move(settledMarkets);
+    // The pointer on the settled market's disabled Stake YES: its tooltip
+    // says why (wide only: a resize moves the button from under it).
+    co_await QCoro::sleepFor(900ms);  // laid out wide again
+    if (auto* stakeYes = qobject_cast<QQuickItem*>(find("stakeYes30"))) {
+        check(!stakeYes->isEnabled(), QStringLiteral("Stake YES of the settled market is disabled"));
+        const QPointF centre = stakeYes->mapToScene(QPointF(stakeYes->width() / 2, stakeYes->height() / 2));
+        QTest::mouseMove(window(), centre.toPoint());
+        say(QStringLiteral("step 05d-markets-disabled-reason"));
+        auto reason = grab(QStringLiteral("05d-markets-disabled-reason-wide"), QSize(1280, 800));
+        co_await std::move(reason);
+        QTest::mouseMove(window(), QPoint(2, 400));
+    }
     scroll("marketsTab", 0);
     showTab(4);
     auto secondPositions = shot(QStringLiteral("06b-positions-second-page"));
@@ -200,7 +214,18 @@ QCoro::Task<> WorkspaceWalk::run() {
     check(!w->claims().value(QStringLiteral("claims")).toList().isEmpty(), QStringLiteral("claims listed"));
     auto claims = shot(QStringLiteral("07b-claims-second-pages"));
     co_await std::move(claims);
+    // Markets back on its first page, My Positions still on its second: the
+    // claimed payout stays listed, and the tab says which markets it could
+    // look at for the others.
     w->previousPage(QStringLiteral("markets"));
+    auto marketsBack = settled();
+    co_await std::move(marketsBack);
+    showTab(5);
+    check(!w->claims().value(QStringLiteral("coverage")).toString().isEmpty(),
+          QStringLiteral("the claims list says what it could not look at: ") +
+              w->claims().value(QStringLiteral("coverage")).toString());
+    auto apart = shot(QStringLiteral("07c-claims-pages-apart"));
+    co_await std::move(apart);
     w->previousPage(QStringLiteral("positions"));
     auto firstAgain = settled();
     co_await std::move(firstAgain);

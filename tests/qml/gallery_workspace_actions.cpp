@@ -239,6 +239,9 @@ QCoro::Task<std::optional<QString>> ActionsWalk::confirmReview(QString shotName)
     check(workspace() && workspace()->state().actionInProgress(), QStringLiteral("busy while the review is open"));
     const QString fee = rowValue(review->rows(), QStringLiteral("Exact fee estimate"));
     say(QStringLiteral("  fee row: ") + fee);
+    const QString market = rowValue(review->rows(), QStringLiteral("Market"));
+    say(QStringLiteral("  market row: ") + market);
+    check(market.contains(QStringLiteral("(prediction #")), QStringLiteral("the review names the market's prediction"));
     check(!review->valid(), QStringLiteral("confirm disabled before the review is acknowledged"));
     if (review->needsPhrase()) {
         review->setPhraseText(review->phrasePrompt().mid(QStringLiteral("Type exactly: ").size()));
@@ -461,7 +464,7 @@ QCoro::Task<> ActionsWalk::run() {
 
     // The second markets page over the first positions page: its cards say
     // that their positions are not loaded, and the empty Claims tab says
-    // which pages it looked at.
+    // that no market is on both and what to page.
     w->nextPage(QStringLiteral("markets"));
     auto marketsPaged = settled();
     co_await std::move(marketsPaged);
@@ -479,9 +482,10 @@ QCoro::Task<> ActionsWalk::run() {
         co_await std::move(cardShot);
         showTab(5);
         const QString claims = w->claims().value(QStringLiteral("emptyState")).toMap().value(QStringLiteral("message")).toString();
-        check(claims.contains(QStringLiteral("Looked at the positions of markets #0\u2013#24 (My Positions) and markets "
-                                             "#25\u2013#39 (Markets)")),
-              QStringLiteral("the Claims tab says which pages: ") + claims);
+        check(claims.contains(QStringLiteral("My Positions shows markets #0\u2013#24 and Markets shows markets "
+                                             "#25\u2013#39, so no market was looked at. To look at markets "
+                                             "#25\u2013#39, page My Positions forward to them")),
+              QStringLiteral("the Claims tab says what it looked at and what to page: ") + claims);
         auto claimsShot = shot(QStringLiteral("positions-not-loaded-2-claims"));
         co_await std::move(claimsShot);
     }

@@ -67,6 +67,15 @@ Item {
         }
     }
 
+    Component {
+        id: disabledReason
+        DisabledReason {
+            property alias button: button
+            reason: "This market is frozen."
+            Button { id: button; text: "Stake YES"; enabled: false }
+        }
+    }
+
     TextMetrics { id: written }
 
     TestCase {
@@ -218,6 +227,21 @@ Item {
             mouseClick(again)
             list.cards.model = markets(3)
             verify(!cardOf(findChild(list, "market4")).expanded, "closed stays closed")
+        }
+
+        // A disabled button takes no hover itself: the item around it shows
+        // why, and an empty reason shows nothing.
+        function test_a_disabled_button_says_why_on_hover() {
+            const item = createTemporaryObject(disabledReason, root, { x: 20, y: 20 })
+            waitForRendering(item)
+            compare(item.width, item.button.implicitWidth)
+            compare(item.height, item.button.implicitHeight)
+            mouseMove(item, item.width / 2, item.height / 2)
+            tryVerify(function () { return item.ToolTip.visible }, 3000, "the reason shows on hover")
+            compare(item.ToolTip.text, "This market is frozen.")
+            item.reason = ""
+            tryVerify(function () { return !item.ToolTip.visible }, 3000, "nothing to say, nothing shown")
+            mouseMove(root, 1, 1)
         }
 
         function cardOf(header) {

@@ -55,15 +55,27 @@ QVariantMap emptyState(const char* icon, const char* title, const char* message)
     return emptyState(icon, title, QString::fromUtf8(message));
 }
 
-QString marketRange(const BigInt& first, const BigInt& last) {
-    return QStringLiteral("markets #") + q(first) + QStringLiteral("\u2013#") + q(last);
+// Market ids from first to last, both included.
+struct IdRange {
+    BigInt first;
+    BigInt last;
+};
+
+QString marketRange(const IdRange& range) {
+    if (range.first == range.last) return QStringLiteral("market #") + q(range.first);
+    return QStringLiteral("markets #") + q(range.first) + QStringLiteral("\u2013#") + q(range.last);
+}
+
+QString marketRange(const std::optional<IdRange>& range) {
+    return range ? marketRange(*range) : QStringLiteral("no markets");
 }
 
 // The markets the loaded positions page scanned, when it says how many.
-std::optional<QString> scannedMarkets(const predictions::Phase6bPage<predictions::Phase6bPosition>& page) {
+std::optional<IdRange> scannedRange(const predictions::Phase6bPage<predictions::Phase6bPosition>& page) {
     if (!page.scanned || *page.scanned <= 0) return std::nullopt;
-    return marketRange(page.offset, BigInt(page.offset + *page.scanned - 1));
+    return IdRange{BigInt(page.offset), BigInt(page.offset + *page.scanned - 1)};
 }
+
 
 // Whether the loaded positions page scanned that market (a page that does not
 // say what it scanned covers whatever it was asked for).
@@ -313,8 +325,62 @@ QString positionText(const workspace::Phase6bWorkspaceScreenState& state, const 
                      const std::optional<predictions::Phase6bPosition>& position) {
     if (position) return q(position->side) + QStringLiteral(" ") + amountText(position->amount);
     if (positionsCover(state, tokenId)) return QStringLiteral("None");
-    const auto scanned = scannedMarkets(*state.positionsPage());
-    return QStringLiteral("Not loaded: My Positions shows ") + scanned.value_or(QStringLiteral("no markets"));
+    return QStringLiteral("Not loaded: My Positions shows ") + marketRange(scannedRange(*state.positionsPage()));
+}
+
+// Why the market takes no stake and gives none back, by the rules of
+// canStake; none when it does.
+std::optional<QString> closedMarketReason(const predictions::Phase6bChainConfiguration& configuration,
+                                          const predictions::Phase6bMarket& market) {
+    if (!configuration.stakingEnabled || !configuration.marketEconomicsEnabled) {
+        return QStringLiteral("Staking is switched off in the chain's market configuration.");
+    }
+    if (market.settlementStatus == "Finalized") return QStringLiteral("This market is settled.");
+    if (market.burned) return QStringLiteral("This market's token is burned.");
+    if (market.frozen) return QStringLiteral("This market is frozen.");
+    if (market.locked) return QStringLiteral("This market is locked.");
+    return std::nullopt;
+}
+
+QString sideWord(const std::string& side) { return q(side).toUpper(); }
+
+}  // namespace
+
+std::optional<QString> stakeBlockedReason(const predictions::Phase6bChainConfiguration& configuration,
+                                          const predictions::Phase6bMarket& market,
+                                          const std::optional<predictions::Phase6bPosition>& position,
+                                          const std::string& side) {
+    if (auto closed = closedMarketReason(configuration, market)) return closed;
+    if (position && (position->side == "Yes" || position->side == "No") && position->side != side) {
+        return QStringLiteral("This account holds ") + sideWord(position->side) +
+               QStringLiteral(" on this market, and the chain takes a stake on one side only.");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> unstakeBlockedReason(const workspace::Phase6bWorkspaceScreenState& state,
+                                            const predictions::Phase6bMarket& market,
+                                            const std::optional<predictions::Phase6bPosition>& position) {
+    const auto& configuration = *state.configuration();
+    if (auto closed = closedMarketReason(configuration, market)) return closed;
+    if (!configuration.allowUnstakeBeforeSettlement) {
+        return QStringLiteral("Unstaking before settlement is switched off in the chain's market configuration.");
+    }
+    if (!position) {
+        if (!state.positionsOwner()) return QStringLiteral("No account is selected.");
+        if (positionsCover(state, market.tokenId)) return QStringLiteral("This account has no stake on this market.");
+        return QStringLiteral("This account's position here is not loaded: My Positions shows ") +
+               marketRange(scannedRange(*state.positionsPage())) + QStringLiteral(".");
+    }
+    if (position->amount <= 0) return QStringLiteral("This account has no stake left on this market.");
+    return std::nullopt;
+}
+
+namespace {
+
+// An enabled button has nothing to explain.
+QString reasonIfDisabled(bool enabled, const std::optional<QString>& reason) {
+    return enabled ? QString() : reason.value_or(QString());
 }
 
 }  // namespace
@@ -323,6 +389,9 @@ QVariantMap marketCard(const workspace::Phase6bWorkspaceScreenState& state, cons
     const auto& configuration = *state.configuration();
     const auto position = positionFor(state, m.tokenId);
     const bool canUnstake = Phase6bLifecyclePolicy::canUnstake(configuration, m, position);
+    const bool stakeYes = Phase6bLifecyclePolicy::canStakeSide(configuration, m, position, "Yes");
+    const bool stakeNo = Phase6bLifecyclePolicy::canStakeSide(configuration, m, position, "No");
+    const bool unstake = canUnstake && position.has_value();
     const bool canClaim = Phase6bLifecyclePolicy::canClaim(m, position);
     const bool governance = state.diagnostics() && state.diagnostics()->compatibility.governanceActionsEnabled;
 
@@ -343,9 +412,14 @@ QVariantMap marketCard(const workspace::Phase6bWorkspaceScreenState& state, cons
                                              QStringLiteral(" \u2022 NO ") + q(wallet::formatNuv(m.noTotal)) +
                                              QStringLiteral(" NUVT")},
             {QStringLiteral("rows"), rows.toList()},
-            {QStringLiteral("stakeYesEnabled"), Phase6bLifecyclePolicy::canStakeSide(configuration, m, position, "Yes")},
-            {QStringLiteral("stakeNoEnabled"), Phase6bLifecyclePolicy::canStakeSide(configuration, m, position, "No")},
-            {QStringLiteral("unstakeEnabled"), canUnstake && position.has_value()},
+            {QStringLiteral("stakeYesEnabled"), stakeYes},
+            {QStringLiteral("stakeYesReason"),
+             reasonIfDisabled(stakeYes, stakeBlockedReason(configuration, m, position, "Yes"))},
+            {QStringLiteral("stakeNoEnabled"), stakeNo},
+            {QStringLiteral("stakeNoReason"),
+             reasonIfDisabled(stakeNo, stakeBlockedReason(configuration, m, position, "No"))},
+            {QStringLiteral("unstakeEnabled"), unstake},
+            {QStringLiteral("unstakeReason"), reasonIfDisabled(unstake, unstakeBlockedReason(state, m, position))},
             {QStringLiteral("claimShown"), canClaim},
             {QStringLiteral("adminFinalizeShown"), governance && m.settlementStatus != "Finalized"}};
 }
@@ -383,6 +457,63 @@ QVariantMap positionsTab(const workspace::Phase6bWorkspaceScreenState& state) {
                         "No side stake or payout claim was found in this bounded canonical storage scan.")}};
 }
 
+namespace {
+
+struct ClaimsCoverage {
+    QString text;
+    // Some markets of the positions page are not on the markets page, so the
+    // list may lack payouts that the positions page holds.
+    bool partial = false;
+};
+
+// A payout to claim is found only for a market on both the positions page
+// (its position) and the markets page (its settlement): which markets those
+// are, and what to page for the others. None without a scanned positions page.
+std::optional<ClaimsCoverage> claimsCoverage(const workspace::Phase6bWorkspaceScreenState& state) {
+    const auto& positions = *state.positionsPage();
+    const auto& markets = *state.marketsPage();
+    const auto scanned = scannedRange(positions);
+    if (!scanned) return std::nullopt;
+    std::optional<IdRange> shown;
+    if (!markets.items.empty()) shown = IdRange{markets.items.front().tokenId, markets.items.back().tokenId};
+    std::optional<IdRange> both;
+    if (shown) {
+        IdRange overlap{std::max(scanned->first, shown->first), std::min(scanned->last, shown->last)};
+        if (overlap.first <= overlap.last) both = overlap;
+    }
+
+    ClaimsCoverage out;
+    out.partial = !both || both->first != scanned->first || both->last != scanned->last;
+    if (both) {
+        out.text = QStringLiteral("Payouts to claim were looked for on the markets both My Positions and Markets "
+                                  "show: ") +
+                   marketRange(*both) + QStringLiteral(".");
+    } else {
+        out.text = QStringLiteral("Payouts to claim are looked for only on markets that both My Positions and "
+                                  "Markets show: My Positions shows ") +
+                   marketRange(scanned) + QStringLiteral(" and Markets shows ") + marketRange(shown) +
+                   QStringLiteral(", so no market was looked at.");
+    }
+    BigInt lookedAt = 0;
+    if (both) lookedAt = both->last - both->first + 1;
+    const BigInt total = std::max(positions.total, markets.total);
+    if (!both && shown) {
+        // Either tab paged to the other's markets looks at those.
+        const bool marketsAfter = shown->first > scanned->last;
+        out.text += QStringLiteral(" To look at ") + marketRange(*shown) + QStringLiteral(", page My Positions ") +
+                    (marketsAfter ? QStringLiteral("forward") : QStringLiteral("back")) +
+                    QStringLiteral(" to them; to look at ") + marketRange(*scanned) + QStringLiteral(", page Markets ") +
+                    (marketsAfter ? QStringLiteral("back") : QStringLiteral("forward")) + QStringLiteral(" to them.");
+        const BigInt onEither = (scanned->last - scanned->first + 1) + (shown->last - shown->first + 1);
+        if (total > onEither) out.text += QStringLiteral(" Other markets need both tabs paged to them.");
+    } else if (total > lookedAt) {
+        out.text += QStringLiteral(" To look at other markets, page My Positions and Markets to them together.");
+    }
+    return out;
+}
+
+}  // namespace
+
 QVariantMap claimsTab(const workspace::Phase6bWorkspaceScreenState& state) {
     std::map<BigInt, const predictions::Phase6bMarket*> markets;
     for (const auto& market : state.marketsPage()->items) markets.emplace(market.tokenId, &market);
@@ -406,17 +537,13 @@ QVariantMap claimsTab(const workspace::Phase6bWorkspaceScreenState& state) {
             {QStringLiteral("chip"), statusChip(QStringLiteral("Claimed"))}});
     }
     QString message = QStringLiteral("Claims appear after canonical settlement state is finalized.");
-    // Only the loaded pages are looked at: say which.
-    if (const auto scanned = scannedMarkets(*state.positionsPage())) {
-        const auto& items = state.marketsPage()->items;
-        const QString shown = items.empty() ? QStringLiteral("no markets")
-                                            : marketRange(items.front().tokenId, items.back().tokenId);
-        message += QStringLiteral("\nLooked at the positions of ") + *scanned + QStringLiteral(" (My Positions) and ") +
-                   shown + QStringLiteral(" (Markets); other pages may hold claims.");
-    }
+    const auto coverage = claimsCoverage(state);
+    if (coverage && claims.isEmpty()) message += QLatin1Char('\n') + coverage->text;
     return {{QStringLiteral("claims"), claims},
             {QStringLiteral("empty"), claims.isEmpty()},
-            {QStringLiteral("emptyState"), emptyState("redeem", "No chain-derived claims", message)}};
+            {QStringLiteral("emptyState"), emptyState("redeem", "No chain-derived claims", message)},
+            {QStringLiteral("coverage"),
+             coverage && coverage->partial && !claims.isEmpty() ? coverage->text : QString()}};
 }
 
 QVariantMap diagnosticsTab(const workspace::Phase6bWorkspaceScreenState& state) {

@@ -73,6 +73,16 @@ bool modelMatches(const predictions::Phase6bModel& model, const QString& filter,
 std::optional<predictions::Phase6bPosition> positionFor(const workspace::Phase6bWorkspaceScreenState& state,
                                                         const predictions::BigInt& tokenId);
 
+// Why a market card's Stake (side "Yes" or "No") or Unstake button is
+// disabled; none where the card's rules leave it enabled.
+std::optional<QString> stakeBlockedReason(const predictions::Phase6bChainConfiguration& configuration,
+                                          const predictions::Phase6bMarket& market,
+                                          const std::optional<predictions::Phase6bPosition>& position,
+                                          const std::string& side);
+std::optional<QString> unstakeBlockedReason(const workspace::Phase6bWorkspaceScreenState& state,
+                                            const predictions::Phase6bMarket& market,
+                                            const std::optional<predictions::Phase6bPosition>& position);
+
 // The tabs; each only while the data is loaded.
 // {compatibility, runtimeRows, configurationRows, latestRecord: {title, subtitle} or absent}
 QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
@@ -81,13 +91,17 @@ QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
 QVariantMap modelsTab(const workspace::Phase6bWorkspaceScreenState& state);
 // {notice, predictions: [{id, title, chip, subtitle, rows}], empty}
 QVariantMap predictionsTab(const workspace::Phase6bWorkspaceScreenState& state);
-// {tokenId, title, chip, subtitle, rows, stakeYesEnabled, stakeNoEnabled, unstakeEnabled, claimShown, adminFinalizeShown}
+// {tokenId, title, chip, subtitle, rows, stakeYesEnabled, stakeYesReason, stakeNoEnabled, stakeNoReason,
+//  unstakeEnabled, unstakeReason, claimShown, adminFinalizeShown}; a reason says why its button is
+//  disabled, empty while it is enabled.
 QVariantMap marketCard(const workspace::Phase6bWorkspaceScreenState& state, const predictions::Phase6bMarket& market);
 // {notice, markets: [card], empty}
 QVariantMap marketsTab(const workspace::Phase6bWorkspaceScreenState& state);
 // {notice, reconcileSubtitle, positions: [{chip, title, subtitle}], empty}
 QVariantMap positionsTab(const workspace::Phase6bWorkspaceScreenState& state);
-// {claims: [{tokenId, claimed, icon, title, subtitle}], empty}
+// {claims: [{tokenId, claimed, icon, title, subtitle}], empty, emptyState, coverage}; coverage: over a
+// list that may lack payouts of the positions page (its markets not all on the markets page), which
+// markets were looked at and what to page; empty otherwise.
 QVariantMap claimsTab(const workspace::Phase6bWorkspaceScreenState& state);
 // {json, pending, unresolved, fingerprintRows, callRows, storageRows,
 //  reconciliationRows (absent without a reconciliation), tiles: [{recordId, title, subtitle, verifyEnabled}]}

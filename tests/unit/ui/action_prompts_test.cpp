@@ -80,7 +80,7 @@ TEST_F(ActionPromptsTest, TheReviewDialogConfirmsOnlyWhenValid) {
                                                          predictions::BigInt(1)};
     std::function<void(ui::LiveCallConfirmationDialog&)> confirm = [](ui::LiveCallConfirmationDialog& d) {
         EXPECT_FALSE(d.isDismissible());
-        EXPECT_EQ(d.rows().size(), 6);
+        EXPECT_EQ(d.rows().size(), 9);
         d.confirm();  // not ticked yet: nothing happens
         d.setReviewed(true);
         EXPECT_TRUE(d.valid());

@@ -366,29 +366,64 @@ TEST_F(QuickShell, ClosingADialogGivesTheFocusBackToItsOpener) {
 }
 
 // The review's first focus is the confirmation, so that a Tab and a Space
-// from the start do not land on Cancel.
-TEST_F(QuickShell, TheReviewDialogFocusesItsConfirmationFirst) {
+// from the start do not land on Cancel; Tab goes on to "Authenticate and
+// submit once" (past it while it is disabled), then to Cancel, so that the
+// confirmation, Tab and Enter submit.
+TEST_F(QuickShell, TheReviewDialogTabsFromItsConfirmationToSubmitThenCancel) {
     nuv::test::FakeRpcClient rpc;
     const nuv::Nuv api(rpc);
     const nuv::predictions::Phase6bCallFactory factory(api);
     const nuv::predictions::BigInt unit("1000000000000000000");
+    const std::string address = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
     window_->requestActivate();
     ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window_; }));
-    auto answer = shell_.navigator().top()->openDialog(std::make_unique<nuv::ui::LiveCallConfirmationDialog>(
-        nuv::workspace::Phase6bLiveCallConfirmationDialog{factory.stake(1, nuv::predictions::Phase6bCallFactory::Side::yes, unit),
-                                                          "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV", "Main",
-                                                          unit / 100}));
-    QPointer<QObject> popup(shell_.dialogs().openDialogs().front()->view());
-    ASSERT_TRUE(popup && spinUntil([&] { return popup->property("opened").toBool(); }));
-    QQuickItem* focused = window_->activeFocusItem();
-    ASSERT_NE(focused, nullptr);
-    EXPECT_TRUE(focused->inherits("QQuickCheckBox")) << focused->metaObject()->className();
-    QTest::keyClick(window_, Qt::Key_Space);
-    EXPECT_TRUE(spinUntil([&] { return shell_.dialogs().openDialogs().front()->property("valid").toBool(); }))
-        << "Space ticks the box";
-    QTest::keyClick(window_, Qt::Key_Escape);
-    const QVariant result = runTask(std::move(answer));
-    EXPECT_TRUE(!result.isValid() || result == QVariant(false)) << result.toString().toStdString();
+    const auto focusedText = [&] {
+        QQuickItem* item = window_->activeFocusItem();
+        return item ? item->property("text").toString() : QString();
+    };
+    const auto tab = [&] {
+        QTest::keyClick(window_, Qt::Key_Tab);
+        spinFor(20ms);
+    };
+    const auto intents = {
+        factory.stake(1, nuv::predictions::Phase6bCallFactory::Side::yes, unit),
+        factory.proposeOutcome(1, nuv::predictions::Phase6bCallFactory::Outcome::correct, nuv::Bytes{'i', 'p', 'f', 's'}),
+    };
+    for (const auto& intent : intents) {
+        SCOPED_TRACE(intent.callName());
+        const auto phrase = intent.confirmation();
+        auto answer = shell_.navigator().top()->openDialog(std::make_unique<nuv::ui::LiveCallConfirmationDialog>(
+            nuv::workspace::Phase6bLiveCallConfirmationDialog{intent, address, "Main", unit / 100}));
+        QPointer<QObject> popup(shell_.dialogs().openDialogs().front()->view());
+        ASSERT_TRUE(popup && spinUntil([&] { return popup->property("opened").toBool(); }));
+        QQuickItem* confirmation = window_->activeFocusItem();
+        ASSERT_NE(confirmation, nullptr);
+        EXPECT_TRUE(confirmation->inherits(phrase ? "QQuickTextField" : "QQuickCheckBox"))
+            << confirmation->metaObject()->className();
+
+        tab();
+        EXPECT_EQ(focusedText(), "Cancel") << "past the disabled submit button";
+        tab();
+        EXPECT_EQ(window_->activeFocusItem(), confirmation) << "and round again";
+
+        if (phrase) {
+            for (const char c : *phrase) QTest::keyClick(window_, c);
+        } else {
+            QTest::keyClick(window_, Qt::Key_Space);
+        }
+        QObject* state = shell_.dialogs().openDialogs().front();
+        ASSERT_TRUE(spinUntil([&] { return state->property("valid").toBool(); })) << "confirmed";
+        tab();
+        EXPECT_EQ(focusedText(), "Authenticate and submit once");
+        tab();
+        EXPECT_EQ(focusedText(), "Cancel");
+        QTest::keyClick(window_, Qt::Key_Backtab, Qt::ShiftModifier);
+        spinFor(20ms);
+        EXPECT_EQ(focusedText(), "Authenticate and submit once") << "Shift+Tab goes back the same way";
+        QTest::keyClick(window_, Qt::Key_Return);
+        EXPECT_EQ(runTask(std::move(answer)), QVariant(true)) << "Enter submits";
+        ASSERT_TRUE(spinUntil([&] { return !popup; }));
+    }
 }
 
 TEST(FirstWindow, FitsTheScreensAvailableArea) {

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
+
 namespace workspace_tabs_test {
 
 namespace {
@@ -244,14 +246,167 @@ TEST(WorkspaceTabsTest, MarketCardsSayWhenThePositionsPageDidNotCoverTheirMarket
                   "My position"),
               "None");
 
-    // An empty Claims tab names the pages it looked at.
+    // An empty Claims tab names the markets it looked at.
     const QVariantMap claims = tabs::claimsTab(w.state());
     EXPECT_TRUE(claims.value("empty").toBool());
     EXPECT_EQ(claims.value("emptyState").toMap().value("title"), "No chain-derived claims");
     EXPECT_EQ(claims.value("emptyState").toMap().value("message"),
               "Claims appear after canonical settlement state is finalized.\n"
-              "Looked at the positions of markets #25\u2013#39 (My Positions) and markets #0\u2013#25 (Markets); "
-              "other pages may hold claims.");
+              "Payouts to claim were looked for on the markets both My Positions and Markets show: market #25. To "
+              "look at other markets, page My Positions and Markets to them together.");
+}
+
+std::vector<Phase6bMarket> marketsFrom(int first, int last) {
+    std::vector<Phase6bMarket> out;
+    for (int id = first; id <= last; ++id) out.push_back(market(id));
+    return out;
+}
+
+// A payout to claim is found only where both the positions page (the
+// position) and the markets page (the settlement) hold the market: the
+// empty tab says which markets those were and what to page for the others.
+TEST(WorkspaceTabsTest, AnEmptyClaimsTabSaysWhichMarketsItLookedAtAndWhatToPage) {
+    const QString part = QStringLiteral("Claims appear after canonical settlement state is finalized.");
+    const QString onlyBoth = QStringLiteral(
+        "\nPayouts to claim are looked for only on markets that both My Positions and Markets show: ");
+    const QString lookedAt =
+        QStringLiteral("\nPayouts to claim were looked for on the markets both My Positions and Markets show: ");
+    const struct {
+        const char* name;
+        std::int64_t positionsOffset, scanned, total;
+        int firstMarket, lastMarket;
+        QString message;
+    } cases[] = {
+        {"My Positions on page 1, Markets on page 2", 0, 25, 40, 25, 39,
+         part + onlyBoth +
+             "My Positions shows markets #0\u2013#24 and Markets shows markets #25\u2013#39, so no market was looked at. "
+             "To look at markets #25\u2013#39, page My Positions forward to them; to look at markets #0\u2013#24, page "
+             "Markets back to them."},
+        {"My Positions on page 2, Markets on page 1", 25, 15, 40, 0, 24,
+         part + onlyBoth +
+             "My Positions shows markets #25\u2013#39 and Markets shows markets #0\u2013#24, so no market was looked at. "
+             "To look at markets #0\u2013#24, page My Positions back to them; to look at markets #25\u2013#39, page "
+             "Markets forward to them."},
+        {"pages 1 and 3 of 60 markets", 0, 25, 60, 50, 59,
+         part + onlyBoth +
+             "My Positions shows markets #0\u2013#24 and Markets shows markets #50\u2013#59, so no market was looked at. "
+             "To look at markets #50\u2013#59, page My Positions forward to them; to look at markets #0\u2013#24, page "
+             "Markets back to them. Other markets need both tabs paged to them."},
+        {"both on page 2", 25, 15, 40, 25, 39,
+         part + lookedAt +
+             "markets #25\u2013#39. To look at other markets, page My Positions and Markets to them together."},
+        {"every market on both", 0, 3, 3, 0, 2, part + lookedAt + "markets #0\u2013#2."},
+    };
+    for (const auto& c : cases) {
+        ReadsScript script;
+        script.configuration = openMarkets();
+        script.markets = pageOf<Phase6bMarket>(marketsFrom(c.firstMarket, c.lastMarket), c.firstMarket, c.total);
+        auto positions = pageOf<Phase6bPosition>({}, c.positionsOffset, c.total);
+        positions.scanned = c.scanned;
+        script.positions = positions;
+        Loaded w(script);
+        const QVariantMap claims = tabs::claimsTab(w.state());
+        EXPECT_TRUE(claims.value("empty").toBool()) << c.name;
+        EXPECT_EQ(claims.value("emptyState").toMap().value("message").toString(), c.message) << c.name;
+    }
+}
+
+// A list may lack payouts too: where the markets page does not hold every
+// market of the positions page, the tab says so over the list.
+TEST(WorkspaceTabsTest, AClaimsListThatMayLackPayoutsOfThePositionsPageSaysWhy) {
+    ReadsScript script;
+    script.configuration = openMarkets();
+    // Market 33 was claimed; 30 can be claimed, but its market is on the
+    // markets page not shown.
+    auto positions = pageOf<Phase6bPosition>({position(30, "Yes"), position(33, "Yes", true)}, 25, 40);
+    positions.scanned = 15;
+    script.positions = positions;
+    script.markets = pageOf<Phase6bMarket>(marketsFrom(0, 24), 0, 40);
+    Loaded apart(script);
+    const QVariantMap claims = tabs::claimsTab(apart.state());
+    EXPECT_EQ(column(claims.value("claims").toList(), "tokenId"), QStringList{"33"});
+    EXPECT_TRUE(claims.value("coverage").toString().startsWith(
+        "Payouts to claim are looked for only on markets that both My Positions and Markets show: My Positions shows "
+        "markets #25\u2013#39 and Markets shows markets #0\u2013#24"))
+        << claims.value("coverage").toString().toStdString();
+
+    std::vector<Phase6bMarket> second = marketsFrom(25, 39);
+    second[5] = market(30, "Finalized", "Correct");
+    script.markets = pageOf<Phase6bMarket>(second, 25, 40);
+    Loaded together(script);
+    const QVariantMap both = tabs::claimsTab(together.state());
+    EXPECT_EQ(column(both.value("claims").toList(), "tokenId"), (QStringList{"30", "33"}));
+    EXPECT_EQ(both.value("coverage").toString(), "") << "every market of the positions page was looked at";
+}
+
+// Every disabled Stake or Unstake button of a card says why, and an enabled
+// one says nothing.
+TEST(WorkspaceTabsTest, DisabledMarketButtonsSayWhy) {
+    const QString settled = "This market is settled.";
+    const QString noStake = "This account has no stake on this market.";
+    const struct {
+        const char* name;
+        std::function<void(ReadsScript&)> arrange;
+        int tokenId;
+        QString yes, no, unstake;
+    } cases[] = {
+        {"open, no position", {}, 1, "", "", noStake},
+        {"holds YES", {}, 2, "", "This account holds YES on this market, and the chain takes a stake on one side only.",
+         ""},
+        {"settled", {}, 3, settled, settled, settled},
+        {"frozen", {}, 4, "This market is frozen.", "This market is frozen.", "This market is frozen."},
+        {"burned", {}, 5, "This market's token is burned.", "This market's token is burned.",
+         "This market's token is burned."},
+        {"locked", {}, 6, "This market is locked.", "This market is locked.", "This market is locked."},
+        {"only a payout claim left", {}, 7, "", "", "This account has no stake left on this market."},
+        {"position not on the loaded page", {}, 30, "", "",
+         "This account's position here is not loaded: My Positions shows markets #0\u2013#24."},
+        {"staking switched off", [](ReadsScript& s) { s.configuration->stakingEnabled = false; }, 2,
+         "Staking is switched off in the chain's market configuration.",
+         "Staking is switched off in the chain's market configuration.",
+         "Staking is switched off in the chain's market configuration."},
+        {"unstaking switched off", [](ReadsScript& s) { s.configuration->allowUnstakeBeforeSettlement = false; }, 2, "",
+         "This account holds YES on this market, and the chain takes a stake on one side only.",
+         "Unstaking before settlement is switched off in the chain's market configuration."},
+    };
+    for (const auto& c : cases) {
+        ReadsScript script;
+        script.configuration = openMarkets();
+        std::vector<Phase6bMarket> markets{market(1), market(2), market(3, "Finalized", "Correct"), market(4),
+                                           market(5), market(6), market(7), market(30)};
+        markets[3].frozen = true;
+        markets[4].burned = true;
+        markets[5].locked = true;
+        script.markets = pageOf<Phase6bMarket>(markets, 0, 40);
+        Phase6bPosition claimOnly = position(7, "Unknown", true);
+        claimOnly.amount = 0;
+        auto positions = pageOf<Phase6bPosition>({position(2, "Yes"), claimOnly}, 0, 40);
+        positions.scanned = 25;
+        script.positions = positions;
+        if (c.arrange) c.arrange(script);
+        Loaded w(script);
+        const QVariantList cards = tabs::marketsTab(w.state()).value("markets").toList();
+        for (const QVariant& card : cards) {
+            const QVariantMap m = card.toMap();
+            for (const char* button : {"stakeYes", "stakeNo", "unstake"}) {
+                const QString key = QString::fromLatin1(button);
+                EXPECT_NE(m.value(key + "Enabled").toBool(), !m.value(key + "Reason").toString().isEmpty())
+                    << c.name << ": market " << m.value("tokenId").toString().toStdString() << " " << button;
+            }
+            if (m.value("tokenId").toString() != QString::number(c.tokenId)) continue;
+            EXPECT_EQ(m.value("stakeYesReason").toString(), c.yes) << c.name;
+            EXPECT_EQ(m.value("stakeNoReason").toString(), c.no) << c.name;
+            EXPECT_EQ(m.value("unstakeReason").toString(), c.unstake) << c.name;
+        }
+    }
+
+    // Without an account there is no position to unstake.
+    ReadsScript script;
+    script.configuration = openMarkets();
+    script.markets = pageOf<Phase6bMarket>({market(1)}, 0, 1);
+    Loaded none(script, /*account=*/false);
+    EXPECT_EQ(tabs::marketsTab(none.state()).value("markets").toList()[0].toMap().value("unstakeReason"),
+              "No account is selected.");
 }
 
 TEST(WorkspaceTabsTest, ClaimsListClaimedPositionsAndClaimableOnesOfThisMarketsPage) {

@@ -129,23 +129,103 @@ protected:
     const Phase6bCallFactory factory{api};
 };
 
+using Row = std::pair<std::string, std::string>;
+
+std::optional<std::string> rowOf(const std::vector<Row>& rows, const std::string& label) {
+    for (const auto& [l, value] : rows) {
+        if (l == label) return value;
+    }
+    return std::nullopt;
+}
+
+predictions::Phase6bMarket market(int tokenId, int predictionId) {
+    predictions::Phase6bMarket m;
+    m.tokenId = tokenId;
+    m.predictionId = predictionId;
+    return m;
+}
+
+predictions::Phase6bPrediction prediction(int id, std::string metadata) {
+    predictions::Phase6bPrediction p;
+    p.id = id;
+    p.metadataReference = std::move(metadata);
+    return p;
+}
+
+predictions::Phase6bPosition position(int tokenId, std::string account, std::string side, BigInt amount) {
+    predictions::Phase6bPosition p;
+    p.tokenId = tokenId;
+    p.account = std::move(account);
+    p.side = std::move(side);
+    p.amount = std::move(amount);
+    return p;
+}
+
 TEST_F(ReviewDialog, RowsInOrderWithAndWithoutAFee) {
-    const auto stake = factory.stake(7, Side::yes, kUnit);
+    // The amount as the chain takes it is 2 NUVT.
+    const auto stake = factory.stake(7, Side::yes, kUnit * 2);
     const auto priced = review(stake, BigInt("1250000000000000"));
-    using Row = std::pair<std::string, std::string>;
     EXPECT_EQ(priced.rows(),
               (std::vector<Row>{{"Call path", "AiPredictions.stake_on_prediction_outcome_side"},
                                 {"Signer label", "Main"},
                                 {"Full signer address", kAddress},
+                                {"Market", "#7"},
+                                {"Side", "YES"},
+                                {"Amount", "2 NUVT"},
                                 {"Exact fee estimate", "0.00125 NUVT"},
                                 {"Expected authorization", "Any funded signed account while the market is open."},
                                 {"Arguments", "{\n  \"token_id\": \"7\",\n  \"side\": \"Yes\",\n  \"amount\": "
-                                              "\"1000000000000000000\"\n}"}}));
+                                              "\"2000000000000000000\"\n}"}}));
 
     auto unpriced = review(stake, std::nullopt);
-    EXPECT_EQ(unpriced.rows().at(3).second, "Unavailable \u2014 cancel if exact fee is required");
+    EXPECT_EQ(rowOf(unpriced.rows(), "Exact fee estimate"), "Unavailable \u2014 cancel if exact fee is required");
     unpriced.setReviewed(true);
     EXPECT_FALSE(unpriced.valid()) << "no fee never enables the confirm button";
+}
+
+// The market a call acts on, in the words of the cards: its id, and its
+// prediction as far as the loaded pages hold them; a claim says whose payout.
+TEST_F(ReviewDialog, TheReviewNamesTheMarketItsPredictionTheSideAndWhosePayout) {
+    const std::string other = "5Cd88VtrvDL3992zocvnDxPmG4hztMt5k1hqzRKmyQsHVvfW";
+    const auto unstake = factory.unstake(7, Side::no, kUnit / 4);
+    const auto claim = factory.claim(7);
+    const std::string ownClaim = "The payout of Main (" + kAddress + ") on market #7";
+    const struct {
+        const char* name;
+        const predictions::Phase6bCallIntent& intent;
+        Phase6bReviewedMarket subject;
+        std::string label;
+        std::string value;
+    } cases[] = {
+        {"market, prediction and its reference", unstake,
+         {market(7, 3), prediction(3, "ipfs://bafy-rain-in-lisbon"), std::nullopt}, "Market",
+         "#7 (prediction #3: ipfs://bafy-rain-in-lisbon)"},
+        {"prediction not on its page", unstake, {market(7, 3), prediction(4, "ipfs://other"), std::nullopt}, "Market",
+         "#7 (prediction #3)"},
+        {"prediction without a reference", unstake, {market(7, 3), prediction(3, ""), std::nullopt}, "Market",
+         "#7 (prediction #3)"},
+        {"another market's view", unstake, {market(8, 3), prediction(3, "ipfs://x"), std::nullopt}, "Market", "#7"},
+        {"the side", unstake, {}, "Side", "NO"},
+        {"the amount", unstake, {}, "Amount", "0.25 NUVT"},
+        {"a claim with the signer's stake", claim, {market(7, 3), std::nullopt, position(7, kAddress, "Yes", kUnit * 31)},
+         "Claim", ownClaim + ", for its YES stake of 31 NUVT."},
+        {"a claim without a loaded position", claim, {}, "Claim", ownClaim + "."},
+        {"another account's position", claim, {std::nullopt, std::nullopt, position(7, other, "Yes", kUnit)}, "Claim",
+         ownClaim + "."},
+        {"a position of another market", claim, {std::nullopt, std::nullopt, position(8, kAddress, "No", kUnit)},
+         "Claim", ownClaim + "."},
+    };
+    for (const auto& c : cases) {
+        const Phase6bLiveCallConfirmationDialogState d({c.intent, kAddress, "Main", kUnit / 1000, c.subject});
+        EXPECT_EQ(rowOf(d.rows(), c.label), c.value) << c.name;
+    }
+
+    // A claim has no side or amount of its own; the Part's rows all stay.
+    const Phase6bLiveCallConfirmationDialogState d({claim, kAddress, "Main", kUnit / 1000});
+    std::vector<std::string> labels;
+    for (const auto& row : d.rows()) labels.push_back(row.first);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Call path", "Signer label", "Full signer address", "Market", "Claim",
+                                                "Exact fee estimate", "Expected authorization", "Arguments"}));
 }
 
 TEST_F(ReviewDialog, TheTickBoxWithoutAPhrase) {

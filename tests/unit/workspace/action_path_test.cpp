@@ -66,6 +66,10 @@ public:
         co_return;
     }
     void showMessage(const std::string& text) override { messages.push_back(text); }
+    Phase6bReviewedMarket reviewedMarket(const BigInt& tokenId, const std::string& signer) const override {
+        reviewLookups.emplace_back(tokenId, signer);
+        return {openMarket(), std::nullopt, std::nullopt};
+    }
 
     bool shown = true;
     bool busy = false;
@@ -79,6 +83,7 @@ public:
     std::vector<S> installed;
     int refreshes = 0;
     std::vector<std::string> messages;
+    mutable std::vector<std::pair<BigInt, std::string>> reviewLookups;
 };
 
 
@@ -166,6 +171,10 @@ TEST_F(ActionPathTest, AStakeGoesThroughBothAuthenticationsTheReviewAndTheRunner
     EXPECT_EQ(prompts.reviews[0].fee, kFee);
     EXPECT_EQ(prompts.reviews[0].signerAddress, test::kDevAddress);
     EXPECT_EQ(prompts.reviews[0].signerName, "Main");
+    // The review names the market from the workspace's loaded pages.
+    EXPECT_EQ(host.reviewLookups, (std::vector<std::pair<BigInt, std::string>>{{BigInt(7), test::kDevAddress}}));
+    ASSERT_TRUE(prompts.reviews[0].subject.market);
+    EXPECT_EQ(prompts.reviews[0].subject.market->tokenId, 7);
     EXPECT_EQ(engineChain->feeQueries, 1);
     EXPECT_EQ(engineChain->signatures, 1) << "the fee estimate signs nothing";
     EXPECT_EQ(engineChain->preflights, 1);

@@ -2,6 +2,7 @@
 #include "unit/predictions/records_fixture.h"
 #include "support/workspace_rig.h"
 #include "platform/encrypted_file_store.h"
+#include "workspace/action_host.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -350,6 +351,41 @@ TEST(WorkspaceStateTest, AnAccountSwitchResetsThePositionsOffset) {
     EXPECT_EQ(state.positionsOwner(), kUser2Address);
     EXPECT_EQ(rig.log.back(), "reconcile");
     EXPECT_EQ(rig.log[rig.log.size() - 2], "positions " + kUser2Address + " 0");
+}
+
+// The review names the market a call acts on from the loaded pages; the
+// positions page counts only for the account it was read for.
+TEST(WorkspaceStateTest, TheReviewTakesTheMarketItsPredictionAndTheSignersPositionFromTheLoadedPages) {
+    WorkspaceRig rig;
+    rig.addAccount(kDevPhrase, "Main");
+    Phase6bMarket market;
+    market.tokenId = 30;
+    market.predictionId = 45;
+    Phase6bPrediction prediction;
+    prediction.id = 45;
+    prediction.metadataReference = "ipfs://bafy-nuv-prediction-45";
+    Phase6bPosition position;
+    position.tokenId = 30;
+    position.account = kDevAddress;
+    position.side = "Yes";
+    position.amount = 31;
+    ReadsScript script;
+    script.markets = pageOf<Phase6bMarket>({market}, 25, 40);
+    script.predictions = pageOf<Phase6bPrediction>({prediction}, 25, 60);
+    script.positions = pageOf<Phase6bPosition>({position}, 25, 40);
+    rig.scripts.push_back(script);
+    auto& state = rig.state();
+    runTask(state.refresh());
+    ASSERT_TRUE(state.dataLoaded());
+    const nuv::workspace::Phase6bWorkspaceActionHost host(state, rig.host, *rig.provider);
+
+    const auto reviewed = host.reviewedMarket(30, kDevAddress);
+    ASSERT_TRUE(reviewed.market && reviewed.prediction && reviewed.position);
+    EXPECT_EQ(reviewed.prediction->metadataReference, "ipfs://bafy-nuv-prediction-45");
+    EXPECT_EQ(reviewed.position->side, "Yes");
+    EXPECT_FALSE(host.reviewedMarket(30, kUser2Address).position) << "the page was read for another account";
+    const auto elsewhere = host.reviewedMarket(31, kDevAddress);
+    EXPECT_FALSE(elsewhere.market || elsewhere.prediction || elsewhere.position);
 }
 
 // ---------------------------------------------------------------------------

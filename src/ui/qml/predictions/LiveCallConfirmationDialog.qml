@@ -15,8 +15,12 @@ NuvDialog {
     preferredWidth: 620 + 48
     // The confirmation first, marked: a Tab and a Space from the start must
     // not land on Cancel.
-    initialFocus: root.dialog && root.dialog.needsPhrase ? phrase : reviewedBox
+    initialFocus: root.confirmation
     initialFocusShown: true
+    // Tab goes from the confirmation to "Authenticate and submit once" (past
+    // it to Cancel while it is disabled), then to Cancel: Space, Tab, Enter
+    // submits, and never cancels.
+    readonly property Item confirmation: root.dialog && root.dialog.needsPhrase ? phrase : reviewedBox
 
     // Not dismissible, yet Escape still means Cancel: NuvDialog's own
     // shortcut does it (a second one here would make the key ambiguous, and
@@ -74,6 +78,8 @@ NuvDialog {
                 width: parent.width
                 visible: root.dialog ? !root.dialog.needsPhrase : false
                 focus: visible
+                KeyNavigation.tab: confirmButton
+                KeyNavigation.backtab: cancelButton
                 text: root.dialog ? root.dialog.reviewedLabel : ""
                 checked: root.dialog ? root.dialog.reviewed : false
                 onToggled: if (root.dialog) root.dialog.setReviewed(checked)
@@ -97,6 +103,8 @@ NuvDialog {
                 width: parent.width
                 visible: root.dialog ? root.dialog.needsPhrase : false
                 focus: visible
+                KeyNavigation.tab: confirmButton
+                KeyNavigation.backtab: cancelButton
                 text: root.dialog ? root.dialog.phraseText : ""
                 onTextEdited: if (root.dialog) root.dialog.setPhraseText(text)
                 Keys.onReturnPressed: confirmButton.clicked()
@@ -107,8 +115,11 @@ NuvDialog {
 
     actions: [
         Button {
+            id: cancelButton
             text: "Cancel"
             flat: true
+            KeyNavigation.tab: root.confirmation
+            KeyNavigation.backtab: confirmButton
             onClicked: if (root.dialog) root.dialog.cancel()
         },
         Button {
@@ -116,6 +127,8 @@ NuvDialog {
             text: root.dialog ? root.dialog.confirmLabel : ""
             highlighted: true
             enabled: root.valid
+            KeyNavigation.tab: cancelButton
+            KeyNavigation.backtab: root.confirmation
             onClicked: if (root.dialog) root.dialog.confirm()
         }
     ]

@@ -372,24 +372,37 @@ NuvScaffold {
                             Flow {
                                 spacing: 8
                                 Layout.fillWidth: true
-                                Button {
-                                    objectName: "stakeYes" + modelData.tokenId
-                                    text: "Stake YES"
-                                    highlighted: true
-                                    enabled: modelData.stakeYesEnabled
-                                    onClicked: if (page.ws) page.ws.stake(modelData.tokenId, "Yes")
+                                // A disabled one says why in its tooltip.
+                                DisabledReason {
+                                    reason: modelData.stakeYesReason
+                                    Button {
+                                        objectName: "stakeYes" + modelData.tokenId
+                                        text: "Stake YES"
+                                        highlighted: true
+                                        enabled: modelData.stakeYesEnabled
+                                        Accessible.description: modelData.stakeYesReason
+                                        onClicked: if (page.ws) page.ws.stake(modelData.tokenId, "Yes")
+                                    }
                                 }
-                                TonalButton {
-                                    objectName: "stakeNo" + modelData.tokenId
-                                    text: "Stake NO"
-                                    enabled: modelData.stakeNoEnabled
-                                    onClicked: if (page.ws) page.ws.stake(modelData.tokenId, "No")
+                                DisabledReason {
+                                    reason: modelData.stakeNoReason
+                                    TonalButton {
+                                        objectName: "stakeNo" + modelData.tokenId
+                                        text: "Stake NO"
+                                        enabled: modelData.stakeNoEnabled
+                                        Accessible.description: modelData.stakeNoReason
+                                        onClicked: if (page.ws) page.ws.stake(modelData.tokenId, "No")
+                                    }
                                 }
-                                OutlinedButton {
-                                    objectName: "unstake" + modelData.tokenId
-                                    text: "Unstake"
-                                    enabled: modelData.unstakeEnabled
-                                    onClicked: if (page.ws) page.ws.unstake(modelData.tokenId)
+                                DisabledReason {
+                                    reason: modelData.unstakeReason
+                                    OutlinedButton {
+                                        objectName: "unstake" + modelData.tokenId
+                                        text: "Unstake"
+                                        enabled: modelData.unstakeEnabled
+                                        Accessible.description: modelData.unstakeReason
+                                        onClicked: if (page.ws) page.ws.unstake(modelData.tokenId)
+                                    }
                                 }
                                 OutlinedButton {
                                     objectName: "claimPayout" + modelData.tokenId
@@ -499,6 +512,22 @@ NuvScaffold {
                         title: page.claims.emptyState !== undefined ? page.claims.emptyState.title : ""
                         message: page.claims.emptyState !== undefined ? page.claims.emptyState.message : ""
                         Layout.fillWidth: true
+                    }
+                    // Over a list that may lack payouts of the positions
+                    // page: which markets were looked at, what to page.
+                    NuvCard {
+                        visible: coverage.text.length > 0
+                        Layout.fillWidth: true
+                        Label {
+                            id: coverage
+                            objectName: "claimsCoverage"
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            text: page.claims.coverage !== undefined ? page.claims.coverage : ""
+                            font.pixelSize: 13
+                            color: NuvTheme.surfaceTextVariant
+                            wrapMode: Text.Wrap
+                        }
                     }
                     CardColumn {
                         Layout.fillWidth: true

@@ -7,6 +7,7 @@
 #include "platform/debug_log.h"
 #include "wallet/signing.h"
 #include "wallet/text.h"
+#include "wallet/tx_service.h"
 
 #include <nlohmann/json.hpp>
 
@@ -139,6 +140,7 @@ QCoro::Task<StakingStatus> StakingService::status(std::string address) {
     ledgerCandidates.add(address, self);
     nominatorCandidates.add(address, self);
     std::optional<Amount> active;
+    std::optional<std::string> unknown;
 
     const auto addAccountCandidate = [&](const std::string& label, const Bytes& id) {
         if (id.size() != 32) return;
@@ -153,6 +155,8 @@ QCoro::Task<StakingStatus> StakingService::status(std::string address) {
         if (controller) addAccountCandidate("bonded(" + address + ") controller", *controller);
     } catch (const std::exception& e) {
         debugLog(std::string("STAKING: error reading bonded: ") + printedText(e));
+        // Its controller may hold the ledger.
+        unknown = printedText(e);
     }
 
     // Only the candidates known now: a stash found in a ledger is read for
@@ -173,6 +177,7 @@ QCoro::Task<StakingStatus> StakingService::status(std::string address) {
             }
         } catch (const std::exception& e) {
             debugLog("STAKING: error reading ledger(" + candidate + "): " + printedText(e));
+            if (!unknown) unknown = printedText(e);
         }
     }
 
@@ -211,7 +216,32 @@ QCoro::Task<StakingStatus> StakingService::status(std::string address) {
             debugLog(std::string("STAKING: cached nomination targets write failed: ") + printedText(e));
         }
     }
-    co_return StakingStatus{std::move(active), std::move(targets)};
+    co_return StakingStatus{std::move(active), std::move(unknown), std::move(targets)};
+}
+
+QCoro::Task<std::optional<Amount>> StakingService::estimateBondAndNominateFee(std::string address, Amount amount,
+                                                                               std::optional<Amount> bonded,
+                                                                               std::string validator) {
+    const auto api = api_;
+    const auto client = client_;
+    std::optional<Amount> total;
+    try {
+        const auto& txs = api->extrinsics.staking;
+        std::vector<types::sp_runtime::MultiAddress> targets;
+        targets.emplace_back(types::sp_runtime::MultiAddress::Id{accountIdOf(validator)});
+        std::vector<Bytes> calls;
+        calls.push_back(bondsExtra(bonded) ? txs.bondExtra(amount).encode() : txs.bond(amount).encode());
+        calls.push_back(txs.nominate(std::move(targets)).encode());
+        // The two go out on consecutive nonces: one question for both.
+        std::uint32_t nonce = co_await api->rpc.system.accountNextIndex(address);
+        for (Bytes& call : calls) {
+            const std::optional<Amount> fee = co_await estimateCallFee(api, client, std::move(call), address, nonce++);
+            if (fee) total = total.value_or(Amount(0)) + *fee;
+        }
+    } catch (const std::exception& e) {
+        debugLog(std::string("STAKING: fee estimate error: ") + printedText(e));
+    }
+    co_return std::optional<Amount>(std::move(total));
 }
 
 QCoro::Task<std::optional<Amount>> StakingService::bondedAmount(std::string address) {

@@ -37,6 +37,10 @@ struct StakingStatus {
     // account, its controller or, for a controller, under itself); none
     // without a ledger.
     std::optional<Amount> bondedActive;
+    // Why the bonded amount is not known: the text of the first read of the
+    // account's controller or of a ledger that failed. None when each of
+    // them answered; without a ledger nothing is bonded then.
+    std::optional<std::string> bondedUnknown;
     // Nomination targets as SS58 addresses (prefix 42), first-seen order,
     // without duplicates.
     std::vector<std::string> nominations;
@@ -67,6 +71,12 @@ public:
     // only an undecodable address fails the whole. Targets found on chain
     // are cached; without any, a bonded account shows its cached ones.
     QCoro::Task<StakingStatus> status(std::string address);
+
+    // The node's partial fee of bond (bond_extra when `bonded` is known and
+    // not zero) and of the nomination that follows it, together; nothing when
+    // the node prices neither. Needs no key; never throws.
+    QCoro::Task<std::optional<Amount>> estimateBondAndNominateFee(std::string address, Amount amount,
+                                                                  std::optional<Amount> bonded, std::string validator);
 
     // The ledger's active amount as a bond needs it (none without a ledger).
     // Unlike status(), a failing read fails: bond and bond_extra are not

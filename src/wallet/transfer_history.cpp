@@ -1,6 +1,7 @@
 #include "wallet/transfer_history.h"
 
 #include "base/errors.h"
+#include "platform/crypto/ss58.h"
 #include "platform/iso_time.h"
 
 #include <algorithm>
@@ -53,6 +54,30 @@ std::optional<Amount> parseBigInteger(std::string_view text) {
         value = value * base + d;
     }
     return negative ? Amount(-value) : value;
+}
+
+std::optional<crypto::AccountId32> counterpartyIdOf(const std::string& address) {
+    try {
+        return crypto::ss58Decode(address).accountId;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// One party however its address is written: the scan writes prefix 42, a
+// recipient may be typed with another network's prefix. Text that is no
+// address (empty for staking, a prediction reference) matches only itself.
+bool sameCounterparty(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    const auto first = counterpartyIdOf(a);
+    if (!first) return false;
+    const auto second = counterpartyIdOf(b);
+    return second && *first == *second;
+}
+
+bool sameAction(const TransferHistoryEntry& local, const TransferHistoryEntry& onChain) {
+    return local.kind == onChain.kind && local.direction == onChain.direction && local.amount == onChain.amount &&
+           sameCounterparty(local.counterpartyAddress, onChain.counterpartyAddress);
 }
 
 }  // namespace
@@ -230,8 +255,44 @@ QCoro::Task<> TransferHistoryStore::recordSubmittedStaking(std::string address, 
     co_await recordLocal(std::move(e));
 }
 
+// Histories kept while a local entry was matched by its counterparty's text
+// hold sends to an address of another network prefix twice: the local entry
+// and its on-chain entry, which confirmed nothing. Such an on-chain entry
+// confirms now the oldest local entry of the same action written with other
+// text and recorded before it; one that confirmed a local entry carries that
+// entry's time, so no later pending action is taken for it.
+bool TransferHistoryStore::confirmEntriesMissedByText() {
+    bool changed = false;
+    for (auto& list : byAccount_) {
+        std::vector<const TransferHistoryEntry*> onChain;
+        for (const auto& entry : list.entries) {
+            if (entry.isOnChain && !entry.failed) onChain.push_back(&entry);
+        }
+        std::sort(onChain.begin(), onChain.end(), [](auto* a, auto* b) { return a->timestamp < b->timestamp; });
+        std::vector<std::string> confirmed;
+        for (const TransferHistoryEntry* chainEntry : onChain) {
+            const TransferHistoryEntry* oldest = nullptr;
+            for (const auto& local : list.entries) {
+                if (local.isOnChain || local.failed || local.counterpartyAddress == chainEntry->counterpartyAddress ||
+                    !(local.timestamp < chainEntry->timestamp) || !sameAction(local, *chainEntry) ||
+                    std::find(confirmed.begin(), confirmed.end(), local.id) != confirmed.end()) {
+                    continue;
+                }
+                if (!oldest || local.timestamp < oldest->timestamp) oldest = &local;
+            }
+            if (oldest) confirmed.push_back(oldest->id);
+        }
+        if (confirmed.empty()) continue;
+        std::erase_if(list.entries, [&confirmed](const TransferHistoryEntry& e) {
+            return !e.isOnChain && std::find(confirmed.begin(), confirmed.end(), e.id) != confirmed.end();
+        });
+        changed = true;
+    }
+    return changed;
+}
+
 QCoro::Task<> TransferHistoryStore::mergeOnChainEntries(std::vector<TransferHistoryEntry> entries) {
-    if (entries.empty()) co_return;
+    const bool anyIncoming = !entries.empty();
     auto sameId = [](AccountList& list, const std::string& id) {
         return std::find_if(list.entries.begin(), list.entries.end(),
                             [&](const TransferHistoryEntry& e) { return e.id == id; });
@@ -251,8 +312,7 @@ QCoro::Task<> TransferHistoryStore::mergeOnChainEntries(std::vector<TransferHist
         // as equal actions of one account reach the chain in nonce order.
         auto confirmed = list.entries.end();
         for (auto it = list.entries.begin(); it != list.entries.end(); ++it) {
-            if (!it->isOnChain && !it->failed && it->kind == incoming.kind && it->direction == incoming.direction &&
-                it->counterpartyAddress == incoming.counterpartyAddress && it->amount == incoming.amount &&
+            if (!it->isOnChain && !it->failed && sameAction(*it, incoming) &&
                 (confirmed == list.entries.end() || it->timestamp < confirmed->timestamp)) {
                 confirmed = it;
             }
@@ -271,6 +331,9 @@ QCoro::Task<> TransferHistoryStore::mergeOnChainEntries(std::vector<TransferHist
             *same = std::move(incoming);
         }
     }
+    const bool missed = confirmEntriesMissedByText();
+    // Nothing new and nothing to mend: nothing is written.
+    if (!anyIncoming && !missed) co_return;
     trimAll();
     co_await save();
     emit changed();

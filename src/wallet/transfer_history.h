@@ -81,8 +81,10 @@ public:
                                          std::string hash);
     // Adds entries found on chain. Each one not merged before confirms (drops)
     // one local entry of the same kind, direction, counterparty and amount,
-    // the oldest, so two equal pending sends need two events to go. A marker
-    // of a failed extrinsic marks the local entry with its hash as failed.
+    // the oldest, so two equal pending sends need two events to go; the
+    // counterparty is compared by its account id, whatever network prefix
+    // its address was written with. A marker of a failed extrinsic marks the
+    // local entry with its hash as failed.
     QCoro::Task<> mergeOnChainEntries(std::vector<TransferHistoryEntry> entries);
 
 signals:
@@ -98,6 +100,7 @@ private:
     void put(TransferHistoryEntry entry);
     static void trim(AccountList& list);
     void trimAll();
+    bool confirmEntriesMissedByText();
     QCoro::Task<> save();
     QCoro::Task<> recordLocal(TransferHistoryEntry entry);
 

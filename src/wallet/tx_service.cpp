@@ -45,27 +45,41 @@ QCoro::Task<std::string> TxService::sendTransfer(Amount amount, SigningKey signe
 
 QCoro::Task<std::optional<Amount>> TxService::estimateFee(Amount amount, std::string signerAddress,
                                                           std::string recipient) {
+    auto api = api_;
+    Bytes call;
     try {
-        const crypto::Ss58Address signer = crypto::ss58Decode(signerAddress);
         platform::debugLog("FEE: estimating for signer: " + signerAddress);
         platform::debugLog("FEE: dest: " + recipient + ", amount: " + amount.str());
+        call = transferCall(*api, recipient, amount);
+    } catch (const std::exception& e) {
+        platform::debugLog(std::string("FEE: estimateFee error: ") + printedText(e));
+        platform::debugLog(std::string("FEE: stack: ") + typeid(e).name());
+        co_return std::optional<Amount>();
+    }
+    std::optional<Amount> fee = co_await estimateCallFee(api, provider_, std::move(call), std::move(signerAddress));
+    co_return fee;
+}
 
-        auto api = api_;
-        chain::SigningParams params = co_await prepareSigning(api, Bytes{}, signerAddress);
-        params.call = transferCall(*api, recipient, amount);
+QCoro::Task<std::optional<Amount>> estimateCallFee(std::shared_ptr<const Nuv> api,
+                                                   std::shared_ptr<rpc::RpcClient> client, Bytes call,
+                                                   std::string signerAddress, std::optional<std::uint32_t> nonce) {
+    try {
+        const crypto::Ss58Address signer = crypto::ss58Decode(signerAddress);
+        chain::SigningParams params = co_await prepareSigning(api, Bytes{}, signerAddress, nonce);
+        params.call = std::move(call);
         const Bytes extrinsic = chain::ExtrinsicBuilder(api->registry)
                                     .buildForFeeEstimate(params, ByteView(signer.accountId));
         const std::string method = "payment_queryInfo";
         rpc::Json queryParams = rpc::Json::array({crypto::toHex(extrinsic)});
         const rpc::RpcResponse answer =
-            co_await provider_->call(method, std::move(queryParams), chain::kNodeRequestTimeout);
+            co_await client->call(method, std::move(queryParams), chain::kNodeRequestTimeout);
         if (answer.error) {
             platform::debugLog("FEE: payment_queryInfo result = null (error " + std::to_string(answer.error->code) +
                                ": " + answer.error->message + ")");
             co_return std::optional<Amount>();
         }
         platform::debugLog("FEE: payment_queryInfo result = " + rpc::dumpRpcJson(answer.result));
-        co_return readPartialFee(answer.result);
+        co_return TxService::readPartialFee(answer.result);
     } catch (const std::exception& e) {
         platform::debugLog(std::string("FEE: estimateFee error: ") + printedText(e));
         platform::debugLog(std::string("FEE: stack: ") + typeid(e).name());

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "base/bytes.h"
 #include "rpc/rpc_client.h"
 #include "wallet/account_signer.h"
 #include "wallet/amounts.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +43,16 @@ private:
     std::shared_ptr<rpc::RpcClient> provider_;
     std::shared_ptr<const Nuv> api_;
 };
+
+// The node's partial fee ("payment_queryInfo") of `call` signed by
+// `signerAddress` (with the node's next nonce unless `nonce` is given), asked
+// with a dummy signature of the right size (no key, and
+// nothing a node could broadcast), or nothing. Logged under "FEE: "; never
+// throws.
+QCoro::Task<std::optional<Amount>> estimateCallFee(std::shared_ptr<const Nuv> api,
+                                                   std::shared_ptr<rpc::RpcClient> client, Bytes call,
+                                                   std::string signerAddress,
+                                                   std::optional<std::uint32_t> nonce = std::nullopt);
 
 // Why `recipient` cannot receive a transfer: the SS58 decoder's text for a
 // text that is no address; nothing for a valid address.

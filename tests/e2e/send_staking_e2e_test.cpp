@@ -187,6 +187,39 @@ TEST_F(SendStakingE2e, BondAndNominateThenBondExtraThenUnbond) {
     EXPECT_EQ(kinds[1].kind, nuv::wallet::TransferHistoryKind::stakingBonded);
 }
 
+// Not bonded: the chain would fail the unbond and keep its fee.
+TEST_F(SendStakingE2e, AnUnbondWithNothingBondedIsRefusedAndCostsNothing) {
+    importAccount(kDevPhrase, "Dev");
+    auto* staking = ui.show(std::make_unique<nuv::ui::StakingScreen>(wallet.context));
+    ui.frames.frame();
+    waitFor([&] { return staking->bondedKnown() && !staking->statusLoading(); });
+    EXPECT_EQ(staking->bondedText(), "0 NUVT bonded");
+    const auto freeNow = [&] {
+        return runTask(wallet.context.connection().api()->queries.system.account(idOf(kDevAddress))).data.free;
+    };
+    const auto free = freeNow();
+    const std::size_t before = submissions().size();
+
+    staking->setAmount("5");
+    runTask(staking->runUnbond());
+    EXPECT_EQ(ui.messenger.messages,
+              QStringList{"Cannot unbond 5 NUVT: the account has 0 NUVT bonded. Nothing was signed."});
+    // More than the free balance with the fees: no bond of less than asked.
+    staking->setAmount("1000001");
+    ui.messenger.messages.clear();
+    runTask(staking->runBondAndNominate());
+    ASSERT_EQ(ui.messenger.messages.size(), 1);
+    EXPECT_TRUE(ui.messenger.messages[0].startsWith("Insufficient balance: 1000001 NUVT plus an estimated fee of "))
+        << ui.messenger.messages[0].toStdString();
+    EXPECT_TRUE(ui.messenger.messages[0].endsWith(" is more than the free balance of 1000000 NUVT. Nothing was signed."))
+        << ui.messenger.messages[0].toStdString();
+
+    EXPECT_TRUE(wallet.auth.reasons.isEmpty()) << "no PIN asked";
+    EXPECT_EQ(submissions().size(), before);
+    EXPECT_EQ(freeNow(), free);
+    EXPECT_TRUE(wallet.history.forAccount(kDevAddress).empty());
+}
+
 TEST_F(SendStakingE2e, StatusCardShowsTheNodesValues) {
     importAccount(kUser3Phrase, "User 3");
     auto* staking = ui.show(std::make_unique<nuv::ui::StakingScreen>(wallet.context));

@@ -8,6 +8,7 @@
 #include "support/fake_ui.h"
 #include "support/run_task.h"
 #include "support/wallet_context.h"
+#include "ui/screens/send_flow.h"
 #include "ui/screens/wallet_home_screen.h"
 #include "wallet/account_signer.h"
 #include "wallet/tx_service.h"
@@ -109,6 +110,71 @@ TEST_F(WalletHomeE2eTest, ShowsTheNodesBalanceAndTheTransferFromTheChain) {
     EXPECT_LT(expected, Amount(1000000) * nuv::wallet::kNuvUnit() - nuv::wallet::kNuvUnit()) << "amount and fee paid";
     const QString expectedText = "Balance: " + QString::fromStdString(nuv::wallet::formatNuv(expected)) + " NUVT";
     EXPECT_TRUE(waitFor([&] { return home->balanceText() == expectedText; })) << home->balanceText().toStdString();
+}
+
+// A node that stops answering (its process frozen) while the wallet starts:
+// no balance is known, and the card says why until a connection is made.
+TEST_F(WalletHomeE2eTest, AFrozenNodeLeavesTheBalanceUnknownWithItsReasonUntilItAnswers) {
+    const auto account = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
+    wallet.accounts.clearPendingRevealForAccount(account.id);
+    node.pause();
+    auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
+    ui.frames.frame();
+    EXPECT_EQ(home->balanceText(), "Balance: reading from the node...");
+    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading(); }));
+    EXPECT_EQ(home->balanceText(), "Balance: not known");
+    EXPECT_TRUE(home->balanceNote().startsWith("Not connected to Nuv node (")) << home->balanceNote().toStdString();
+    EXPECT_TRUE(home->balanceNote().contains("timed out")) << home->balanceNote().toStdString();
+    EXPECT_TRUE(home->connectionText().startsWith("Connection error: ")) << home->connectionText().toStdString();
+
+    // Back, and another screen's action connects: the home reads what it could not.
+    node.resume();
+    EXPECT_TRUE(runTask(wallet.context.connection().ensureConnected()));
+    EXPECT_TRUE(waitFor([&] { return home->balanceText() == "Balance: 1000000 NUVT"; }))
+        << home->balanceText().toStdString();
+    EXPECT_EQ(home->balanceNote(), "");
+    EXPECT_EQ(home->connectionText(), "Connected to Nuv node.");
+    ASSERT_TRUE(waitFor([&] { return !home->historyLoading(); }));
+}
+
+// The recipient typed with another network's prefix (0): the node holds one
+// transfer, and the history shows one row for it.
+TEST_F(WalletHomeE2eTest, ASendToAnAddressOfAnotherPrefixIsOneHistoryRow) {
+    const auto account = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
+    wallet.accounts.clearPendingRevealForAccount(account.id);
+    nuv::ui::SendScreen* send = nullptr;
+    wallet.context.screens.send = [&] {
+        auto screen = std::make_unique<nuv::ui::SendScreen>(wallet.context);
+        send = screen.get();
+        return std::unique_ptr<nuv::ui::ScreenState>(std::move(screen));
+    };
+    auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
+    ui.frames.frame();
+    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }));
+
+    home->openSend();
+    ASSERT_TRUE(waitFor([&] { return send != nullptr; }));
+    const auto decoded = nuv::crypto::ss58Decode(kUser2);
+    const std::string otherPrefix = nuv::crypto::ss58Encode(decoded.accountId, 0);
+    ASSERT_NE(otherPrefix, kUser2);
+    send->setRecipientText(QString::fromStdString(otherPrefix));
+    send->setAmount("1");
+    runTask(send->runSend());
+    ASSERT_EQ(ui.messenger.messages.size(), 1);
+    ASSERT_TRUE(ui.messenger.messages[0].startsWith("Transaction submitted: 0x")) << ui.messenger.messages[0].toStdString();
+    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }));
+
+    auto& provider = wallet.context.connection();
+    nuv::test::Devnode::control(*provider.provider(), "dev_produceBlocks", {{"count", 1}});
+    const std::uint32_t best = runTask(provider.api()->queries.system.number());
+    home->refreshHistory();
+    ASSERT_TRUE(waitFor([&] { return !home->historyLoading(); }));
+    const QVariantList rows = home->historyRows();
+    ASSERT_EQ(rows.size(), 1) << "the submitted entry and the one found on chain are one transfer";
+    const QVariantMap row = rows.front().toMap();
+    EXPECT_EQ(row.value("status"), QStringLiteral("Block %1").arg(best - 1));
+    EXPECT_EQ(row.value("amount"), "-1 NUVT");
+    EXPECT_EQ(row.value("counterparty").toString().toStdString(), kUser2);
 }
 
 }  // namespace

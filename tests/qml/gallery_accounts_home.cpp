@@ -6,16 +6,23 @@
 //                       stopped at exit): the balance is the node's
 //   home-focus          the same, the keyboard focus (by Tab) on the actions menu button
 //   home-menu           the same, the actions menu opened from there with Enter
+//   home-balance-unknown  the home screen over a test node that stopped answering
+//                       (frozen): the balance not known and why (NUV_SCREENSHOT_DELAY=10500)
+//   home-history-one-row  after a send to user-2 written with another network's
+//                       prefix (0) and one more block: one history row for it
 
 #include "gallery_states.h"
 
+#include "platform/crypto/ss58.h"
 #include "support/devnode_fixture.h"
 #include "support/wallet_context.h"
 #include "ui/dialogs/account_qr_dialog.h"
 #include "ui/screens/accounts_flow.h"
 #include "ui/screens/wallet_home_screen.h"
 #include "ui/shell.h"
+#include "wallet/account_signer.h"
 #include "wallet/transfer_history.h"
+#include "wallet/tx_service.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -23,7 +30,9 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 namespace gallery_accounts_home {
 
@@ -96,7 +105,7 @@ const nuv::gallery::Registration accountQr("account-qr", [](Shell& shell) {
     screen->showAddressQr(QString::fromStdString(active->id));
 });
 
-void showHomeOverDevnode(Shell& shell) {
+void useDevnode() {
     GalleryWallet& g = gallery();
     g.node = std::make_unique<nuv::test::Devnode>();
     const QString ca = g.node->caFile();
@@ -110,6 +119,11 @@ void showHomeOverDevnode(Shell& shell) {
     };
     g.wallet.auth.deviceStatus.isDeviceSupported = true;
     addAccounts(/*keepPending=*/false);
+}
+
+void showHomeOverDevnode(Shell& shell) {
+    GalleryWallet& g = gallery();
+    useDevnode();
     const std::string me = g.wallet.accounts.activeAccount()->address;
 
     // Stored activity of each kind, as earlier sends, stakes and market actions left it.
@@ -140,6 +154,40 @@ void showHomeOverDevnode(Shell& shell) {
 }
 
 const nuv::gallery::Registration homeDevnode("home-devnode", [](Shell& shell) { showHomeOverDevnode(shell); });
+
+const nuv::gallery::Registration homeBalanceUnknown("home-balance-unknown", [](Shell& shell) {
+    useDevnode();
+    gallery().node->pause();
+    shell.navigator().resetTo(std::make_unique<nuv::ui::WalletHomeScreen>(gallery().wallet.context));
+});
+
+// What the send screen does, then the home screen over the chain.
+QCoro::Task<> sendToOtherPrefixThenHome(QPointer<Shell> shell) {
+    GalleryWallet& g = gallery();
+    auto& connection = g.wallet.context.connection();
+    try {
+        co_await connection.ensureConnected();
+        const auto account = *g.wallet.accounts.activeAccount();
+        nuv::wallet::AccountSigner signer(g.wallet.accounts, g.wallet.store);
+        nuv::wallet::AccountSigner::Outcome key = co_await signer.signingKeyFor(account);
+        if (!key.key) throw std::runtime_error("the account has no signing key");
+        const std::string recipient = nuv::crypto::ss58Encode(nuv::crypto::ss58Decode(kUser2Address).accountId, 0);
+        nuv::wallet::TxService tx(connection.provider(), connection.api());
+        const nuv::wallet::Amount amount = nuv::wallet::kNuvUnit();
+        const std::string hash = co_await tx.sendTransfer(amount, std::move(*key.key), recipient);
+        co_await g.wallet.history.recordSubmittedSend(amount, account.address, recipient, hash);
+        nuv::test::Devnode::control(*connection.provider(), "dev_produceBlocks", {{"count", 1}});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "home-history-one-row: %s\n", e.what());
+    }
+    if (shell) shell->navigator().resetTo(std::make_unique<nuv::ui::WalletHomeScreen>(g.wallet.context));
+}
+
+const nuv::gallery::Registration homeHistoryOneRow("home-history-one-row", [](Shell& shell) {
+    useDevnode();
+    shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>(QStringLiteral("qml/StartupPage.qml")));
+    sendToOtherPrefixThenHome(QPointer<Shell>(&shell));
+});
 
 void pressKey(QQuickWindow& window, Qt::Key key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

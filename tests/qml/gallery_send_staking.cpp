@@ -5,6 +5,8 @@
 //   scanner-no-camera  the QR scanner on a machine without a camera
 //   staking            the staking screen with a bonded amount, targets and validators
 //   staking-narrow     the same in a narrow window (the action buttons stacked)
+//   staking-unbond-refused  nothing bonded: an unbond of 5 NUVT refused before the PIN
+//   staking-bonded-unknown  the node refuses the ledger read: the bonded amount not known and why
 
 #include "gallery_states.h"
 
@@ -103,6 +105,30 @@ const nuv::gallery::Registration scannerNoCamera("scanner-no-camera", [](Shell& 
 });
 
 const nuv::gallery::Registration staking("staking", [](Shell& shell) { showStaking(shell); });
+
+const nuv::gallery::Registration stakingUnbondRefused("staking-unbond-refused", [](Shell& shell) {
+    const nuv::Bytes dev = accountIdOf(nuv::test::kDevAddress);
+    auto& chain = chainWallet().chain;
+    chain.storage.erase(nuv::pallets::staking::items().ledger.key(dev));
+    chain.storage.erase(nuv::pallets::staking::items().nominators.key(dev));
+    shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>(QStringLiteral("qml/StartupPage.qml")));
+    auto staking = std::make_unique<nuv::ui::StakingScreen>(context());
+    nuv::ui::StakingScreen* raw = staking.get();
+    shell.navigator().push(std::move(staking));
+    raw->setAmount(QStringLiteral("5"));
+    // Once the status shows what is bonded, the user taps Unbond.
+    auto tapped = std::make_shared<bool>(false);
+    QObject::connect(raw, &nuv::ui::StakingScreen::changed, raw, [raw, tapped] {
+        if (*tapped || !raw->bondedKnown() || raw->validators().isEmpty()) return;
+        *tapped = true;
+        raw->unbond();
+    });
+});
+
+const nuv::gallery::Registration stakingBondedUnknown("staking-bonded-unknown", [](Shell& shell) {
+    chainWallet().chain.failReads(nuv::pallets::staking::items().ledger.key(accountIdOf(nuv::test::kDevAddress)));
+    showStaking(shell);
+});
 
 const nuv::gallery::Registration stakingNarrow("staking-narrow", [](Shell& shell) {
     showStaking(shell);

@@ -17,6 +17,18 @@ QCoro::Task<QString> recordSubmitted(QCoro::Task<> record, const char* logArea) 
     co_return QString();
 }
 
+QString nuvtText(const wallet::Amount& amount) {
+    return QString::fromStdString(wallet::formatNuv(amount)) + QStringLiteral(" NUVT");
+}
+
+std::optional<QString> insufficientBalanceMessage(const wallet::Amount& amount, const std::optional<wallet::Amount>& fee,
+                                                  const wallet::Amount& free) {
+    if (amount + fee.value_or(wallet::Amount(0)) <= free) return std::nullopt;
+    return QStringLiteral("Insufficient balance: ") + nuvtText(amount) +
+           (fee ? QStringLiteral(" plus an estimated fee of ") + nuvtText(*fee) : QString()) +
+           QStringLiteral(" is more than the free balance of ") + nuvtText(free) + QStringLiteral(". Nothing was signed.");
+}
+
 QCoro::Task<> copyAddressFlow(QPointer<ScreenState> screen, platform::Clipboard& clipboard, QString address,
                               QString done) {
     try {

@@ -2,6 +2,7 @@
 // Small text helpers shared by the wallet screens.
 
 #include "base/errors.h"
+#include "wallet/amounts.h"
 #include "wallet/text.h"
 
 #include <QCoro/QCoroTask>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace nuv::platform {
@@ -43,6 +45,15 @@ QCoro::Task<QString> recordSubmitted(QCoro::Task<> record, const char* logArea);
 // wiped later), then shows `done` on the screen, or the failure's text.
 QCoro::Task<> copyAddressFlow(QPointer<ScreenState> screen, platform::Clipboard& clipboard, QString address,
                               QString done);
+
+// "<amount> NUVT".
+QString nuvtText(const wallet::Amount& amount);
+
+// The refusal of an amount that the free balance cannot pay together with
+// its estimated fee (none counts as 0), before anything is signed; nothing
+// when the balance covers both.
+std::optional<QString> insufficientBalanceMessage(const wallet::Amount& amount, const std::optional<wallet::Amount>& fee,
+                                                  const wallet::Amount& free);
 
 // Messages of both signing screens (send and staking).
 inline const QString kNoAccountMessage = QStringLiteral("No active account selected");

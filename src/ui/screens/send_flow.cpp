@@ -321,14 +321,11 @@ QCoro::Task<bool> SendScreen::coversAmountAndFee(const Checked& checked) {
         estimatedFee_ = fee;
         emit changed();
     }
-    const wallet::Amount needed = checked.amount + fee.value_or(wallet::Amount(0));
-    if (needed <= free) co_return true;
-    debugLog("SEND: refused, amount and fee " + needed.str() + " exceed the free balance " + free.str());
-    const auto nuvt = [](const wallet::Amount& a) { return QString::fromStdString(wallet::formatNuv(a)) + " NUVT"; };
-    showMessage(QStringLiteral("Insufficient balance: ") + nuvt(checked.amount) +
-                (fee ? QStringLiteral(" plus an estimated fee of ") + nuvt(*fee) : QString()) +
-                QStringLiteral(" is more than the free balance of ") + nuvt(free) +
-                QStringLiteral(". Nothing was signed."));
+    const std::optional<QString> refusal = detail::insufficientBalanceMessage(checked.amount, fee, free);
+    if (!refusal) co_return true;
+    debugLog("SEND: refused, amount and fee " + wallet::Amount(checked.amount + fee.value_or(0)).str() +
+             " exceed the free balance " + free.str());
+    showMessage(*refusal);
     co_return false;
 }
 

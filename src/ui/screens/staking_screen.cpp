@@ -8,6 +8,7 @@
 #include "ui/screens/screen_text.h"
 #include "wallet/account_manager.h"
 #include "wallet/account_signer.h"
+#include "wallet/chain_reads.h"
 #include "wallet/node_connection.h"
 #include "wallet/staking_service.h"
 #include "wallet/transfer_history.h"
@@ -75,8 +76,27 @@ QString StakingScreen::accountAddress() const {
     return account ? QString::fromStdString(account->address) : QString();
 }
 
+bool StakingScreen::bondedKnown() const {
+    const auto account = context_.accounts.activeAccount();
+    return account && statusAddress_ == account->address && bondedComplete_;
+}
+
 QString StakingScreen::bondedText() const {
-    return QString::fromStdString(wallet::formatNuv(bondedActive_)) + QStringLiteral(" NUVT bonded");
+    const auto account = context_.accounts.activeAccount();
+    const bool forAccount = account && statusAddress_ == account->address;
+    // A ledger found is shown even when another read failed; no ledger is 0
+    // only when every read answered.
+    if (forAccount && (bondedActive_ || bondedComplete_)) {
+        return QString::fromStdString(wallet::formatNuv(bondedActive_)) + QStringLiteral(" NUVT bonded");
+    }
+    return statusLoading_ ? QStringLiteral("Reading bonded amount...") : QStringLiteral("Bonded amount not known");
+}
+
+QString StakingScreen::bondedNote() const {
+    const auto account = context_.accounts.activeAccount();
+    const bool forAccount = account && statusAddress_ == account->address;
+    if (statusLoading_ || (forAccount && (bondedActive_ || bondedComplete_))) return {};
+    return bondedProblem_;
 }
 
 QStringList StakingScreen::validatorLabels() const {
@@ -155,6 +175,9 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
     const std::optional<wallet::WalletAccount> account = context_.accounts.activeAccount();
     if (!account) {
         bondedActive_.reset();
+        statusAddress_.reset();
+        bondedComplete_ = false;
+        bondedProblem_.clear();
         nominations_.clear();
         emit changed();
         co_return;
@@ -163,7 +186,11 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
         wallet::NuvWalletProvider& connection = context_.connection();
         const bool connected = co_await connection.ensureConnected();
         if (!alive) co_return;
-        if (!connected || !connection.api()) co_return;
+        if (!connected || !connection.api()) {
+            bondedProblem_ = detail::kNotConnectedMessage + QStringLiteral(".");
+            emit changed();
+            co_return;
+        }
         statusLoading_ = true;
         emit changed();
         try {
@@ -171,10 +198,20 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
             const wallet::StakingStatus status = co_await staking.status(account->address);
             if (alive) {
                 bondedActive_ = status.bondedActive;
+                statusAddress_ = account->address;
+                bondedComplete_ = !status.bondedUnknown;
+                bondedProblem_ = status.bondedUnknown ? QStringLiteral("Could not read the staking ledger (") +
+                                                            QString::fromStdString(*status.bondedUnknown) +
+                                                            QStringLiteral(").")
+                                                      : QString();
                 nominations_ = toQStringList(status.nominations);
             }
         } catch (const std::exception& e) {
             debugLog(std::string("STAKING: loadStakingStatus error: ") + printedText(e));
+            if (alive) {
+                bondedProblem_ = QStringLiteral("Could not read the staking status (") + errorText(e) +
+                                 QStringLiteral(").");
+            }
         }
         if (alive) {
             statusLoading_ = false;
@@ -203,6 +240,13 @@ QCoro::Task<std::optional<StakingScreen::Signer>> StakingScreen::prepareSigner(A
         showMessage(bond ? QStringLiteral("Invalid amount to bond") : QStringLiteral("Invalid amount to unbond"));
         co_return Result();
     }
+    // The chain refuses an unbond without a ledger, and its fee is gone.
+    const wallet::Amount bonded = bondedActive_.value_or(wallet::Amount(0));
+    if (!bond && bondedKnown() && *amount > bonded) {
+        showMessage(QStringLiteral("Cannot unbond ") + detail::nuvtText(*amount) + QStringLiteral(": the account has ") +
+                    detail::nuvtText(bonded) + QStringLiteral(" bonded. Nothing was signed."));
+        co_return Result();
+    }
     QString validator;
     if (bond) {
         if (!selectedValidator_ || selectedValidator_->isEmpty() || !validators_.contains(*selectedValidator_)) {
@@ -220,6 +264,10 @@ QCoro::Task<std::optional<StakingScreen::Signer>> StakingScreen::prepareSigner(A
         co_return Result();
     }
     if (!alive) co_return Result();
+    if (bond) {
+        const bool covered = co_await balanceCoversBond(staking, *account, *amount, validator);
+        if (!alive || !covered) co_return Result();
+    }
 
     AuthResult auth = co_await context_.auth->authenticateWalletForSensitiveAction(
         *this, bond ? QStringLiteral("Authenticate to bond and nominate") : QStringLiteral("Authenticate to unbond NUVT"));
@@ -243,6 +291,29 @@ QCoro::Task<std::optional<StakingScreen::Signer>> StakingScreen::prepareSigner(A
         co_return Result();
     }
     co_return Result(Signer{*account, *amount, std::move(*got.key), std::move(staking), validator});
+}
+
+QCoro::Task<bool> StakingScreen::balanceCoversBond(StakingService& staking, const wallet::WalletAccount& account,
+                                                   const wallet::Amount& amount, const QString& validator) {
+    auto alive = guard();
+    std::optional<wallet::Amount> free;
+    try {
+        free = co_await wallet::readFreeBalance(context_.connection(), account.address);
+    } catch (const std::exception& e) {
+        // Not known: the node's own checks stand, as before.
+        debugLog(std::string("STAKING: free balance not read before bond: ") + printedText(e));
+    }
+    if (!alive) co_return false;
+    if (!free) co_return true;
+    const std::optional<wallet::Amount> bonded = bondedKnown() ? bondedActive_ : std::nullopt;
+    const std::optional<wallet::Amount> fee =
+        co_await staking.estimateBondAndNominateFee(account.address, amount, bonded, validator.toStdString());
+    if (!alive) co_return false;
+    const std::optional<QString> refusal = detail::insufficientBalanceMessage(amount, fee, *free);
+    if (!refusal) co_return true;
+    debugLog("STAKING: bond refused, amount and fee exceed the free balance " + free->str());
+    showMessage(*refusal);
+    co_return false;
 }
 
 QCoro::Task<> StakingScreen::reloadStatusLater() {
@@ -318,6 +389,9 @@ QCoro::Task<> StakingScreen::runBondAndNominate() {
             if (!nominations_.contains(signer->validator)) nominations_.append(signer->validator);
             const wallet::Amount base = bondedActive_ ? *bondedActive_ : bonded ? *bonded : wallet::Amount(0);
             bondedActive_ = wallet::Amount(base + signer->amount);
+            // The ledger was read just before the bond.
+            statusAddress_ = address;
+            bondedComplete_ = true;
             amount_.clear();
             emit changed();
             reloadStatusLater();

@@ -12,6 +12,12 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
+
+namespace nuv::wallet {
+class StakingService;
+struct WalletAccount;
+}  // namespace nuv::wallet
 
 namespace nuv::ui {
 
@@ -34,6 +40,8 @@ class StakingScreen : public ScreenState {
     Q_PROPERTY(QString accountName READ accountName NOTIFY changed)
     Q_PROPERTY(QString accountAddress READ accountAddress NOTIFY changed)
     Q_PROPERTY(QString bondedText READ bondedText NOTIFY changed)
+    // Why the bonded amount is not known, while it is not; else empty.
+    Q_PROPERTY(QString bondedNote READ bondedNote NOTIFY changed)
     Q_PROPERTY(QStringList nominations READ nominations NOTIFY changed)
     Q_PROPERTY(bool statusLoading READ statusLoading NOTIFY changed)
     Q_PROPERTY(QStringList validators READ validators NOTIFY changed)
@@ -54,10 +62,16 @@ public:
     bool hasActiveAccount() const;
     QString accountName() const;
     QString accountAddress() const;
-    // Active bonded amount of the account's ledger; nothing shows as 0.
+    // Active bonded amount of the account's ledger; nothing when no ledger
+    // was found.
     const std::optional<wallet::Amount>& bondedActive() const { return bondedActive_; }
-    // formatNuv of it, "NUVT" and " bonded".
+    // Whether the active account's bonded amount is known: its status was
+    // read and every read behind the amount answered (no ledger then means
+    // nothing bonded). An unbond above a known amount is refused.
+    bool bondedKnown() const;
+    // formatNuv of it, "NUVT" and " bonded"; never a number that is not known.
     QString bondedText() const;
+    QString bondedNote() const;
     const QStringList& nominations() const { return nominations_; }
     bool statusLoading() const { return statusLoading_; }
     const QStringList& validators() const { return validators_; }
@@ -98,6 +112,10 @@ private:
     enum class Action { bond, unbond };
 
     QCoro::Task<std::optional<Signer>> prepareSigner(Action action, const OutcomeMessages& messenger);
+    // False (with its message) when the free balance, where it can be read,
+    // cannot pay the bond and the fees of it and its nomination.
+    QCoro::Task<bool> balanceCoversBond(wallet::StakingService& staking, const wallet::WalletAccount& account,
+                                        const wallet::Amount& amount, const QString& validator);
     QCoro::Task<> reloadStatusLater();
     void setSubmitting(bool on);
 
@@ -105,6 +123,11 @@ private:
     QString amount_;
     bool submitting_ = false;
     std::optional<wallet::Amount> bondedActive_;
+    // The account the shown bonded amount was read for, and whether every
+    // read behind it answered.
+    std::optional<std::string> statusAddress_;
+    bool bondedComplete_ = false;
+    QString bondedProblem_;
     QStringList nominations_;
     bool statusLoading_ = false;
     QStringList validators_;

@@ -111,6 +111,8 @@ HistoryRow transferHistoryRow(const wallet::TransferHistoryEntry& entry) {
     return row;
 }
 
+const QString kHistoryDisconnectedMessage = QStringLiteral("History unavailable while disconnected.");
+
 }  // namespace detail
 
 namespace {
@@ -144,13 +146,14 @@ void WalletHomeScreen::onShown() {
 // a changed active account clears the balance and refreshes it and the
 // history at the end of the frame.
 void WalletHomeScreen::rebuild() {
+    refreshOnceConnected();
     if (isShown()) {
         const std::optional<std::string> activeId = idOf(context_.accounts.activeAccount());
         if (activeId != balanceAccountId_) {
             balanceAccountId_ = activeId;
             afterNextFrame([this] {
                 balance_.reset();
-                balanceUnavailable_ = false;
+                balanceProblem_.reset();
                 emit changed();
                 refreshBalanceFlow();
                 refreshHistoryFlow();
@@ -158,6 +161,28 @@ void WalletHomeScreen::rebuild() {
         }
     }
     emit changed();
+}
+
+// A refresh that found no connection leaves no retry behind; when a
+// connection is made later (the user's refresh, another screen's action), the
+// balance and the history it could not read are read then, not left showing
+// why they could not be. On the next turn: the provider is still notifying.
+void WalletHomeScreen::refreshOnceConnected() {
+    const bool connected = provider_.state() == WalletConnectionState::connected && provider_.api();
+    const bool connectedNow = connected && !wasConnected_;
+    wasConnected_ = connected;
+    if (!connectedNow || !isShown()) return;
+    const bool balance = balanceAwaitsConnection_;
+    const bool history = historyError_ == detail::kHistoryDisconnectedMessage;
+    if (!balance && !history) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, balance, history] {
+            if (!isShown()) return;
+            if (balance) refreshBalance();
+            if (history) refreshHistory();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------
@@ -212,9 +237,17 @@ QString WalletHomeScreen::accountAddress() const {
 }
 
 QString WalletHomeScreen::balanceText() const {
-    // A balance that could not be read is not shown as 0.
-    if (balanceUnavailable_ && !balance_) return QStringLiteral("Balance: unavailable");
-    return QStringLiteral("Balance: ") + QString::fromStdString(wallet::formatNuv(balance_)) + QStringLiteral(" NUVT");
+    // Without an account there is no balance to know.
+    if (balance_ || !hasAccount()) {
+        return QStringLiteral("Balance: ") + QString::fromStdString(wallet::formatNuv(balance_)) +
+               QStringLiteral(" NUVT");
+    }
+    return balanceLoading_ ? QStringLiteral("Balance: reading from the node...") : QStringLiteral("Balance: not known");
+}
+
+QString WalletHomeScreen::balanceNote() const {
+    if (balance_ || balanceLoading_ || !hasAccount()) return {};
+    return balanceProblem_.value_or(QString());
 }
 
 QVariantList WalletHomeScreen::historyRows() const {
@@ -340,6 +373,12 @@ QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
     const bool connected = co_await provider_.ensureConnected();
     if (!alive) co_return;
     if (!connected || !provider_.api()) {
+        const std::optional<std::string>& why = provider_.lastError();
+        balanceProblem_ = detail::kNotConnectedMessage +
+                          (why ? QStringLiteral(" (") + QString::fromStdString(*why) + QStringLiteral(")")
+                               : QString()) +
+                          QStringLiteral(".");
+        balanceAwaitsConnection_ = true;
         done(startId);
         showMessage(detail::kNotConnectedMessage);
         co_return;
@@ -350,6 +389,7 @@ QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
         showMessage(QStringLiteral("No active account to refresh balance for"));
         co_return;
     }
+    balanceAwaitsConnection_ = false;
     const std::string id = active->id;
     if (startId != id) done(startId);
     balanceLoading_ = true;
@@ -362,17 +402,18 @@ QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
         if (idOf(context_.accounts.activeAccount()) == id) {
             balance_ = free;
             balanceAccountId_ = id;
-            balanceUnavailable_ = false;
+            balanceProblem_.reset();
         }
     } catch (const std::exception& e) {
         if (!alive) co_return;
+        const QString message = isNoElementStateError(e)
+                                    ? QStringLiteral("Balance unavailable for this account (No element from node).")
+                                    : QStringLiteral("Error fetching balance: ") + detail::errorText(e);
         if (idOf(context_.accounts.activeAccount()) == id) {
             balance_.reset();
-            balanceUnavailable_ = true;
+            balanceProblem_ = message;
         }
-        showMessage(isNoElementStateError(e)
-                        ? QStringLiteral("Balance unavailable for this account (No element from node).")
-                        : QStringLiteral("Error fetching balance: ") + detail::errorText(e));
+        showMessage(message);
     }
     if (!alive) co_return;
     done(std::optional<std::string>(id));
@@ -406,7 +447,7 @@ QCoro::Task<> WalletHomeScreen::refreshHistoryFlow() {
             co_await context_.history.mergeOnChainEntries(std::move(entries));
             if (!alive) co_return;
         } else {
-            historyError_ = QStringLiteral("History unavailable while disconnected.");
+            historyError_ = detail::kHistoryDisconnectedMessage;
         }
     } catch (const std::exception& e) {
         platform::debugLog("HISTORY: refresh failed: " + printedText(e));

@@ -33,6 +33,7 @@ struct HistoryRow {
 };
 
 HistoryRow transferHistoryRow(const wallet::TransferHistoryEntry& entry);
+extern const QString kHistoryDisconnectedMessage;
 // Up to 14 characters unchanged, else the first 6, "..." and the last 6.
 QString shortAddress(const QString& address);
 // The base text, then " YES"/" NO" and " on #<id>" when the counterparty
@@ -58,7 +59,10 @@ class WalletHomeScreen final : public ScreenState {
     Q_PROPERTY(QString accountName READ accountName NOTIFY changed)
     // The account's address, or "-".
     Q_PROPERTY(QString accountAddress READ accountAddress NOTIFY changed)
+    // "Balance: <amount> NUVT"; never a number for a balance that is not known.
     Q_PROPERTY(QString balanceText READ balanceText NOTIFY changed)
+    // Why the balance is not known, while it is not; else empty.
+    Q_PROPERTY(QString balanceNote READ balanceNote NOTIFY changed)
     Q_PROPERTY(bool balanceLoading READ balanceLoading NOTIFY changed)
     Q_PROPERTY(bool historyLoading READ historyLoading NOTIFY changed)
     // The line under the activity header after a failed refresh, or empty.
@@ -88,6 +92,7 @@ public:
     QString accountName() const;
     QString accountAddress() const;
     QString balanceText() const;
+    QString balanceNote() const;
     bool balanceLoading() const { return balanceLoading_; }
     bool historyLoading() const { return historyLoading_; }
     QString historyError() const { return historyError_.value_or(QString()); }
@@ -101,7 +106,6 @@ public:
     QString biometricSubtitle() const;
     QVariantList actionItems() const;
 
-    bool balanceUnavailable() const { return balanceUnavailable_; }
     // The shown balance and the account it belongs to (or was last asked for).
     const std::optional<wallet::Amount>& balance() const { return balance_; }
     const std::optional<std::string>& balanceAccountId() const { return balanceAccountId_; }
@@ -135,6 +139,7 @@ protected:
 
 private:
     void rebuild();
+    void refreshOnceConnected();
     QCoro::Task<> initFlow();
     QCoro::Task<> toggleBiometricFlow(bool enabled);
     QCoro::Task<> changePinFlow();
@@ -151,8 +156,13 @@ private:
     std::optional<std::string> balanceAccountId_;
     bool balanceLoading_ = false;
     std::optional<std::string> balanceLoadingAccountId_;
-    // The last read of the shown account's balance failed: no amount is known.
-    bool balanceUnavailable_ = false;
+    // Why no balance of the active account is known: the last refresh's
+    // failure, until a read succeeds.
+    std::optional<QString> balanceProblem_;
+    // The last balance or history refresh found no connection: once one is
+    // made (by any screen), that refresh runs again.
+    bool balanceAwaitsConnection_ = false;
+    bool wasConnected_ = false;
     int balanceReadsStarted_ = 0;
     bool biometricEnabled_ = true;
     bool deviceAuthLoading_ = true;

@@ -68,6 +68,7 @@ protected:
     StakingScreenTest() {
         wallet.connectionFactory = chain.connectionFactory();
         chain.setValidators({accountIdOf(kValidator1), accountIdOf(kValidator2), accountIdOf(kValidator3)});
+        chain.setFree(kDevAddress, 1000 * kUnit);
     }
 
     void importDev() {
@@ -120,7 +121,7 @@ TEST_F(StakingScreenTest, StatusOfAStashCollectsItsControllerLedgerAndEveryTarge
     chain.setNominations(controller, {accountIdOf(kValidator2), accountIdOf(kValidator3)});
     nuv::test::LogCapture log;
     StakingScreen* s = open();
-    EXPECT_EQ(s->bondedText(), "0 NUVT bonded") << "nothing read yet";
+    EXPECT_EQ(s->bondedText(), "Bonded amount not known") << "nothing read yet";
     ui.frames.frame();  // the first frame starts both reads
     idle();
     EXPECT_EQ(s->bondedActive(), 5 * kUnit);
@@ -171,6 +172,9 @@ TEST_F(StakingScreenTest, FailedReadsAreLoggedAndTheRestOfTheStatusStillShows) {
     nuv::test::LogCapture log;
     StakingScreen* s = loaded();
     EXPECT_FALSE(s->bondedActive().has_value());
+    EXPECT_FALSE(s->bondedKnown());
+    EXPECT_EQ(s->bondedText(), "Bonded amount not known") << "not 0: a ledger may be there";
+    EXPECT_EQ(s->bondedNote(), "Could not read the staking ledger (RPC error -32000: storage unavailable).");
     EXPECT_EQ(s->nominations(), q({kValidator1}));
     EXPECT_TRUE(log.mentions("STAKING: error reading bonded: "));
     EXPECT_TRUE(log.mentions(QString::fromStdString("STAKING: error reading ledger(" + kDevAddress + "): ")));
@@ -309,7 +313,8 @@ TEST_F(StakingScreenTest, BondAndNominateOnAnUnbondedAccountUseConsecutiveNonces
     std::vector<nuv::types::sp_runtime::MultiAddress> targets{nuv::types::sp_runtime::MultiAddress::Id{accountIdOf(kValidator2)}};
     EXPECT_EQ(nominate.call, txs.nominate(targets).encode());
     EXPECT_EQ(nominate.nonce, chain.nextNonce + 1);
-    EXPECT_EQ(chain.callsOf("system_accountNextIndex"), nonceQueries + 1) << "asked once, N and N + 1";
+    EXPECT_EQ(chain.callsOf("system_accountNextIndex"), nonceQueries + 2)
+        << "once for the fee estimate before the PIN, once for N and N + 1";
 
     const QString h1 = QString::fromStdString(FakeChain::submissionHash(1));
     const QString h2 = QString::fromStdString(FakeChain::submissionHash(2));
@@ -380,7 +385,7 @@ TEST_F(StakingScreenTest, ALedgerThatCannotBeReadStopsBeforeAnythingIsSigned) {
     nuv::test::LogCapture log;
     runTask(s->runBondAndNominate());
     EXPECT_TRUE(chain.submitted.empty()) << "a blind bond could double-bond or be refused";
-    EXPECT_EQ(chain.callsOf("system_accountNextIndex"), nonceQueries);
+    EXPECT_EQ(chain.callsOf("system_accountNextIndex"), nonceQueries + 1) << "only the fee estimate's";
     ASSERT_EQ(ui.messenger.messages.size(), 1);
     EXPECT_TRUE(ui.messenger.messages[0].startsWith("Bond & Nominate failed: Could not read the existing bond ("));
     EXPECT_TRUE(ui.messenger.messages[0].endsWith("storage unavailable). Nothing was signed."))
@@ -445,23 +450,23 @@ TEST_F(StakingScreenTest, AFailedHistoryWriteIsAWarningAndTheNominationStillGoes
     screen = nullptr;
 }
 
-TEST_F(StakingScreenTest, UnbondLowersTheShownAmountToNoLessThanZero) {
+TEST_F(StakingScreenTest, UnbondLowersTheShownAmountUntilTheReload) {
     importDev();
     chain.setLedger(accountIdOf(kDevAddress), ledger(kDevAddress, 5 * kUnit));
     StakingScreen* s = loaded();
-    s->setAmount("8");
+    s->setAmount("3");
     runTask(s->runUnbond());
     ASSERT_EQ(chain.submitted.size(), 1u);
     const auto unbond = signedParts(chain.submitted[0]);
-    EXPECT_EQ(unbond.call, txs.unbond(8 * kUnit).encode());
+    EXPECT_EQ(unbond.call, txs.unbond(3 * kUnit).encode());
     EXPECT_EQ(unbond.nonce, chain.nextNonce) << "the node's next nonce";
     EXPECT_EQ(ui.messenger.messages, QStringList{QString::fromStdString("Unbond submitted: " + FakeChain::submissionHash(1))});
-    EXPECT_EQ(s->bondedActive(), Amount(0));
+    EXPECT_EQ(s->bondedActive(), 2 * kUnit);
     EXPECT_EQ(s->amount(), "");
     const auto entries = wallet.history.forAccount(kDevAddress);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].kind, TransferHistoryKind::stakingUnbonded);
-    EXPECT_EQ(entries[0].amount, 8 * kUnit);
+    EXPECT_EQ(entries[0].amount, 3 * kUnit);
 
     chain.submitReplies = {FakeReply::error(1010, "Invalid Transaction", "Transaction has a bad signature")};
     s->setAmount("1");
@@ -473,6 +478,79 @@ TEST_F(StakingScreenTest, UnbondLowersTheShownAmountToNoLessThanZero) {
 
     advancePastReload();
     EXPECT_EQ(s->bondedActive(), 5 * kUnit) << "the reload shows the chain's value";
+}
+
+// The chain fails an unbond without a ledger and keeps its fee.
+TEST_F(StakingScreenTest, AnUnbondAboveTheKnownBondedAmountIsRefusedBeforeThePin) {
+    importDev();
+    const Bytes dev = accountIdOf(kDevAddress);
+    const struct {
+        const char* what;
+        std::function<void()> setUp;
+        bool readStatus;
+        QString amount;
+        QString refusal;  // empty: it goes on to the PIN
+    } cases[] = {
+        {"nothing bonded", [] {}, true, "5",
+         "Cannot unbond 5 NUVT: the account has 0 NUVT bonded. Nothing was signed."},
+        {"more than bonded", [&] { chain.setLedger(dev, ledger(kDevAddress, 5 * kUnit)); }, true, "5.5",
+         "Cannot unbond 5.5 NUVT: the account has 5 NUVT bonded. Nothing was signed."},
+        {"all that is bonded", [&] { chain.setLedger(dev, ledger(kDevAddress, 5 * kUnit)); }, true, "5", ""},
+        {"status never read", [] {}, false, "5", ""},
+        {"ledger unreadable", [&] { chain.failReads(nuv::pallets::staking::items().ledger.key(dev)); }, true, "5", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        chain.storage.erase(nuv::pallets::staking::items().ledger.key(dev));
+        chain.failingKeys.clear();
+        c.setUp();
+        StakingScreen* s = open();
+        if (c.readStatus) runTask(s->runLoadStakingStatus());
+        ui.messenger.messages.clear();
+        wallet.auth.reasons.clear();
+        wallet.auth.results = {{false, std::nullopt}};  // stop at the PIN
+        s->setAmount(c.amount);
+        runTask(s->runUnbond());
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(wallet.auth.reasons, QStringList{"Authenticate to unbond NUVT"}) << "an unknown amount never blocks";
+            EXPECT_TRUE(ui.messenger.messages.isEmpty());
+        } else {
+            EXPECT_EQ(ui.messenger.messages, QStringList{c.refusal});
+            EXPECT_TRUE(wallet.auth.reasons.isEmpty()) << "refused before any authentication";
+        }
+        EXPECT_FALSE(s->submitting());
+        EXPECT_EQ(s->amount(), c.amount);
+    }
+    EXPECT_TRUE(chain.submitted.empty());
+}
+
+TEST_F(StakingScreenTest, ABondTheFreeBalanceCannotPayWithItsFeesIsRefusedBeforeThePin) {
+    importDev();
+    StakingScreen* s = loaded();
+    // The node prices the bond and the nomination at 0.01149 NUVT each.
+    chain.setFree(kDevAddress, 10 * kUnit);
+    s->setAmount("10");
+    runTask(s->runBondAndNominate());
+    EXPECT_EQ(ui.messenger.messages,
+              QStringList{"Insufficient balance: 10 NUVT plus an estimated fee of 0.02298 NUVT is more than the free "
+                          "balance of 10 NUVT. Nothing was signed."});
+    EXPECT_TRUE(wallet.auth.reasons.isEmpty());
+    EXPECT_EQ(s->amount(), "10");
+    EXPECT_FALSE(s->submitting());
+
+    // Where the balance cannot be read, the bond goes on as before.
+    chain.failReads(nuv::pallets::system::items().account.key(accountIdOf(kDevAddress)));
+    ui.messenger.messages.clear();
+    wallet.auth.results = {{false, std::nullopt}};
+    runTask(s->runBondAndNominate());
+    EXPECT_EQ(wallet.auth.reasons, QStringList{"Authenticate to bond and nominate"});
+    EXPECT_TRUE(ui.messenger.messages.isEmpty());
+
+    chain.failingKeys.clear();
+    s->setAmount("9.9");
+    runTask(s->runBondAndNominate());
+    EXPECT_EQ(chain.submitted.size(), 2u) << "a bond the balance pays";
+    advancePastReload();
 }
 
 TEST_F(StakingScreenTest, OneActionAtATimeAndNoReloadOnceTheScreenIsGone) {
@@ -501,6 +579,7 @@ TEST_F(StakingScreenTest, OneActionAtATimeAndNoReloadOnceTheScreenIsGone) {
 
 TEST_F(StakingScreenTest, BusyWhileConnectingAndLeavingMidActionStillRecordsAndSaysSo) {
     importDev();
+    chain.setLedger(accountIdOf(kDevAddress), ledger(kDevAddress, 5 * kUnit));
     StakingScreen* s = loaded();
     s->setAmount("2");
     chain.healthDelay = 30ms;

@@ -327,17 +327,21 @@ TEST_F(WalletHomeTest, BalanceRefreshFailuresAreReported) {
         std::optional<FakeReply> reply;
         std::string address;
         QString message;
-        QString shown;
+        QString note;
     };
-    // A balance that could not be read is not shown as 0.
+    // A balance that could not be read is not shown as 0: it is not known,
+    // and the line under it says why.
     const Case cases[] = {
-        {"node down", true, std::nullopt, kDevAddress, "Not connected to Nuv node", "Balance: 0 NUVT"},
+        {"node down", true, std::nullopt, kDevAddress, "Not connected to Nuv node",
+         "Not connected to Nuv node (Bad state: The node is down.)."},
         {"no element", false, FakeReply::fail(std::make_exception_ptr(nuv::StateError("No element"))), kDevAddress,
-         "Balance unavailable for this account (No element from node).", "Balance: unavailable"},
+         "Balance unavailable for this account (No element from node).",
+         "Balance unavailable for this account (No element from node)."},
         {"node refuses", false, FakeReply::error(-32000, "Client error"), kDevAddress,
-         "Error fetching balance: RPC error -32000: Client error", "Balance: unavailable"},
+         "Error fetching balance: RPC error -32000: Client error",
+         "Error fetching balance: RPC error -32000: Client error"},
         {"undecodable address", false, std::nullopt, "not-an-address", "Error fetching balance: FormatException: ",
-         "Balance: unavailable"},
+         "Error fetching balance: FormatException: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -353,15 +357,71 @@ TEST_F(WalletHomeTest, BalanceRefreshFailuresAreReported) {
         ASSERT_EQ(ui.messenger.messages.size(), 1);
         EXPECT_TRUE(ui.messenger.messages[0].startsWith(c.message)) << ui.messenger.messages[0].toStdString();
         EXPECT_FALSE(home->balanceLoading());
-        EXPECT_EQ(home->balanceText(), c.shown);
+        EXPECT_EQ(home->balanceText(), "Balance: not known");
+        EXPECT_TRUE(home->balanceNote().startsWith(c.note)) << home->balanceNote().toStdString();
     }
+}
+
+// A wallet that unlocks while the node is silent builds a new home screen
+// that has read no balance yet.
+TEST_F(WalletHomeTest, ABalanceNotReadIsNeverShownAsANumber) {
+    add(kDevPhrase, "Dev");
+    node.down = true;
+    auto* home = show();
+    EXPECT_EQ(home->balanceText(), "Balance: not known");
+    ui.frames.frame();
+    idle(home);
+    EXPECT_EQ(home->balanceText(), "Balance: not known");
+    EXPECT_EQ(home->balanceNote(), "Not connected to Nuv node (Bad state: The node is down.).");
+
+    node.down = false;
+    node.healthDelay = 30ms;
+    home->refreshBalance();
+    EXPECT_EQ(home->balanceText(), "Balance: reading from the node...") << "the wait says what it waits for";
+    EXPECT_EQ(home->balanceNote(), "");
+    idle(home);
+    EXPECT_EQ(home->balanceText(), "Balance: 1000000 NUVT");
+    EXPECT_EQ(home->balanceNote(), "");
+
+    // A balance read once stays while the node is away.
+    node.down = true;
+    runTask(home->refreshBalanceFlow());
+    EXPECT_EQ(home->balanceText(), "Balance: 1000000 NUVT");
+    EXPECT_EQ(home->balanceNote(), "");
+}
+
+// Nothing retries by itself, but once any screen has made a connection, the
+// balance and history that found none are read.
+TEST_F(WalletHomeTest, WhatFoundNoConnectionIsReadOnceAConnectionIsMade) {
+    add(kDevPhrase, "Dev");
+    node.down = true;
+    auto* home = start();
+    ASSERT_EQ(home->balanceText(), "Balance: not known");
+    ASSERT_EQ(home->historyError(), "History unavailable while disconnected.");
+
+    node.down = false;
+    node.reads.clear();
+    runTask(wallet.context.connection().ensureConnected());
+    EXPECT_TRUE(waitUntil([&] { return home->balanceText() == "Balance: 1000000 NUVT" && !home->historyLoading(); }))
+        << home->balanceText().toStdString();
+    idle(home);
+    EXPECT_EQ(home->balanceNote(), "");
+    EXPECT_EQ(home->historyError(), "");
+    EXPECT_TRUE(node.reads.contains("number")) << "the history was scanned";
+
+    // Read once: a later connection reads nothing more.
+    node.reads.clear();
+    runTask(wallet.context.connection().disconnect());
+    runTask(wallet.context.connection().ensureConnected());
+    spinFor(20ms);
+    EXPECT_TRUE(node.reads.isEmpty()) << node.reads.join(", ").toStdString();
 }
 
 TEST_F(WalletHomeTest, AnUnreadableBalanceIsUnavailableAndSaidOnceUntilARead) {
     add(kDevPhrase, "Dev");
     node.balanceReply.emplace(idOf(kDevAddress), FakeReply::error(-32000, "Client error"));
     auto* home = start();
-    EXPECT_EQ(home->balanceText(), "Balance: unavailable");
+    EXPECT_EQ(home->balanceText(), "Balance: not known");
     EXPECT_EQ(ui.messenger.messages, QStringList{"Error fetching balance: RPC error -32000: Client error"})
         << "the first frame's two refreshes say it once";
     node.balanceReply.clear();
@@ -400,7 +460,7 @@ TEST_F(WalletHomeTest, ALateBalanceOfThePreviousAccountIsDropped) {
     // Dev's answer (40 ms) comes while the second account's (1.5 s) is still out.
     ASSERT_TRUE(waitUntil([&] { return !node.balancePending(kDevAddress) && node.balancePending(kUser2Address); }));
     QCoreApplication::processEvents();  // the answer resumes its reader on a later turn
-    EXPECT_EQ(home->balanceText(), "Balance: 0 NUVT") << "Dev's late 1000000 is dropped";
+    EXPECT_EQ(home->balanceText(), "Balance: reading from the node...") << "Dev's late 1000000 is dropped";
     EXPECT_TRUE(home->balanceLoading()) << "the new account's read keeps its flag";
     idle(home);
     EXPECT_EQ(home->balanceText(), "Balance: 7 NUVT");

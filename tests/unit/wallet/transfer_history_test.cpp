@@ -1,3 +1,4 @@
+#include "platform/crypto/ss58.h"
 #include "platform/iso_time.h"
 #include "support/failing_store.h"
 #include "support/fake_clock.h"
@@ -24,6 +25,11 @@ using nuv::wallet::TransferHistoryStore;
 
 const std::string kAlice = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
 const std::string kBob = "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY";
+
+// The same account written with another network's prefix.
+std::string withPrefix(const std::string& address, std::uint16_t prefix) {
+    return nuv::crypto::ss58Encode(nuv::crypto::ss58Decode(address).accountId, prefix);
+}
 
 class TransferHistoryTest : public ::testing::Test {
 protected:
@@ -159,6 +165,74 @@ TEST_F(TransferHistoryTest, AFailedExtrinsicMarksItsLocalEntryAndNothingElse) {
     runTask(again.load());
     const auto reloaded = again.forAccount(kAlice);
     EXPECT_TRUE(std::any_of(reloaded.begin(), reloaded.end(), [](const auto& e) { return e.failed; }));
+}
+
+// The scan writes the counterparty with prefix 42; the send recorded the
+// recipient as typed.
+TEST_F(TransferHistoryTest, ASendToAnAddressOfAnotherPrefixIsConfirmedByItsAccountId) {
+    for (const std::uint16_t prefix : {0, 2, 7391}) {
+        SCOPED_TRACE(prefix);
+        const std::string bob = withPrefix(kBob, prefix);
+        ASSERT_NE(bob, kBob);
+        TransferHistoryStore fresh(store, clock);
+        runTask(fresh.recordSubmittedSend(Amount(5), kAlice, bob, "0x01"));
+        clock.advance(std::chrono::seconds(3));
+        runTask(fresh.mergeOnChainEntries(
+            {chainEntry("chain:135:1:2:sent:" + kAlice, TransferDirection::sent, kBob, Amount(5), 135)}));
+        const auto entries = fresh.forAccount(kAlice);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_TRUE(entries[0].isOnChain);
+    }
+    // Another account, or text that is no address, is still another party.
+    runTask(history.recordSubmittedSend(Amount(5), kAlice, withPrefix(kAlice, 0), "0x02"));
+    runTask(history.recordSubmittedSend(Amount(5), kAlice, "not an address", "0x03"));
+    runTask(history.mergeOnChainEntries(
+        {chainEntry("chain:136:1:2:sent:" + kAlice, TransferDirection::sent, kBob, Amount(5), 136)}));
+    EXPECT_EQ(history.forAccount(kAlice).size(), 3u);
+}
+
+// A history stored while sends were matched by the recipient's text: one send
+// to another prefix kept as a pending local entry beside its on-chain entry.
+TEST_F(TransferHistoryTest, AStoredSendKeptTwiceUnderTwoPrefixesIsShownOnce) {
+    const std::string bob = withPrefix(kBob, 0);
+    const auto local = [&](const std::string& hash, const std::string& counterparty) {
+        TransferHistoryEntry e;
+        e.id = "local:sent:" + hash + ":" + kAlice;
+        e.accountAddress = kAlice;
+        e.counterpartyAddress = counterparty;
+        e.amount = nuv::wallet::kNuvUnit();
+        e.timestamp = clock.now();
+        e.txHash = hash;
+        return e;
+    };
+    const TransferHistoryEntry sent = local("0x01", bob);
+    clock.advance(std::chrono::seconds(5));
+    const TransferHistoryEntry included =
+        chainEntry("chain:135:1:2:sent:" + kAlice, TransferDirection::sent, kBob, nuv::wallet::kNuvUnit(), 135);
+    clock.advance(std::chrono::seconds(5));
+    // Sent after the inclusion: still pending, whatever prefix it was typed with.
+    const TransferHistoryEntry later = local("0x02", bob);
+    const TransferHistoryEntry laterSamePrefix = local("0x03", kBob);
+    ordered_json stored = ordered_json::array();
+    for (const auto* e : {&laterSamePrefix, &later, &included, &sent}) stored.push_back(e->toJson());
+    store.seed("transfer_history_v1", stored.dump());
+    runTask(history.load());
+    ASSERT_EQ(history.forAccount(kAlice).size(), 4u) << "loading changes nothing";
+
+    QSignalSpy spy(&history, &TransferHistoryStore::changed);
+    const int writes = store.writeCount;
+    runTask(history.mergeOnChainEntries({}));  // a refresh that found nothing new
+    std::vector<std::string> ids;
+    for (const auto& e : history.forAccount(kAlice)) ids.push_back(e.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{laterSamePrefix.id, later.id, included.id}));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(store.writeCount, writes + 1);
+    EXPECT_EQ(ordered_json::parse(store.values().at("transfer_history_v1")).size(), 3u);
+
+    runTask(history.mergeOnChainEntries({included}));
+    runTask(history.mergeOnChainEntries({}));
+    EXPECT_EQ(history.forAccount(kAlice).size(), 3u) << "the later sends wait for their own events";
+    EXPECT_EQ(store.writeCount, writes + 2) << "only the non-empty merge writes again";
 }
 
 TEST_F(TransferHistoryTest, KeepsTheSixtyNewestPerAccount) {

@@ -136,6 +136,16 @@ NuvScaffold {
                     }
 
                     Label {
+                        objectName: "bondedNote"
+                        visible: page.hasAccount && text.length > 0
+                        text: page.staking ? page.staking.bondedNote : ""
+                        color: NuvTheme.warning
+                        font.pixelSize: 12
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+
+                    Label {
                         visible: page.hasAccount && page.nominations.length > 0
                         text: "Current validator targets"
                         font.bold: true

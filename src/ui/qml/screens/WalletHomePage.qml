@@ -181,6 +181,16 @@ NuvScaffold {
                                 Layout.preferredHeight: 20
                             }
                         }
+
+                        Label {
+                            objectName: "balanceNote"
+                            visible: text.length > 0
+                            text: page.home ? page.home.balanceNote : ""
+                            color: NuvTheme.warning
+                            font.pixelSize: 12
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
                     }
                 }
             }

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nuv::predictions {
@@ -54,6 +55,14 @@ struct Phase6bRuntimeDiagnostics {
     std::optional<RuntimePalletFingerprint> aiPallet;
     RuntimeCompatibilityResult compatibility;
     std::vector<std::string> warnings;  // the probe's own, in the order they arose
+
+    // The free balance of `address` as this refresh read it: none when it read
+    // no balance, or read another account's (the active account changed since).
+    std::optional<boost::multiprecision::cpp_int> freeBalanceOf(const std::optional<std::string>& address) const;
+    // Why freeBalanceOf(address) is none, as a clause: the read's own failure,
+    // no active account, or a refresh made for another account.
+    std::string unknownBalanceReason(const std::optional<std::string>& address) const;
+    static constexpr std::string_view kAccountStateUnavailable = "Active-account state unavailable: ";
 
     // The AI-predictions storage version under the name the wallet's screens use.
     const std::optional<std::int64_t>& storageVersion() const { return aiStorageVersion; }

@@ -224,7 +224,7 @@ QCoro::Task<Phase6bRuntimeDiagnostics> runRefresh(Held held, std::optional<std::
         } catch (const std::exception& e) {
             d.accountNonce.reset();
             d.freeBalanceBaseUnits.reset();
-            warnings.push_back("Active-account state unavailable: " + safeText(e));
+            warnings.push_back(std::string(Phase6bRuntimeDiagnostics::kAccountStateUnavailable) + safeText(e));
         }
     }
 

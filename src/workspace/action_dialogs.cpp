@@ -69,7 +69,11 @@ Phase6bStakeAmountDialogState::~Phase6bStakeAmountDialogState() {
     text_.clear();
 }
 
-std::string Phase6bStakeAmountDialogState::balanceLine() const { return "Balance: " + nuvt(dialog_.balance); }
+std::string Phase6bStakeAmountDialogState::balanceLine() const {
+    if (dialog_.balance) return "Balance: " + nuvt(*dialog_.balance);
+    if (dialog_.balanceUnknownReason.empty()) return "Balance: not known";
+    return "Balance: not known (" + dialog_.balanceUnknownReason + ")";
+}
 
 std::string Phase6bStakeAmountDialogState::minimumLine() const { return "Minimum: " + nuvt(dialog_.minimum); }
 

@@ -39,13 +39,15 @@ struct Phase6bKnownFreeBalance {
 // How the amount dialog is opened; every field set by its caller.
 struct Phase6bStakeAmountDialog {
     BigInt minimum;                 // base units; the smallest amount accepted
-    BigInt balance;                 // base units; shown as the balance line
+    std::optional<BigInt> balance;  // base units; shown as the balance line, "not known" when none
     std::string title;
     std::optional<BigInt> maximum;  // base units; no upper bound when none
     // A stake only, when the free balance is known: an amount it cannot cover
     // with the reserve is refused here, before any authentication (the fresh
     // preflight checks again, the fee included).
     std::optional<Phase6bKnownFreeBalance> freeBalance = std::nullopt;
+    // Why the balance is not known, said beside it.
+    std::string balanceUnknownReason = {};
 };
 
 class Phase6bStakeAmountDialogState {
@@ -61,7 +63,8 @@ public:
 
     const Phase6bStakeAmountDialog& dialog() const { return dialog_; }
     const std::string& title() const { return dialog_.title; }
-    // "Balance: <amount> NUVT" and "Minimum: <amount> NUVT".
+    // "Balance: <amount> NUVT" ("Balance: not known (<reason>)" for a balance
+    // that was not read) and "Minimum: <amount> NUVT".
     std::string balanceLine() const;
     std::string minimumLine() const;
     // "0.01 NUVT", "0.1 NUVT", "1 NUVT".

@@ -702,16 +702,18 @@ QCoro::Task<> Phase6bActionPath::stakeDialog(Phase6bMarket market, Side side) {
         core->host->showMessage(std::string(!diagnostics ? kNoDiagnostics : kNoConfiguration));
         co_return;
     }
-    Phase6bStakeAmountDialog dialog{configuration->minStake, diagnostics->freeBalanceBaseUnits.value_or(0),
-                                    "Stake NUVT", std::nullopt};
     // The probe's balance is the active account's when it read that account:
     // what it cannot cover is refused before the first authentication.
     const std::optional<wallet::WalletAccount> account = core->host->activeAccount();
+    const std::optional<std::string> address =
+        account ? std::optional<std::string>(account->address) : std::nullopt;
+    const std::optional<BigInt> balance = diagnostics->freeBalanceOf(address);
+    Phase6bStakeAmountDialog dialog{configuration->minStake, balance, "Stake NUVT", std::nullopt};
     const std::shared_ptr<const Nuv> api = core->host->api();
-    if (diagnostics->freeBalanceBaseUnits && account && diagnostics->activeAccount == account->address && api) {
-        dialog.freeBalance =
-            Phase6bKnownFreeBalance{*diagnostics->freeBalanceBaseUnits, api->constants.balances.existentialDeposit};
+    if (balance && api) {
+        dialog.freeBalance = Phase6bKnownFreeBalance{*balance, api->constants.balances.existentialDeposit};
     }
+    if (!balance) dialog.balanceUnknownReason = diagnostics->unknownBalanceReason(address);
     IntentBuilder build = [tokenId = market.tokenId, side](const Phase6bCallFactory& factory, const BigInt& amount) {
         return factory.stake(tokenId, side, amount);
     };

@@ -192,6 +192,12 @@ QString roleAssessment(const std::optional<std::string>& address,
            QStringLiteral(" delegated model(s). Privileged origin eligibility remains informational until dispatch.");
 }
 
+// A balance the refresh did not read is never shown as a number.
+QString balanceText(const predictions::Phase6bRuntimeDiagnostics& d, const std::optional<std::string>& address) {
+    if (const auto balance = d.freeBalanceOf(address)) return q(wallet::formatNuv(*balance)) + QStringLiteral(" NUVT");
+    return QStringLiteral("Not known: ") + q(d.unknownBalanceReason(address));
+}
+
 bool modelMatches(const predictions::Phase6bModel& model, const QString& filter, const QString& query) {
     if (filter != QLatin1String("All") && q(model.governanceStatus) != filter) return false;
     const QString needle = query.trimmed().toLower();
@@ -228,7 +234,7 @@ QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
         .set(QStringLiteral("Latest finalized"), num(d.latestFinalizedBlock))
         .set(QStringLiteral("Active account"), account ? q(account->address) : QStringLiteral("None"))
         .set(QStringLiteral("Account label"), account ? q(account->name) : QStringLiteral("None"))
-        .set(QStringLiteral("NUVT balance"), q(wallet::formatNuv(d.freeBalanceBaseUnits)) + QStringLiteral(" NUVT"))
+        .set(QStringLiteral("NUVT balance"), balanceText(d, address))
         .set(QStringLiteral("Role assessment"), roleAssessment(address, state.modelsPage()))
         .set(QStringLiteral("Pending / unresolved"), num(counts.pending) + QStringLiteral(" / ") + num(counts.unresolved));
 

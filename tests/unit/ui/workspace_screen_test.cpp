@@ -309,6 +309,7 @@ TEST_F(WorkspaceScreenTest, TheMarketButtonsRunTheActionPath) {
     configuration.minStake = 3;
     ReadsScript script;
     script.configuration = configuration;
+    script.diagnostics.activeAccount = kDevAddress;
     script.diagnostics.freeBalanceBaseUnits = nuv::predictions::BigInt(40);
     script.markets = pageOf<nuv::predictions::Phase6bMarket>({market}, 0, 1);
     script.positions = pageOf<nuv::predictions::Phase6bPosition>({position}, 0, 1);

@@ -453,8 +453,36 @@ TEST(WorkspaceTabsTest, WithoutAnAccountTheAccountTabsAreEmpty) {
     EXPECT_EQ(row(rows, "Active account"), "None");
     EXPECT_EQ(row(rows, "Account label"), "None");
     EXPECT_EQ(row(rows, "Role assessment"), "No account selected");
-    EXPECT_EQ(row(rows, "NUVT balance"), "0 NUVT");
+    EXPECT_EQ(row(rows, "NUVT balance"), "Not known: no active account");
     EXPECT_EQ(row(rows, "AI pallet"), "AiPredictions #12, storage v?");
+}
+
+TEST(WorkspaceTabsTest, ABalanceTheRefreshDidNotReadIsNeverShownAsANumber) {
+    const std::string failure = "Active-account state unavailable: RPC request state_getStorage timed out.";
+    const struct {
+        const char* name;
+        std::optional<std::string> readFor;
+        bool balanceRead;
+        std::vector<std::string> warnings;
+        QString shown;
+    } cases[] = {
+        {"read", kDevAddress, true, {}, "3 NUVT"},
+        {"its read failed", kDevAddress, false, {"AI Predictions pallet storage version was unavailable.", failure},
+         QString::fromStdString("Not known: " + failure)},
+        {"another account's", kUser2Address, true, {},
+         "Not known: the last refresh read another account; refresh the workspace"},
+        {"not read", kDevAddress, false, {}, "Not known: the last refresh read no balance"},
+    };
+    for (const auto& c : cases) {
+        ReadsScript script;
+        script.diagnostics.activeAccount = c.readFor;
+        if (c.balanceRead) script.diagnostics.freeBalanceBaseUnits = kUnit * 3;
+        else script.diagnostics.freeBalanceBaseUnits.reset();
+        script.diagnostics.warnings = c.warnings;
+        Loaded w(script);
+        const QVariantList rows = tabs::overviewTab(w.state(), w.accounts.activeAccount()).value("runtimeRows").toList();
+        EXPECT_EQ(row(rows, "NUVT balance"), c.shown) << c.name;
+    }
 }
 
 TEST(WorkspaceTabsTest, RoleAssessmentCountsOwnedAndDelegatedModelsOfThePage) {
@@ -473,6 +501,7 @@ TEST(WorkspaceTabsTest, RoleAssessmentCountsOwnedAndDelegatedModelsOfThePage) {
 TEST(WorkspaceTabsTest, TheOverviewShowsTheRuntimeTheAccountAndTheConfiguration) {
     ReadsScript script;
     script.diagnostics.aiStorageVersion = 3;
+    script.diagnostics.activeAccount = kDevAddress;
     script.diagnostics.freeBalanceBaseUnits = kUnit * 1000 + kUnit / 2;
     Phase6bChainConfiguration c = openMarkets();
     c.marketFeesEnabled = true;

@@ -1,6 +1,7 @@
 #include "ui/predictions/submission_outcomes.h"
 
 #include "ui/app_context.h"
+#include "ui/dialogs.h"
 #include "ui/messenger.h"
 #include "ui/navigator.h"
 #include "ui/predictions/workspace_screen.h"
@@ -29,8 +30,11 @@ void SubmissionOutcomeTeller::tell() {
     ScreenState* top = navigator_.top();
     if (!top || !top->isShown() || qobject_cast<PinUnlockScreen*>(top)) return;
     workspace::Phase6bOutcomeClaim claim = live.claim();
+    // A receipt is not pushed under an open dialog (an amount typed for the
+    // next stake, say): the message shows above it instead.
+    const bool dialogOpen = top->dialogs() && !top->dialogs()->openDialogs().empty();
     auto* workspace = qobject_cast<Phase6bWorkspaceScreen*>(top);
-    if (workspace && !workspace->state().actionInProgress()) {
+    if (workspace && !workspace->state().actionInProgress() && !dialogOpen) {
         workspace->tellOutcome(std::move(claim));
         return;
     }

@@ -2,10 +2,10 @@
 // Tells the outcome of a live submission whose own screen could not: the
 // workspace was left, opened again, or the wallet locked while it ran. Once
 // the wallet is unlocked, the next screen the user sees tells it, once: a
-// workspace (while no action of its own runs) refreshes and opens the
-// receipt; any other screen shows one message naming the call and its
-// outcome. The unlock screen never tells it: it waits for the screen the
-// unlock opens.
+// workspace (while no action of its own runs and no dialog is open)
+// refreshes and opens the receipt; any other screen shows one message naming
+// the call and its outcome. The unlock screen never tells it: it waits for
+// the screen the unlock opens.
 //
 //   SubmissionOutcomeTeller teller(context, shell.navigator());   // for the whole run
 

@@ -331,6 +331,34 @@ TEST_F(WorkspaceScreenTest, AWorkspaceOpenedAgainCountsDownAndOpensTheReceipt) {
     idle();
 }
 
+// A dialog open over the workspace stays where it is: the outcome is a
+// message above it, not a receipt pushed under it.
+TEST_F(WorkspaceScreenTest, AnOutcomeEndingUnderAnOpenDialogIsAMessage) {
+    using nuv::predictions::TransactionLifecycleState;
+    const std::string call = "AiPredictions.stake_on_prediction_outcome_side";
+    nuv::workspace::Phase6bLiveSubmission& live = wallet.context.liveSubmission;
+    auto* ws = open();
+    nuv::ui::SubmissionOutcomeTeller teller(wallet.context, ui.navigator);
+    auto confirm = [](nuv::ui::Dialogs* dialogs, ScreenState* owner) -> QCoro::Task<void> {
+        co_await dialogs->confirm(nuv::ui::ConfirmOptions{QStringLiteral("Remove?"), QStringLiteral("Sure?")}, owner);
+    };
+    auto asking = confirm(ws->dialogs(), ws);
+    ASSERT_TRUE(waitUntil([&] { return !ui.dialogs.openDialogs().empty(); }));
+
+    live.begin(call);
+    live.finish(nuv::workspace::Phase6bSubmissionOutcome{
+                    call, nuv::test::recordIn(TransactionLifecycleState::succeeded), std::nullopt},
+                false);
+    ASSERT_TRUE(waitUntil([&] { return !ui.messenger.messages.isEmpty(); }));
+    EXPECT_EQ(ui.messenger.messages,
+              QStringList{QString::fromStdString("Live transaction " + call + ": Succeeded and finalized.")});
+    EXPECT_EQ(ui.navigator.top(), ws);
+    EXPECT_EQ(ui.dialogs.openDialogs().size(), 1u);
+    EXPECT_FALSE(live.waitingOutcome());
+    ui.dialogs.closeAll();
+    runTask(std::move(asking));
+}
+
 TEST_F(WorkspaceScreenTest, TheMarketButtonsRunTheActionPath) {
     using nuv::workspace::Phase6bActionPath;
     nuv::predictions::Phase6bMarket market;

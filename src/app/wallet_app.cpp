@@ -5,6 +5,7 @@
 #include "ui/app_context.h"
 #include "ui/auth_flow.h"
 #include "ui/lifecycle_lock.h"
+#include "ui/predictions/submission_outcomes.h"
 #include "ui/qml_module.h"
 #include "ui/screens/splash_decider.h"
 #include "ui/screens/startup_error_screen.h"
@@ -84,6 +85,8 @@ QCoro::Task<> WalletApp::start() {
         auth_ = std::make_unique<ui::WalletAuthFlow>(*context_);
         wireApp(*context_, *auth_);
         lock_ = std::make_unique<ui::LifecycleLock>(*context_, shell_.navigator(), lifecycle_, [this] { dropFocus(); });
+        // What a live submission came to is told once, on the screen the user sees next.
+        teller_ = std::make_unique<ui::SubmissionOutcomeTeller>(*context_, shell_.navigator());
     }
 
     if (failure_) {

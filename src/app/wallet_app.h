@@ -24,6 +24,7 @@ class QGuiApplication;
 namespace nuv::ui {
 class AppContext;
 class LifecycleLock;
+class SubmissionOutcomeTeller;
 class WalletAuthFlow;
 }  // namespace nuv::ui
 
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<ui::WalletAuthFlow> auth_;
     ui::Shell shell_;  // after the wallet's objects, so its screens go first
     std::unique_ptr<ui::LifecycleLock> lock_;
+    std::unique_ptr<ui::SubmissionOutcomeTeller> teller_;
     std::optional<StartupFailure> failure_;
 };
 

@@ -37,6 +37,7 @@ QCoro::Task<QVariant> Navigator::push(std::unique_ptr<ScreenState> screen) {
     view_.push(*route.screen);
     emit depthChanged();
     route.screen->show();
+    emit topChanged();
     return detail::awaitResult(route.result);
 }
 
@@ -47,6 +48,7 @@ QCoro::Task<QVariant> Navigator::replace(std::unique_ptr<ScreenState> screen) {
     view_.replaceTop(*route.screen);
     route.screen->show();
     release(old, QVariant());
+    emit topChanged();
     return detail::awaitResult(route.result);
 }
 
@@ -58,6 +60,7 @@ QCoro::Task<QVariant> Navigator::resetTo(std::unique_ptr<ScreenState> screen) {
     route.screen->show();
     // Top first, as if popped one by one.
     for (auto it = old.rbegin(); it != old.rend(); ++it) release(*it, QVariant());
+    emit topChanged();
     return detail::awaitResult(route.result);
 }
 
@@ -68,6 +71,7 @@ bool Navigator::pop(const QVariant& result) {
     view_.pop();
     emit depthChanged();
     release(route, result);
+    emit topChanged();
     return true;
 }
 

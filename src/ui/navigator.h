@@ -80,6 +80,8 @@ public:
 
 signals:
     void depthChanged();
+    // Another screen is on top (pushed, popped, replaced or reset to).
+    void topChanged();
 
 private:
     struct Route {

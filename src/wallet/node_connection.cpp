@@ -69,11 +69,12 @@ QCoro::Task<bool> NuvWalletProvider::ensureConnected() {
     if (state_ == WalletConnectionState::connected && client_ && api_) {
         const bool healthy = co_await isConnectionHealthy();
         if (!self) co_return false;
-        if (healthy) co_return true;
-        // A slow node is not a dead one: the watch on it must not be cut.
-        if (keeps_ > 0 && client_ && client_->isConnected()) {
-            lastError_ = kKeptText;
-            co_return false;
+        // A slow node is not a dead one: the watch on a kept connection must
+        // not be cut, and every screen may go on reading over it.
+        const bool kept = keeps_ > 0 && client_ && client_->isConnected();
+        if (healthy || kept) {
+            setSlowNote(healthy ? std::nullopt : std::optional<std::string>(kSlowText));
+            co_return true;
         }
         co_await disconnect();
         if (!self) co_return false;
@@ -83,12 +84,33 @@ QCoro::Task<bool> NuvWalletProvider::ensureConnected() {
     co_return state_ == WalletConnectionState::connected && client_ != nullptr && api_ != nullptr;
 }
 
-std::shared_ptr<void> NuvWalletProvider::keepConnection() {
+KeptConnection::KeptConnection(KeptConnection&& other) noexcept : provider_(std::move(other.provider_)) {
+    other.provider_.clear();
+}
+
+KeptConnection& KeptConnection::operator=(KeptConnection&& other) noexcept {
+    if (this != &other) {
+        release();
+        provider_ = std::move(other.provider_);
+        other.provider_.clear();
+    }
+    return *this;
+}
+
+void KeptConnection::release() {
+    if (provider_) --provider_->keeps_;
+    provider_.clear();
+}
+
+KeptConnection NuvWalletProvider::keepConnection() {
     ++keeps_;
-    const QPointer<NuvWalletProvider> self(this);
-    return std::shared_ptr<void>(nullptr, [self](void*) {
-        if (self) --self->keeps_;
-    });
+    return KeptConnection(this);
+}
+
+void NuvWalletProvider::setSlowNote(std::optional<std::string> note) {
+    if (slowNote_ == note) return;
+    slowNote_ = std::move(note);
+    emit changed();
 }
 
 QCoro::Task<> NuvWalletProvider::connect() {
@@ -165,6 +187,7 @@ QCoro::Task<> NuvWalletProvider::disconnect() {
     }
     api_.reset();
     client_.reset();
+    slowNote_.reset();
     setState(WalletConnectionState::disconnected);
 }
 

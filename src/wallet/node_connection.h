@@ -4,6 +4,7 @@
 #include "rpc/rpc_client.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <chrono>
@@ -26,6 +27,32 @@ std::string toText(WalletConnectionState state);
 // Parses the endpoint; a StateError "Nuv Wallet requires a valid secure wss://
 // endpoint." unless it is a wss URL with a host.
 QUrl validateNuvWsEndpoint(const std::string& endpoint);
+
+class NuvWalletProvider;
+
+// The connection a live submission follows its watch on, kept from being
+// dropped while this object lives (move-only; an empty one keeps nothing).
+//
+//   KeptConnection kept = provider.keepConnection();
+//   ... the watch runs ...
+//   kept.release();            // or let it go out of scope
+class KeptConnection {
+public:
+    KeptConnection() = default;
+    ~KeptConnection() { release(); }
+    KeptConnection(KeptConnection&& other) noexcept;
+    KeptConnection& operator=(KeptConnection&& other) noexcept;
+    KeptConnection(const KeptConnection&) = delete;
+    KeptConnection& operator=(const KeptConnection&) = delete;
+
+    bool keeps() const { return !provider_.isNull(); }
+    void release();
+
+private:
+    friend class NuvWalletProvider;
+    explicit KeptConnection(NuvWalletProvider* provider) : provider_(provider) {}
+    QPointer<NuvWalletProvider> provider_;
+};
 
 // The program's one node connection: a JSON-RPC client over wss to the built-in
 // endpoint and the chain API root on it. Nothing connects by itself; every
@@ -51,20 +78,23 @@ public:
     bool connecting() const { return connecting_; }
     const std::string& endpoint() const { return endpoint_; }
 
-    // True when, on return, a healthy connection with a client and an API
-    // root exists. Never throws. While the connection is kept (below), a
-    // failed health check of a client that is still open answers false and
-    // drops nothing (lastError says why).
+    // True when, on return, a connection with a client and an API root
+    // exists that answered its health check, or that is kept (below) and
+    // still open: a kept connection whose node misses the check stays, is
+    // connected, and slowNote() says that the node is slow. Never throws.
     QCoro::Task<bool> ensureConnected();
 
     // Keeps the current connection from being dropped by a failed health
     // check while the returned object lives: a live submission follows its
     // watch on it. Several may be held at once.
-    [[nodiscard]] std::shared_ptr<void> keepConnection();
+    [[nodiscard]] KeptConnection keepConnection();
     bool connectionKept() const { return keeps_ > 0; }
-    static constexpr const char* kKeptText =
-        "The node did not answer its health check in time; the connection stays open for the transaction in "
-        "progress.";
+    // Set while the node of a kept connection has missed its last health
+    // check; cleared by the next answer, a new attempt or a disconnect.
+    const std::optional<std::string>& slowNote() const { return slowNote_; }
+    static constexpr const char* kSlowText =
+        "The node is slow: it did not answer its health check within 5 seconds. The connection stays open for the "
+        "transaction in progress.";
     // A single-flight connection attempt; a caller that comes while one runs
     // awaits that one. Never throws.
     QCoro::Task<> connect();
@@ -79,8 +109,10 @@ signals:
     void changed();
 
 private:
+    friend class KeptConnection;
     QCoro::Task<> connectionStep();
     void setState(WalletConnectionState state);
+    void setSlowNote(std::optional<std::string> note);
 
     std::string endpoint_;
     ClientFactory factory_;
@@ -90,6 +122,7 @@ private:
     std::optional<std::string> lastError_;
     bool connecting_ = false;
     int keeps_ = 0;
+    std::optional<std::string> slowNote_;
     std::shared_ptr<platform::AsyncEvent> connectOperation_;
 };
 

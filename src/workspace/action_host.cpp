@@ -32,7 +32,7 @@ void Phase6bWorkspaceActionHost::installRecord(const predictions::TransactionLif
 }
 QCoro::Task<> Phase6bWorkspaceActionHost::refresh() { return state_.refresh(); }
 void Phase6bWorkspaceActionHost::showMessage(const std::string& text) { state_.showMessage(text); }
-std::shared_ptr<void> Phase6bWorkspaceActionHost::keepConnection() { return provider_.keepConnection(); }
+wallet::KeptConnection Phase6bWorkspaceActionHost::keepConnection() { return provider_.keepConnection(); }
 
 namespace {
 

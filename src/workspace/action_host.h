@@ -34,7 +34,7 @@ public:
     void installRecord(const predictions::TransactionLifecycleRecord& record) override;
     QCoro::Task<> refresh() override;
     void showMessage(const std::string& text) override;
-    std::shared_ptr<void> keepConnection() override;
+    wallet::KeptConnection keepConnection() override;
     Phase6bReviewedMarket reviewedMarket(const BigInt& tokenId, const std::string& signer) const override;
 
 private:

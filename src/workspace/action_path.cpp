@@ -14,6 +14,7 @@
 #include "platform/bounded_wait.h"
 #include "rpc/rpc_client.h"
 #include "wallet/node_connection.h"
+#include "workspace/connection_watch.h"
 #include "workspace/post_state.h"
 
 #include <algorithm>
@@ -186,9 +187,8 @@ struct Run {
     std::optional<std::string> authenticationFailure;
     // The user refused the second authentication.
     bool secondAuthenticationCancelled = false;
-    // The runner journaled the record as submitting: from then on bytes may
-    // have reached the node.
-    bool reachedSubmitting = false;
+    // The screen was gone when the second authentication was due.
+    bool screenGoneAtSecondAuthentication = false;
 
     bool shown() const { return alive && alive(); }
     void show(std::string_view text) const {
@@ -208,92 +208,6 @@ QCoro::Task<T> bounded(QCoro::Task<T> step, platform::Clock& clock, std::chrono:
     if (!value) throw StateError(std::string(Phase6bActionPath::kStepTimedOut));
     co_return std::move(*value);
 }
-
-// Says within seconds when the connection of a live submission fails: at
-// once when it closes, after a health check without answer when the node
-// falls silent (and again when it answers). It changes nothing of the
-// submission itself.
-class ConnectionWatch {
-public:
-    ConnectionWatch(std::shared_ptr<rpc::RpcClient> client, platform::Clock& clock, Phase6bLiveSubmission& live,
-                    std::optional<std::chrono::milliseconds> every)
-        : s_(std::make_shared<Shared>(Shared{std::move(client), clock, live, false, {}, {}, {}})) {
-        if (!s_->client) return;
-        std::weak_ptr<Shared> weak = s_;
-        s_->closed = QObject::connect(s_->client.get(), &rpc::RpcClient::stateChanged, &live,
-                                      [weak](rpc::RpcClient::ConnectionState state) {
-                                          auto s = weak.lock();
-                                          if (!s || s->stopped) return;
-                                          if (state == rpc::RpcClient::ConnectionState::disconnected) {
-                                              s->live.setConnection(Phase6bLiveSubmission::Connection::lost,
-                                                                    s->clock.now());
-                                          }
-                                      });
-        if (!s_->client->isConnected()) live.setConnection(Phase6bLiveSubmission::Connection::lost, clock.now());
-        if (every) check(s_, *every);
-    }
-    ~ConnectionWatch() { stop(); }
-    // The runner let go of the connection: what happens to it now is no
-    // longer the submission's.
-    void stop() {
-        s_->stopped = true;
-        QObject::disconnect(s_->closed);
-        // The check's wait ends now rather than at its time.
-        s_->alarm.reset();
-        if (s_->wake) s_->wake->fire();
-    }
-    ConnectionWatch(const ConnectionWatch&) = delete;
-    ConnectionWatch& operator=(const ConnectionWatch&) = delete;
-
-private:
-    struct Shared {
-        std::shared_ptr<rpc::RpcClient> client;
-        platform::Clock& clock;
-        Phase6bLiveSubmission& live;
-        bool stopped = false;
-        QMetaObject::Connection closed;
-        // The wait between two checks.
-        std::shared_ptr<platform::AsyncEvent> wake;
-        std::unique_ptr<platform::Alarm> alarm;
-    };
-
-    static QCoro::Task<> check(std::shared_ptr<Shared> s, std::chrono::milliseconds every) {
-        std::weak_ptr<Shared> weak = s;
-        s.reset();
-        for (;;) {
-            {
-                auto held = weak.lock();
-                if (!held || held->stopped) co_return;
-                auto wake = std::make_shared<platform::AsyncEvent>();
-                held->wake = wake;
-                held->alarm = held->clock.alarm(every, [wake] { wake->fire(); });
-                held.reset();
-                co_await wake->wait();
-            }
-            auto held = weak.lock();
-            if (!held || held->stopped) co_return;
-            if (!held->client->isConnected()) continue;  // the closed signal said so
-            const std::shared_ptr<rpc::RpcClient> client = held->client;
-            const platform::WallTime asked = held->clock.now();
-            held.reset();
-            bool answered = true;
-            try {
-                auto health = client->call("system_health", Json::array(), wallet::NuvWalletProvider::kHealthTimeout);
-                const rpc::RpcResponse answer = co_await std::move(health);
-                answered = !answer.hasError();
-            } catch (const std::exception&) {
-                answered = false;
-            }
-            held = weak.lock();
-            if (!held || held->stopped) co_return;
-            held->live.setConnection(answered ? Phase6bLiveSubmission::Connection::fine
-                                              : Phase6bLiveSubmission::Connection::silent,
-                                     asked);
-        }
-    }
-
-    std::shared_ptr<Shared> s_;
-};
 
 // The refresh's data a signing needs, or the sentence saying which is gone.
 std::optional<std::string_view> missingRefreshData(const Phase6bActionHost& host) {
@@ -362,13 +276,18 @@ QCoro::Task<SignedNuvExtrinsic> signingStep(std::shared_ptr<Run> run, NuvSigning
 }
 
 QCoro::Task<bool> secondAuthentication(std::shared_ptr<Run> run) {
-    if (!run->shown()) co_return false;
+    if (!run->shown()) {
+        run->screenGoneAtSecondAuthentication = true;
+        co_return false;
+    }
     std::string reason = "Authenticate to sign live " + run->intent.callPath();
     bool ok = false;
     try {
         auto asked = run->core->prompts->authenticate(std::move(reason));
         ok = co_await std::move(asked);
-        run->secondAuthenticationCancelled = !ok;
+        // A prompt closed with its screen (the wallet locked) was not refused.
+        run->screenGoneAtSecondAuthentication = !run->shown();
+        run->secondAuthenticationCancelled = !ok && run->shown();
     } catch (const std::exception& e) {
         run->authenticationFailure = Phase6bActionPath::authenticationFailedText(e);
         ok = false;
@@ -406,7 +325,6 @@ Phase6bSubmission submissionOf(const std::shared_ptr<Run>& run, const Transactio
         Phase6bLiveSubmission& live = run->core->live();
         live.setRecord(record);
         if (record.state() == TransactionLifecycleState::submitting) {
-            run->reachedSubmitting = true;
             live.setDeadline(services.clock.now() + services.confirmationTimeout);
         }
         if (run->shown()) run->core->host->installRecord(record);
@@ -416,8 +334,18 @@ Phase6bSubmission submissionOf(const std::shared_ptr<Run>& run, const Transactio
     return steps;
 }
 
+// Why a final record ended where it cannot say so itself, for its receipt
+// and its message.
+std::optional<std::string> noteOf(const Run& run, const TransactionLifecycleRecord& record) {
+    if (record.state() != TransactionLifecycleState::failed) return std::nullopt;
+    if (run.screenGoneAtSecondAuthentication) return std::string(Phase6bActionPath::kScreenGoneBeforeSigning);
+    if (run.secondAuthenticationCancelled) return std::string(Phase6bActionPath::kSecondAuthenticationCancelled);
+    return std::nullopt;
+}
+
 // Steps 13 to 15 of a confirmed review: the runner, then refresh, session
-// evidence and receipt; or the failure's one message.
+// evidence and receipt; or the failure's one message. Either is told once:
+// here while the screen is shown, else by the next screen the user sees.
 QCoro::Task<> runSubmission(std::shared_ptr<Run> run) {
     Core& core = *run->core;
     Phase6bActionServices& services = core.services;
@@ -425,29 +353,30 @@ QCoro::Task<> runSubmission(std::shared_ptr<Run> run) {
                                     services.engine, services.clock, services.confirmationTimeout);
     const TransactionIntent transactionIntent("AiPredictions", run->intent.callName(), run->intent.publicArguments(),
                                               run->account.address);
+    const std::string callPath = run->intent.callPath();
 
-    // Visible from its first moment until its receipt, whatever ends it.
+    // Visible from its first moment until its outcome is told.
     Phase6bLiveSubmission& live = core.live();
-    live.begin(run->intent.callPath());
+    live.begin(callPath);
     struct EndOnExit {
         Phase6bLiveSubmission& live;
         ~EndOnExit() { live.end(); }
     } endOnExit{live};
-    ConnectionWatch watch(run->client, services.clock, live, services.connectionCheckEvery);
+    Phase6bConnectionWatch watch(run->client, services.clock, live, services.connectionCheckEvery);
 
-    std::optional<std::string> duplicate;
     std::optional<std::string> failure;
     try {
         auto hydrate = runner.hydrateDuplicateGuard();
         co_await std::move(hydrate);
         Phase6bSubmission steps = submissionOf(run, transactionIntent);
         // No refresh may drop the connection the runner follows its watch on.
-        std::shared_ptr<void> kept = core.host->keepConnection();
+        wallet::KeptConnection kept = core.host->keepConnection();
         auto submit = runner.submit(std::move(steps));
         const TransactionLifecycleRecord record = co_await std::move(submit);
-        kept.reset();
+        kept.release();
         watch.stop();
-        live.setStep(Phase6bLiveSubmission::Step::receipt);
+        const std::optional<std::string> note = noteOf(*run, record);
+        Phase6bOutcomeClaim claim = live.finish(Phase6bSubmissionOutcome{callPath, record, note}, run->shown());
         if (!run->shown()) co_return;
         auto refresh = core.host->refresh();
         co_await std::move(refresh);
@@ -457,30 +386,26 @@ QCoro::Task<> runSubmission(std::shared_ptr<Run> run) {
             co_await std::move(recording);
             if (!run->shown()) co_return;
         }
-        std::optional<std::string> note;
         if (run->authenticationFailure) {
             run->show(*run->authenticationFailure);
-        } else if (run->secondAuthenticationCancelled && record.state() == TransactionLifecycleState::failed) {
-            note = std::string(Phase6bActionPath::kSecondAuthenticationCancelled);
+        } else if (note) {
             run->show(*note);
         }
-        auto receipt = core.prompts->openReceipt(record, std::move(note));
+        claim.told();
+        auto receipt = core.prompts->openReceipt(record, note);
         co_await std::move(receipt);
         co_return;
     } catch (const DuplicateSubmissionException& e) {
-        duplicate = std::string(e.what()) + std::string(Phase6bActionPath::kDuplicateSuffix);
+        failure = std::string(e.what()) + std::string(Phase6bActionPath::kDuplicateSuffix);
     } catch (const std::exception& e) {
-        failure = Phase6bActionPath::runnerFailureText(e, run->reachedSubmitting);
+        failure = Phase6bActionPath::runnerFailureText(e, live.handedToNode());
     }
     // Ended without a receipt: its message says how.
     watch.stop();
-    live.end();
-    if (duplicate) {
-        run->show(*duplicate);
-        co_return;
-    }
-    run->show(*failure);
+    Phase6bOutcomeClaim claim = live.finish(Phase6bSubmissionOutcome{callPath, std::nullopt, failure}, run->shown());
     if (!run->shown()) co_return;
+    run->show(*failure);
+    claim.told();
     auto refresh = core.host->refresh();
     co_await std::move(refresh);
     if (!run->shown()) co_return;
@@ -794,11 +719,44 @@ std::string Phase6bActionPath::authenticationFailedText(const std::exception& er
     return "Authentication failed: " + errorText(error) + " Nothing was signed.";
 }
 
-std::string Phase6bActionPath::runnerFailureText(const std::exception& error, bool reachedSubmitting) {
+namespace {
+
+// A cause as the first sentence of a longer message: ended with a full stop
+// where it ends without one, so that the advice after it reads apart.
+std::string asSentence(std::string text) {
+    if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
+    return text;
+}
+
+// A failure's cause once bytes may have reached the node: a journal write
+// that failed is said without the store's own advice (that nothing changed
+// and a retry is safe), which holds for the store, not for the transaction.
+std::string causeAfterHandOver(const std::exception& error) {
+    const auto* write = dynamic_cast<const platform::SecureStoreWriteError*>(&error);
+    if (!write) return errorText(error);
+    switch (write->cause()) {
+    case platform::SecureStoreWriteError::Cause::diskFull:
+        return std::string(Phase6bActionPath::kJournalNotSavedPrefix) +
+               "the disk is full. Free some space, then verify the transaction from the Diagnostics tab.";
+    case platform::SecureStoreWriteError::Cause::changedOutside:
+        return std::string(Phase6bActionPath::kJournalNotSavedPrefix) +
+               "the wallet's store file was changed by another program. Close every other Nuv Wallet window, "
+               "start the wallet again, then verify the transaction from the Diagnostics tab.";
+    case platform::SecureStoreWriteError::Cause::other: break;
+    }
+    return errorText(error);
+}
+
+}  // namespace
+
+std::string Phase6bActionPath::runnerFailureText(const std::exception& error, bool handedToNode) {
+    if (handedToNode) {
+        return std::string(kUncertainPrefix) + asSentence(causeAfterHandOver(error)) + "\n" +
+               std::string(kUncertainSuffix);
+    }
     const std::string text = errorText(error);
-    if (reachedSubmitting) return std::string(kUncertainPrefix) + text + "\n" + std::string(kUncertainSuffix);
     if (text.ends_with("Nothing was signed.") || text.ends_with(kNothingBroadcast)) return text;
-    return std::string(kNotSubmittedPrefix) + text + " " + std::string(kNothingBroadcast);
+    return std::string(kNotSubmittedPrefix) + asSentence(text) + " " + std::string(kNothingBroadcast);
 }
 
 }  // namespace nuv::workspace

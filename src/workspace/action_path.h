@@ -32,6 +32,7 @@
 #include "predictions/signer.h"
 #include "predictions/views.h"
 #include "wallet/account_manager.h"
+#include "wallet/node_connection.h"
 #include "workspace/action_dialogs.h"
 #include "workspace/live_submission.h"
 
@@ -81,9 +82,9 @@ public:
     virtual QCoro::Task<> refresh() = 0;
     virtual void showMessage(const std::string& text) = 0;
     // Keeps the connection the submission follows its watch on from being
-    // dropped by a refresh until the returned object goes; none where there
-    // is nothing to keep.
-    virtual std::shared_ptr<void> keepConnection() { return nullptr; }
+    // dropped by a refresh until the returned object goes; an empty one
+    // where there is nothing to keep.
+    virtual wallet::KeptConnection keepConnection() { return {}; }
     // What the loaded pages hold of a market, for the review: the signer's
     // position only from a positions page read for that signer.
     virtual Phase6bReviewedMarket reviewedMarket(const BigInt& /*tokenId*/, const std::string& /*signer*/) const {
@@ -248,6 +249,13 @@ public:
     // The second authentication cancelled: on the receipt and as the message.
     static constexpr std::string_view kSecondAuthenticationCancelled =
         "You cancelled the second authentication. Nothing was signed.";
+    // The workspace was closed (or the wallet locked) when the second
+    // authentication was due, or while it was asked.
+    static constexpr std::string_view kScreenGoneBeforeSigning =
+        "The workspace was closed before the second authentication. Nothing was signed.";
+    // A journal write that failed once the transaction may have reached the node.
+    static constexpr std::string_view kJournalNotSavedPrefix =
+        "The transaction journal could not record what happened after the transaction was handed to the node: ";
     // A step before the broadcast that found no answer within its bound.
     static constexpr std::string_view kStepTimedOut =
         "The node did not answer in time before the broadcast; the submission stopped. Nothing was broadcast.";
@@ -293,11 +301,12 @@ public:
     static std::string notReadyText(bool syncing, std::int64_t peers);
     // "Authentication failed: <text>" ending with "Nothing was signed."
     static std::string authenticationFailedText(const std::exception& error);
-    // A failure inside the runner: the uncertain wording once the record
-    // reached submitting, else "Not submitted: <text> Nothing was broadcast."
-    // (the text alone when it already ends saying nothing was signed or
-    // broadcast).
-    static std::string runnerFailureText(const std::exception& error, bool reachedSubmitting);
+    // A failure inside the runner: once the record reached submitting
+    // ("handed to the node"), the uncertain wording, with no word of a safe
+    // retry; else "Not submitted: <text> Nothing was broadcast." (the text
+    // alone when it already ends saying nothing was signed or broadcast).
+    // The cause ends with a full stop before the advice.
+    static std::string runnerFailureText(const std::exception& error, bool handedToNode);
 
     struct Core;
 

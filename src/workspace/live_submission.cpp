@@ -7,14 +7,29 @@
 
 namespace nuv::workspace {
 
-using S = predictions::TransactionLifecycleState;
-
 namespace {
+
+// The file's own short name: in a unity unit, other files' are there too.
+using LiveRecordState = predictions::TransactionLifecycleState;
 
 // "22:13:25 UTC": the time of day of the ISO-8601 text.
 std::string clockText(platform::WallTime at) { return platform::formatUtcIso(at).substr(11, 8) + " UTC"; }
 
-std::string activityOf(Phase6bLiveSubmission::Step step, const std::optional<S>& state) {
+bool isFinal(LiveRecordState state) { return state == LiveRecordState::succeeded || state == LiveRecordState::failed || state == LiveRecordState::unknownNeedsVerification; }
+
+// Before submitting nothing can have left the device; a failed record says
+// nothing either way.
+bool marksHandedToNode(LiveRecordState state) {
+    switch (state) {
+    case LiveRecordState::preparing:
+    case LiveRecordState::awaitingAuthentication:
+    case LiveRecordState::signing:
+    case LiveRecordState::failed: return false;
+    default: return true;
+    }
+}
+
+std::string activityOf(Phase6bLiveSubmission::Step step, const std::optional<LiveRecordState>& state) {
     using Step = Phase6bLiveSubmission::Step;
     switch (step) {
     case Step::secondAuthentication: return "Waiting for your second authentication.";
@@ -25,10 +40,10 @@ std::string activityOf(Phase6bLiveSubmission::Step step, const std::optional<S>&
     }
     if (!state) return "Handing the signed transaction to the node.";
     switch (*state) {
-    case S::submitting: return "Handing the signed transaction to the node.";
-    case S::submitted: return "The node accepted the transaction; waiting for a block to include it.";
-    case S::inBlock: return "Included in a block; waiting for that block to be finalized.";
-    case S::finalized: return "Finalized; checking the chain state the transaction left.";
+    case LiveRecordState::submitting: return "Handing the signed transaction to the node.";
+    case LiveRecordState::submitted: return "The node accepted the transaction; waiting for a block to include it.";
+    case LiveRecordState::inBlock: return "Included in a block; waiting for that block to be finalized.";
+    case LiveRecordState::finalized: return "Finalized; checking the chain state the transaction left.";
     default: break;
     }
     return "Writing the outcome to the journal.";
@@ -36,18 +51,75 @@ std::string activityOf(Phase6bLiveSubmission::Step step, const std::optional<S>&
 
 }  // namespace
 
-Phase6bLiveSubmission::Phase6bLiveSubmission(QObject* parent) : QObject(parent) {}
-
-bool Phase6bLiveSubmission::handedToNode() const {
-    if (!recordState_) return false;
-    switch (*recordState_) {
-    case S::preparing:
-    case S::awaitingAuthentication:
-    case S::signing: return false;
-    case S::failed: return deadline_.has_value();
-    default: return true;
+std::string lifecycleStatusText(LiveRecordState state) {
+    switch (state) {
+    case LiveRecordState::preparing: return "Preparing";
+    case LiveRecordState::awaitingAuthentication: return "Awaiting authentication";
+    case LiveRecordState::signing: return "Signing";
+    case LiveRecordState::submitting: return "Submitting";
+    case LiveRecordState::submitted: return "Submitted";
+    case LiveRecordState::inBlock: return "In block";
+    case LiveRecordState::finalized: return "Finalized";
+    case LiveRecordState::succeeded: return "Succeeded and finalized";
+    case LiveRecordState::failed: return "Failed";
+    case LiveRecordState::unknownNeedsVerification: return "Unknown \u2014 needs verification";
     }
+    return {};
 }
+
+std::string Phase6bSubmissionOutcome::sentence() const {
+    std::string text = "Live transaction " + callPath + ": ";
+    if (!record) return text + note.value_or("it ended without a receipt.");
+    text += lifecycleStatusText(record->state()) + ".";
+    if (note) text += " " + *note;
+    if (record->state() == LiveRecordState::unknownNeedsVerification) {
+        text += " Do not resubmit until it is verified against the chain: use Verify in the AI Predictions "
+                "Diagnostics tab.";
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Claims
+
+Phase6bOutcomeClaim::Phase6bOutcomeClaim(Phase6bLiveSubmission* live, Phase6bSubmissionOutcome outcome)
+    : live_(live), outcome_(std::move(outcome)) {}
+
+Phase6bOutcomeClaim::~Phase6bOutcomeClaim() { release(); }
+
+Phase6bOutcomeClaim::Phase6bOutcomeClaim(Phase6bOutcomeClaim&& other) noexcept
+    : live_(std::move(other.live_)), outcome_(std::move(other.outcome_)) {
+    other.live_.clear();
+    other.outcome_.reset();
+}
+
+Phase6bOutcomeClaim& Phase6bOutcomeClaim::operator=(Phase6bOutcomeClaim&& other) noexcept {
+    if (this != &other) {
+        release();
+        live_ = std::move(other.live_);
+        outcome_ = std::move(other.outcome_);
+        other.live_.clear();
+        other.outcome_.reset();
+    }
+    return *this;
+}
+
+void Phase6bOutcomeClaim::told() {
+    if (live_ && outcome_) live_->told();
+    live_.clear();
+    outcome_.reset();
+}
+
+void Phase6bOutcomeClaim::release() {
+    if (live_ && outcome_) live_->released();
+    live_.clear();
+    outcome_.reset();
+}
+
+// ---------------------------------------------------------------------------
+// The submission
+
+Phase6bLiveSubmission::Phase6bLiveSubmission(QObject* parent) : QObject(parent) {}
 
 void Phase6bLiveSubmission::begin(std::string callPath) {
     active_ = true;
@@ -56,6 +128,7 @@ void Phase6bLiveSubmission::begin(std::string callPath) {
     step_ = Step::secondAuthentication;
     deadline_.reset();
     connection_ = Connection::fine;
+    handedToNode_ = false;
     emit changed();
 }
 
@@ -68,7 +141,8 @@ void Phase6bLiveSubmission::setStep(Step step) {
 void Phase6bLiveSubmission::setRecord(const predictions::TransactionLifecycleRecord& record) {
     if (!active_) return;
     recordState_ = record.state();
-    if (record.state() == S::submitting) step_ = Step::following;
+    if (marksHandedToNode(record.state())) handedToNode_ = true;
+    if (record.state() == LiveRecordState::submitting) step_ = Step::following;
     emit changed();
 }
 
@@ -87,6 +161,21 @@ void Phase6bLiveSubmission::setConnection(Connection connection, platform::WallT
     emit changed();
 }
 
+Phase6bOutcomeClaim Phase6bLiveSubmission::finish(Phase6bSubmissionOutcome outcome, bool claim) {
+    active_ = false;
+    if (outcome.record) recordState_ = outcome.record->state();
+    step_ = Step::receipt;
+    outcome_ = outcome;
+    outcomeClaimed_ = claim;
+    emit changed();
+    emit ended();
+    if (!claim) {
+        emit outcomeWaiting();
+        return {};
+    }
+    return Phase6bOutcomeClaim(this, std::move(outcome));
+}
+
 void Phase6bLiveSubmission::end() {
     if (!active_) return;
     active_ = false;
@@ -94,17 +183,50 @@ void Phase6bLiveSubmission::end() {
     emit ended();
 }
 
+const Phase6bSubmissionOutcome* Phase6bLiveSubmission::waitingOutcome() const {
+    return outcome_ && !outcomeClaimed_ ? &*outcome_ : nullptr;
+}
+
+Phase6bOutcomeClaim Phase6bLiveSubmission::claim() {
+    if (!waitingOutcome()) return {};
+    outcomeClaimed_ = true;
+    return Phase6bOutcomeClaim(this, *outcome_);
+}
+
+void Phase6bLiveSubmission::told() {
+    outcome_.reset();
+    outcomeClaimed_ = false;
+    emit changed();
+}
+
+void Phase6bLiveSubmission::released() {
+    if (!outcome_ || !outcomeClaimed_) return;
+    outcomeClaimed_ = false;
+    emit outcomeWaiting();
+}
+
 Phase6bLiveSubmissionView Phase6bLiveSubmission::view(platform::WallTime now) const {
     Phase6bLiveSubmissionView v;
-    if (!active_) return v;
-    v.title = "Submitting " + callPath_;
+    if (!inView()) return v;
+    const bool ended = !active_;
+    const bool final = ended || (recordState_ && isFinal(*recordState_));
     v.record = "Journal record: " +
                (recordState_ ? std::string(predictions::enumName(*recordState_)) : std::string("not written yet"));
-    v.activity = activityOf(step_, recordState_);
-    if (deadline_) {
+    if (!final) {
+        v.title = "Submitting " + callPath_;
+    } else if (recordState_ && (!ended || outcome_->record)) {
+        v.title = callPath_ + ": " + lifecycleStatusText(*recordState_);
+    } else {
+        v.title = callPath_ + ": ended without a receipt";
+    }
+    v.activity = ended && !outcome_->record ? std::string("Refreshing the workspace before saying how it ended.")
+                                            : activityOf(step_, recordState_);
+    // The deadline counts only while the outcome is open.
+    if (deadline_ && !final) {
         v.timeLeft = now < *deadline_ ? "Time left before the deadline: " + durationText(*deadline_ - now) + "."
                                       : std::string("The deadline has passed; the record is being settled.");
     }
+    if (ended) return v;
     const std::string since = clockText(connectionSince_);
     const std::string settle =
         " the record stays unknownNeedsVerification, and Verify in the Diagnostics tab settles it against the "
@@ -112,18 +234,18 @@ Phase6bLiveSubmissionView Phase6bLiveSubmission::view(platform::WallTime now) co
     switch (connection_) {
     case Connection::fine: break;
     case Connection::lost:
-        v.warning = handedToNode() ? "The connection to the node was lost at " + since +
-                                         ". The watch cannot report the outcome any more: once the deadline passes," +
-                                         settle
-                                   : "The connection to the node was lost at " + since +
-                                         ", before the transaction was handed to it. The submission stops.";
+        v.warning = handedToNode_ ? "The connection to the node was lost at " + since +
+                                        ". The watch cannot report the outcome any more: once the deadline passes," +
+                                        settle
+                                  : "The connection to the node was lost at " + since +
+                                        ", before the transaction was handed to it. The submission stops.";
         break;
     case Connection::silent:
-        v.warning = handedToNode() ? "The node has not answered since " + since +
-                                         ". If it reports no outcome before the deadline," + settle
-                                   : "The node has not answered since " + since +
-                                         ". Nothing has been handed to it yet; the submission stops if it stays "
-                                         "silent.";
+        v.warning = handedToNode_ ? "The node has not answered since " + since +
+                                        ". If it reports no outcome before the deadline," + settle
+                                  : "The node has not answered since " + since +
+                                        ". Nothing has been handed to it yet; the submission stops if it stays "
+                                        "silent.";
         break;
     }
     return v;

@@ -132,16 +132,12 @@ QCoro::Task<> Phase6bWorkspaceScreenState::refresh() {
     std::optional<Loaded> loaded;
     try {
         wallet::NuvWalletProvider& provider = services_.provider;
-        // While a live submission follows its watch on the connection, the
-        // refresh reads over it as it is: a health check that a slow node
-        // misses must not cut that watch.
-        bool connected = provider.connectionKept() && provider.provider() && provider.provider()->isConnected() &&
-                         provider.api();
-        if (!connected) {
-            auto ensuring = provider.ensureConnected();
-            connected = co_await std::move(ensuring);
-            if (!alive) co_return;
-        }
+        // A connection kept for a live submission counts as connected even
+        // when its node misses the health check: the refresh reads over it
+        // and never cuts the submission's watch.
+        auto ensuring = provider.ensureConnected();
+        const bool connected = co_await std::move(ensuring);
+        if (!alive) co_return;
         std::shared_ptr<rpc::RpcClient> client = provider.provider();
         std::shared_ptr<const Nuv> api = provider.api();
         if (!connected || !client || !api) {

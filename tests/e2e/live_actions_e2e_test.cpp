@@ -12,6 +12,7 @@
 #include "platform/crypto/ss58.h"
 #include "predictions/journal.h"
 #include "support/devnode_fixture.h"
+#include "support/failing_store.h"
 #include "wallet/amounts.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,17 @@ using RpcJson = nuv::rpc::Json;
 using S = nuv::predictions::TransactionLifecycleState;
 using Side = nuv::test::SessionWorkspace::Side;
 using Connection = Phase6bLiveSubmission::Connection;
+
+// A store whose disk fills up after a given number of further writes (none
+// armed: never).
+struct FillingStore : test::FailingStore {
+    int writesLeft = -1;
+    QCoro::Task<> writeAll(std::vector<platform::StoreEntry> entries) override {
+        if (writesLeft == 0) diskFull = true;
+        if (writesLeft > 0) --writesLeft;
+        co_await test::FailingStore::writeAll(std::move(entries));
+    }
+};
 
 const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
 const std::string kDev = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
@@ -82,7 +94,7 @@ struct Program {
     Devnode node{Devnode::Options{}};
     std::unique_ptr<rpc::JsonRpcClient> reader = node.connect();
     std::unique_ptr<Nuv> chain = std::make_unique<Nuv>(*reader);
-    platform::MemorySecureStore store;
+    FillingStore store;
     predictions::EngineState engine;
     wallet::AccountManager accounts;
     std::unique_ptr<wallet::NuvWalletProvider> provider;
@@ -219,11 +231,54 @@ TEST(LiveActionsE2E, TheNodeStoppedRightAfterTheSecondPinThenVerifyOnceItIsBack)
     EXPECT_EQ(p.submissions(), 1u) << "nothing broadcast again";
 }
 
+// The disk fills up once the node has the stake: the journal cannot record
+// what followed. The message says the outcome is uncertain without a word of
+// a safe retry; the stake lands all the same, and once there is space again
+// Verify settles it. Broadcast once.
+TEST(LiveActionsE2E, AJournalThatCannotBeWrittenOnceTheNodeHasTheStakeOffersNoRetry) {
+    Program p;
+    // After the second authentication: the signing and the submitting
+    // records are written, then the disk is full.
+    p.workspace->onAuthenticate = [&](const std::string& reason) {
+        if (reason.starts_with("Authenticate to sign")) p.store.writesLeft = 2;
+    };
+    const std::int64_t mark = p.requestMark();
+    p.workspace->stake(1, Side::yes);
+    ASSERT_EQ(p.workspace->messages.size(), 1u);
+    const std::string& said = p.workspace->messages[0];
+    EXPECT_EQ(said, "Submission outcome may be uncertain: " + std::string(Phase6bActionPath::kJournalNotSavedPrefix) +
+                        "the disk is full. Free some space, then verify the transaction from the Diagnostics tab.\n" +
+                        std::string(Phase6bActionPath::kUncertainSuffix));
+    EXPECT_EQ(said.find("nothing was changed"), std::string::npos);
+    EXPECT_EQ(said.find("try again"), std::string::npos);
+    EXPECT_EQ(p.requestsSince(mark, "author_submitAndWatchExtrinsic"), 1);
+    EXPECT_TRUE(p.workspace->receipts.empty());
+    const auto journaled = p.journal();
+    ASSERT_EQ(journaled.size(), 1u);
+    EXPECT_EQ(journaled[0].state(), S::submitting) << "the last record the disk took";
+
+    p.store.writesLeft = -1;
+    p.store.diskFull = false;
+    p.workspace->refresh();
+    EXPECT_EQ(p.journal().at(0).state(), S::unknownNeedsVerification);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            p.workspace->messages.clear();
+            p.workspace->verify(journaled[0].id());
+            return !p.workspace->messages.empty() &&
+                   p.workspace->messages.back() == "Chain verification result: succeeded.";
+        },
+        60s));
+    EXPECT_EQ(p.journal().at(0).state(), S::succeeded);
+    EXPECT_EQ(p.submissions(), 1u) << "nothing broadcast again";
+}
+
 // A refresh while the watch is live, on a node too slow for the health
 // check, reads over the same connection: the watch goes on to its outcome.
 TEST(LiveActionsE2E, ARefreshOnASlowNodeNeverCutsTheLiveWatch) {
     Program p(/*confirmationTimeout=*/60s, std::nullopt);
-    p.control("dev_scriptWatch", {{"statuses", RpcJson::array({"ready", {{"status", "inBlock"}, {"delayMs", 9000}},
+    // The block waits long enough for two missed health checks of 5 s.
+    p.control("dev_scriptWatch", {{"statuses", RpcJson::array({"ready", {{"status", "inBlock"}, {"delayMs", 20000}},
                                                                 {{"status", "finalized"}}})}});
     auto running = p.startStake(1, Side::yes);
     ASSERT_TRUE(test::waitUntil([&] { return p.live().recordState() == S::submitted; }, 60s));
@@ -232,6 +287,11 @@ TEST(LiveActionsE2E, ARefreshOnASlowNodeNeverCutsTheLiveWatch) {
     p.workspace->refresh();
     EXPECT_EQ(p.provider->provider(), watched) << "the connection of the watch is kept";
     EXPECT_TRUE(watched->isConnected());
+    EXPECT_TRUE(p.state().dataLoaded()) << p.state().bannerMessage().value_or("");
+    // Every other screen asks the same: connected, and told the node is slow.
+    EXPECT_TRUE(test::runTask(p.provider->ensureConnected(), 30s));
+    EXPECT_EQ(p.provider->state(), wallet::WalletConnectionState::connected);
+    EXPECT_EQ(p.provider->slowNote(), wallet::NuvWalletProvider::kSlowText);
     test::runTask(std::move(running), 120s);
     p.control("dev_clearMethodBehaviours");
     ASSERT_EQ(p.workspace->receipts.size(), 1u);

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "predictions/lifecycle_codec.h"
 #include "ui/navigator.h"
+#include "workspace/live_submission.h"
 
 #include <QVariantMap>
 
@@ -36,19 +37,7 @@ QString FinalizedTransactionReceiptScreen::note() const { return note_ ? text(*n
 bool FinalizedTransactionReceiptScreen::cancelledByUser() const { return note_ && record_.state() == S::failed; }
 
 QString FinalizedTransactionReceiptScreen::statusText() const {
-    switch (record_.state()) {
-    case S::preparing: return QStringLiteral("Preparing");
-    case S::awaitingAuthentication: return QStringLiteral("Awaiting authentication");
-    case S::signing: return QStringLiteral("Signing");
-    case S::submitting: return QStringLiteral("Submitting");
-    case S::submitted: return QStringLiteral("Submitted");
-    case S::inBlock: return QStringLiteral("In block");
-    case S::finalized: return QStringLiteral("Finalized");
-    case S::succeeded: return QStringLiteral("Succeeded and finalized");
-    case S::failed: return QStringLiteral("Failed");
-    case S::unknownNeedsVerification: return QString::fromUtf8("Unknown \u2014 needs verification");
-    }
-    return {};
+    return text(workspace::lifecycleStatusText(record_.state()));
 }
 
 QString FinalizedTransactionReceiptScreen::statusTone() const {

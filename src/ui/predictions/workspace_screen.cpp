@@ -94,17 +94,13 @@ Phase6bWorkspaceScreen::Phase6bWorkspaceScreen(AppContext& context, workspace::P
     actionPath_ = std::make_unique<workspace::Phase6bActionPath>(std::move(services), *actionHost_, *actionPrompts_);
 
     workspace::Phase6bLiveSubmission& live = context.liveSubmission;
-    countdown_.setSingleShot(true);
-    countdown_.setInterval(1000);
-    const auto tick = [this, &live] {
-        emit submissionChanged();
-        if (live.active() && live.deadline()) countdown_.start();
-    };
-    connect(&countdown_, &QTimer::timeout, this, tick);
-    connect(&live, &workspace::Phase6bLiveSubmission::changed, this, tick);
-    // A workspace opened while another one's submission ran learns its end.
-    connect(&live, &workspace::Phase6bLiveSubmission::ended, this, [this] {
-        if (isShown() && !state_->actionInProgress()) state_->refresh();
+    connect(&live, &workspace::Phase6bLiveSubmission::changed, this, &Phase6bWorkspaceScreen::tick);
+    // A workspace opened while another one's submission ran learns its end;
+    // when it is the screen the user sees, the outcome's teller has it tell
+    // that outcome, which refreshes first.
+    connect(&live, &workspace::Phase6bLiveSubmission::ended, this, [this, &live] {
+        const bool tellsIt = live.waitingOutcome() && navigator() && navigator()->top() == this;
+        if (isShown() && !state_->actionInProgress() && !tellsIt) state_->refresh();
     });
     connect(state_.get(), &workspace::Phase6bWorkspaceScreenState::changed, this, &Phase6bWorkspaceScreen::changed);
     connect(state_.get(), &workspace::Phase6bWorkspaceScreenState::modelSearchCleared, this,
@@ -126,7 +122,19 @@ Phase6bWorkspaceScreen::~Phase6bWorkspaceScreen() {
     state_.reset();
 }
 
+void Phase6bWorkspaceScreen::tick() {
+    emit submissionChanged();
+    const workspace::Phase6bLiveSubmission& live = context_.liveSubmission;
+    if (isShown() && live.active() && live.deadline()) {
+        countdown_ = context_.clock.alarm(std::chrono::seconds(1), [this] { tick(); });
+    } else {
+        countdown_.reset();
+    }
+}
+
 void Phase6bWorkspaceScreen::onShown() {
+    // Opened while a submission runs: it counts from now.
+    tick();
     if (context_.lifecycle) {
         lifecycleConnection_ = connect(context_.lifecycle, &platform::AppLifecycleSource::lifecycleEvent, this,
                                        [this](platform::AppLifecycleEvent event) { state_->handleLifecycle(event); });
@@ -134,7 +142,10 @@ void Phase6bWorkspaceScreen::onShown() {
     afterNextFrame([this] { state_->start(); });
 }
 
-void Phase6bWorkspaceScreen::onRemoved() { QObject::disconnect(lifecycleConnection_); }
+void Phase6bWorkspaceScreen::onRemoved() {
+    QObject::disconnect(lifecycleConnection_);
+    countdown_.reset();
+}
 
 // ---------------------------------------------------------------------------
 // What the page shows
@@ -170,7 +181,7 @@ QString Phase6bWorkspaceScreen::sessionLine() const {
 
 QVariantMap Phase6bWorkspaceScreen::submission() const {
     const workspace::Phase6bLiveSubmission& live = context_.liveSubmission;
-    if (!live.active()) return {{QStringLiteral("active"), false}};
+    if (!live.inView()) return {{QStringLiteral("active"), false}};
     const workspace::Phase6bLiveSubmissionView v = live.view(context_.clock.now());
     return {{QStringLiteral("active"), true},
             {QStringLiteral("title"), QString::fromStdString(v.title)},
@@ -304,6 +315,23 @@ QCoro::Task<> Phase6bWorkspaceScreen::copyText(QString text) {
     }
     if (!alive) co_return;
     showMessage(QString::fromUtf8(kCopied));
+}
+
+QCoro::Task<> Phase6bWorkspaceScreen::tellOutcome(workspace::Phase6bOutcomeClaim claim) {
+    auto alive = guard();
+    if (!claim || !alive) co_return;
+    auto refreshing = state_->refresh();
+    co_await std::move(refreshing);
+    if (!alive || !navigator()) co_return;
+    const workspace::Phase6bSubmissionOutcome outcome = claim.outcome();
+    claim.told();
+    if (!outcome.record) {
+        showMessage(QString::fromStdString(outcome.sentence()));
+        co_return;
+    }
+    auto receipt = navigator()->push(
+        std::make_unique<FinalizedTransactionReceiptScreen>(*outcome.record, context_.clipboard, outcome.note));
+    co_await std::move(receipt);
 }
 
 // ---------------------------------------------------------------------------

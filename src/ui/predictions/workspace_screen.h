@@ -28,7 +28,6 @@
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
 #include <QString>
-#include <QTimer>
 #include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -70,8 +69,9 @@ class Phase6bWorkspaceScreen final : public ScreenState {
     Q_PROPERTY(QVariantMap claims READ claims NOTIFY changed)
     Q_PROPERTY(QVariantMap diagnostics READ diagnostics NOTIFY changed)
     Q_PROPERTY(QString modelSearchText READ modelSearchText NOTIFY changed)
-    // The live submission of this program, from its second authentication to
-    // its receipt: {active, title, record, activity, timeLeft, warning}.
+    // The live submission of this program, from its second authentication
+    // until its outcome is told: {active, title, record, activity, timeLeft,
+    // warning}; it counts down once a second while its deadline runs.
     Q_PROPERTY(QVariantMap submission READ submission NOTIFY submissionChanged)
 
 public:
@@ -137,6 +137,11 @@ public:
     // Puts the text on the clipboard, then "Diagnostics copied."; a failed
     // copy says nothing.
     QCoro::Task<> copyText(QString text);
+    // Tells a submission's outcome that its own screen could not (it was
+    // left, or the wallet locked): refreshes, then opens its receipt, or
+    // shows its message when it has none. Dropped untold when this screen
+    // goes first.
+    QCoro::Task<> tellOutcome(workspace::Phase6bOutcomeClaim claim);
 
 signals:
     void changed();
@@ -159,8 +164,10 @@ private:
     std::unique_ptr<workspace::Phase6bActionPrompts> actionPrompts_;
     std::unique_ptr<workspace::Phase6bActionPath> actionPath_;
     QMetaObject::Connection lifecycleConnection_;
-    // Ticks once a second while the live submission counts down to its deadline.
-    QTimer countdown_;
+    // Says submissionChanged once a second while the live submission counts
+    // down to its deadline (on the context's clock).
+    void tick();
+    std::unique_ptr<platform::Alarm> countdown_;
 };
 
 // One model of the Models tab with every field and its decoded JSON; no actions.

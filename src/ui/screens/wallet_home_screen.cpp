@@ -202,6 +202,10 @@ QString WalletHomeScreen::connectionText() const {
         case WalletConnectionState::connecting:
             return QStringLiteral("Connecting...");
         case WalletConnectionState::connected:
+            // A live submission keeps a slow node's connection: it is connected, and slow.
+            if (const auto& slow = provider_.slowNote()) {
+                return QStringLiteral("Connected to Nuv node. ") + QString::fromStdString(*slow);
+            }
             return QStringLiteral("Connected to Nuv node.");
         case WalletConnectionState::error:
             return QStringLiteral("Connection error: ") + QString::fromStdString(provider_.lastError().value_or(""));
@@ -217,7 +221,7 @@ QString WalletHomeScreen::connectionTone() const {
         case WalletConnectionState::connecting:
             return QStringLiteral("warning");
         case WalletConnectionState::connected:
-            return QStringLiteral("success");
+            return provider_.slowNote() ? QStringLiteral("warning") : QStringLiteral("success");
         case WalletConnectionState::error:
             return QStringLiteral("danger");
     }

@@ -6,6 +6,7 @@
 #include "support/wallet_context.h"
 #include "support/workspace_rig.h"
 #include "ui/predictions/receipt_screen.h"
+#include "ui/predictions/submission_outcomes.h"
 #include "ui/predictions/workspace_screen.h"
 #include "unit/predictions/records_fixture.h"
 #include "workspace/action_path.h"
@@ -293,6 +294,69 @@ TEST_F(WorkspaceScreenTest, TheLiveSubmissionShowsInTheWorkspaceAndItsEndRefresh
     idle();
     EXPECT_EQ(ws->submission().value("active"), false);
     EXPECT_EQ(probes(), before + 1) << "refreshed once it ended";
+}
+
+// Opened again while another workspace's submission runs: it counts down on
+// the program's clock from its first moment, and when the submission ends
+// unseen by its own screen, this one refreshes and opens the receipt.
+TEST_F(WorkspaceScreenTest, AWorkspaceOpenedAgainCountsDownAndOpensTheReceipt) {
+    using nuv::predictions::TransactionLifecycleState;
+    const std::string call = "AiPredictions.stake_on_prediction_outcome_side";
+    nuv::workspace::Phase6bLiveSubmission& live = wallet.context.liveSubmission;
+    live.begin(call);
+    live.setRecord(nuv::test::recordIn(TransactionLifecycleState::submitted));
+    live.setDeadline(wallet.clock.now() + 180s);
+    auto* ws = open();
+    int notified = 0;
+    QObject::connect(ws, &Phase6bWorkspaceScreen::submissionChanged, [&] { ++notified; });
+    for (int second = 0; second < 3; ++second) wallet.clock.advance(1s);
+    EXPECT_EQ(notified, 3) << "the view is told each second, with nothing else changing";
+    EXPECT_EQ(ws->submission().value("timeLeft"), "Time left before the deadline: 2 min 57 s.");
+
+    nuv::ui::SubmissionOutcomeTeller teller(wallet.context, ui.navigator);
+    const auto probes = [&] { return std::count(chain.log.begin(), chain.log.end(), "probe none"); };
+    const auto before = probes();
+    const auto record = nuv::test::recordIn(TransactionLifecycleState::succeeded);
+    live.finish(nuv::workspace::Phase6bSubmissionOutcome{call, record, std::nullopt}, false);
+    ASSERT_TRUE(waitUntil([&] {
+        return qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(ui.navigator.top()) != nullptr;
+    }));
+    const auto* receipt = qobject_cast<nuv::ui::FinalizedTransactionReceiptScreen*>(ui.navigator.top());
+    EXPECT_EQ(receipt->record().id(), record.id());
+    EXPECT_EQ(receipt->statusText(), "Succeeded and finalized");
+    EXPECT_EQ(probes(), before + 1) << "refreshed once, before the receipt";
+    EXPECT_FALSE(live.inView());
+    EXPECT_TRUE(ui.messenger.messages.isEmpty());
+    ui.navigator.pop();
+    idle();
+}
+
+// A dialog open over the workspace stays where it is: the outcome is a
+// message above it, not a receipt pushed under it.
+TEST_F(WorkspaceScreenTest, AnOutcomeEndingUnderAnOpenDialogIsAMessage) {
+    using nuv::predictions::TransactionLifecycleState;
+    const std::string call = "AiPredictions.stake_on_prediction_outcome_side";
+    nuv::workspace::Phase6bLiveSubmission& live = wallet.context.liveSubmission;
+    auto* ws = open();
+    nuv::ui::SubmissionOutcomeTeller teller(wallet.context, ui.navigator);
+    auto confirm = [](nuv::ui::Dialogs* dialogs, ScreenState* owner) -> QCoro::Task<void> {
+        co_await dialogs->confirm(nuv::ui::ConfirmOptions{QStringLiteral("Remove?"), QStringLiteral("Sure?")}, owner);
+    };
+    auto asking = confirm(ws->dialogs(), ws);
+    ASSERT_TRUE(waitUntil([&] { return !ui.dialogs.openDialogs().empty(); }));
+
+    live.begin(call);
+    live.finish(nuv::workspace::Phase6bSubmissionOutcome{
+                    call, nuv::test::recordIn(TransactionLifecycleState::succeeded), std::nullopt},
+                false);
+    ASSERT_TRUE(waitUntil([&] { return !ui.messenger.messages.isEmpty(); }));
+    EXPECT_EQ(ui.messenger.messages,
+              QStringList{QString::fromStdString("Live transaction " + call + ": Succeeded and finalized.")});
+    EXPECT_EQ(ui.navigator.top(), ws);
+    EXPECT_EQ(ui.dialogs.openDialogs().size(), 1u);
+    EXPECT_FALSE(live.waitingOutcome());
+    ui.dialogs.closeAll();
+    runTask(std::move(asking));
 }
 
 TEST_F(WorkspaceScreenTest, TheMarketButtonsRunTheActionPath) {

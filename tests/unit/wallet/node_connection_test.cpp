@@ -110,26 +110,36 @@ TEST(NuvWalletProviderTest, UnhealthyConnectionReconnectsOnce) {
 }
 
 // A live submission follows its watch on the connection: a health check that
-// a slow node misses must not drop it; a connection that closed is no use to
-// anyone and is made anew.
-TEST(NuvWalletProviderTest, AKeptConnectionIsNotDroppedByAMissedHealthCheck) {
+// a slow node misses neither drops it nor makes it count as disconnected (every
+// screen reads over it meanwhile, told that the node is slow); a connection
+// that closed is no use to anyone and is made anew.
+TEST(NuvWalletProviderTest, AKeptConnectionStaysConnectedThroughAMissedHealthCheck) {
     Harness h;
-    h.script = [](FakeRpcClient& c) {
+    bool slow = true;
+    h.script = [&slow](FakeRpcClient& c) {
         c.script("system_health", FakeReply::result(nullptr));
-        c.scriptAlways("system_health", [](const auto&) { return FakeReply::error(-32000, "slow"); });
+        c.scriptAlways("system_health", [&slow](const auto&) {
+            return slow ? FakeReply::error(-32000, "slow") : FakeReply::result(nullptr);
+        });
     };
     EXPECT_TRUE(runTask(h.provider->ensureConnected()));
     const auto watched = h.provider->provider();
     {
-        const auto kept = h.provider->keepConnection();
+        const nuv::wallet::KeptConnection kept = h.provider->keepConnection();
         EXPECT_TRUE(h.provider->connectionKept());
-        EXPECT_FALSE(runTask(h.provider->ensureConnected()));
+        EXPECT_TRUE(runTask(h.provider->ensureConnected())) << "kept and open: connected";
         EXPECT_EQ(h.provider->provider(), watched);
+        EXPECT_TRUE(h.provider->api());
         EXPECT_EQ(h.provider->state(), WalletConnectionState::connected);
-        EXPECT_EQ(h.provider->lastError(), NuvWalletProvider::kKeptText);
+        EXPECT_EQ(h.provider->slowNote(), NuvWalletProvider::kSlowText);
+        EXPECT_FALSE(h.provider->lastError()) << "no connection attempt failed";
         EXPECT_EQ(h.clients[0]->disconnectCount(), 0);
+        slow = false;
+        EXPECT_TRUE(runTask(h.provider->ensureConnected()));
+        EXPECT_FALSE(h.provider->slowNote()) << "the node answers again";
 
         h.clients[0]->setState(nuv::rpc::RpcClient::ConnectionState::disconnected);
+        slow = true;
         h.script = [](FakeRpcClient& c) {
             c.scriptAlways("system_health", [](const auto&) { return FakeReply::result(nullptr); });
         };
@@ -137,6 +147,13 @@ TEST(NuvWalletProviderTest, AKeptConnectionIsNotDroppedByAMissedHealthCheck) {
         EXPECT_EQ(h.clients.size(), 2u);
     }
     EXPECT_FALSE(h.provider->connectionKept());
+
+    // Not kept: the same missed check drops the connection and tries again.
+    h.script = [](FakeRpcClient& c) { c.script("system_health", FakeReply::result(nullptr)); };
+    h.clients[1]->scriptAlways("system_health", [](const auto&) { return FakeReply::error(-32000, "slow"); });
+    EXPECT_TRUE(runTask(h.provider->ensureConnected()));
+    EXPECT_EQ(h.clients.size(), 3u);
+    EXPECT_FALSE(h.provider->slowNote());
 }
 
 TEST(NuvWalletProviderTest, RefusesEndpointsThatAreNotSecureWebSockets) {

@@ -8,7 +8,9 @@
 #include "nuv/nuv.h"
 #include "platform/crypto/hex.h"
 #include "platform/secure_store.h"
+#include "rpc/rpc_errors.h"
 #include "predictions/journal.h"
+#include "support/failing_store.h"
 #include "support/fake_clock.h"
 #include "support/fake_rpc_client.h"
 #include "support/run_task.h"
@@ -63,6 +65,7 @@ public:
     void installRecord(const TransactionLifecycleRecord& record) override { installed.push_back(record.state()); }
     QCoro::Task<> refresh() override {
         ++refreshes;
+        if (onRefresh) onRefresh();
         co_return;
     }
     void showMessage(const std::string& text) override { messages.push_back(text); }
@@ -82,6 +85,7 @@ public:
     std::shared_ptr<const Nuv> rootApi;
     std::vector<S> installed;
     int refreshes = 0;
+    std::function<void()> onRefresh;
     std::vector<std::string> messages;
     mutable std::vector<std::pair<BigInt, std::string>> reviewLookups;
 };
@@ -106,6 +110,7 @@ protected:
 
     Phase6bActionServices services() {
         Phase6bActionServices s{store, clock, engine, accounts, nullptr, nullptr};
+        s.live = &live;
         s.chain = [this](std::shared_ptr<rpc::RpcClient>, std::shared_ptr<const Nuv>) { return engineChain; };
         s.verifier = [this](std::shared_ptr<const Nuv>, std::string callName, Json) -> PostStateVerifier {
             return [this, callName](const TransactionLifecycleRecord&) -> QCoro::Task<PostStateVerification> {
@@ -148,12 +153,13 @@ protected:
     std::shared_ptr<const Nuv> api = std::make_shared<const Nuv>(*rpc);
     Phase6bCallFactory factory{*api};
     ChainFixture chain;
-    platform::MemorySecureStore store;
+    test::FailingStore store;
     test::FakeClock clock;
     EngineState engine;
     wallet::AccountManager accounts{store, clock};
     FakeHost host;
     FakePrompts prompts;
+    Phase6bLiveSubmission live;
     std::shared_ptr<FakeChain> engineChain = std::make_shared<FakeChain>();
     std::vector<std::string> verified;
     wallet::WalletAccount main;
@@ -536,6 +542,147 @@ TEST_F(ActionPathTest, ALiveSubmissionIsShownFromItsFirstMomentToItsReceipt) {
     EXPECT_EQ(prompts.receipts[0].state(), S::unknownNeedsVerification);
     EXPECT_FALSE(live.active()) << "gone with the receipt";
     EXPECT_EQ(live.view(clock.now()).title, "");
+}
+
+// Once the runner returns, the panel tells the outcome, not a submission that
+// still runs: no "Submitting", no countdown, while the workspace refreshes
+// before the receipt.
+TEST_F(ActionPathTest, OnceTheRunnerReturnsThePanelShowsTheOutcomeWithoutACountdown) {
+    finalizeEveryWatch();
+    std::optional<Phase6bLiveSubmissionView> duringRefresh;
+    host.onRefresh = [&] { duringRefresh = live.view(clock.now()); };
+    submit(factory.stake(7, Side::yes, kUnit));
+    ASSERT_TRUE(duringRefresh);
+    EXPECT_EQ(duringRefresh->title, "AiPredictions.stake_on_prediction_outcome_side: Succeeded and finalized");
+    EXPECT_EQ(duringRefresh->record, "Journal record: succeeded");
+    EXPECT_EQ(duringRefresh->activity, "Refreshing the workspace before the receipt.");
+    EXPECT_EQ(duringRefresh->timeLeft, "") << "nothing is counted down any more";
+    ASSERT_EQ(prompts.receipts.size(), 1u);
+    EXPECT_FALSE(live.inView()) << "told by its receipt";
+    EXPECT_FALSE(live.waitingOutcome());
+}
+
+// Whatever ended the submission, its outcome is told once: by its own screen
+// while that is shown, else it waits for the next screen the user sees.
+TEST_F(ActionPathTest, AnOutcomeItsScreenCannotTellWaitsForTheNextScreen) {
+    const std::string call = "AiPredictions.stake_on_prediction_outcome_side";
+    const struct {
+        std::string name;
+        std::function<void()> arrange;
+        S state;                          // the journal's record afterwards
+        bool receipt;                     // the outcome carries the final record
+        std::optional<std::string> note;  // the receipt's note, or the message
+        std::string sentence;
+    } cases[] = {
+        {"left while the watch ran",
+         [this] {
+             rpc->scriptAlways("author_submitAndWatchExtrinsic", [this](const Json&) {
+                 host.shown = false;  // the workspace closed: the runner goes on
+                 return FakeReply::subscription("w1", {"ready", Json{{"inBlock", ChainFixture::hashOf(1001)}},
+                                                       Json{{"finalized", ChainFixture::hashOf(1001)}}});
+             });
+         },
+         S::succeeded, true, std::nullopt, "Live transaction " + call + ": Succeeded and finalized."},
+        {"locked at the second authentication",
+         [this] {
+             prompts.onAuthenticate = [this](const std::string& reason) {
+                 if (reason.starts_with("Authenticate to sign")) host.shown = false;  // its prompt closes with it
+             };
+             prompts.answers = {AuthAnswer{true}, AuthAnswer{false}};
+         },
+         S::failed, true, std::string(Path::kScreenGoneBeforeSigning),
+         "Live transaction " + call + ": Failed. " + std::string(Path::kScreenGoneBeforeSigning)},
+        {"left before the node refused it",
+         [this] {
+             rpc->scriptAlways("author_submitAndWatchExtrinsic", [this](const Json&) {
+                 host.shown = false;
+                 return FakeReply::error(1013, "Transaction Already Imported");
+             });
+         },
+         S::unknownNeedsVerification, false,
+         "Submission outcome may be uncertain: RPC error 1013: Transaction Already Imported.\n" +
+             std::string(Path::kUncertainSuffix),
+         "Live transaction " + call + ": Submission outcome may be uncertain: RPC error 1013: Transaction Already "
+         "Imported.\n" + std::string(Path::kUncertainSuffix)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.shown = true;
+        host.busy = false;  // a screen that is gone is not told the run ended
+        host.messages.clear();
+        host.refreshes = 0;
+        prompts = FakePrompts();
+        c.arrange();
+        submit(factory.stake(7, Side::yes, kUnit + ++n));
+        EXPECT_TRUE(prompts.receipts.empty()) << "no receipt over a screen that is gone";
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_EQ(host.refreshes, 0);
+        EXPECT_EQ(journal().at(0).state(), c.state);
+        const Phase6bSubmissionOutcome* waiting = live.waitingOutcome();
+        ASSERT_NE(waiting, nullptr);
+        EXPECT_EQ(waiting->callPath, call);
+        EXPECT_EQ(waiting->record.has_value(), c.receipt);
+        if (c.receipt) {
+            EXPECT_EQ(waiting->record->state(), c.state);
+        }
+        EXPECT_EQ(waiting->note, c.note);
+        EXPECT_EQ(waiting->sentence(), c.sentence);
+        // Taken by one teller, it is gone for every other.
+        Phase6bOutcomeClaim claim = live.claim();
+        ASSERT_TRUE(claim);
+        EXPECT_FALSE(live.waitingOutcome());
+        EXPECT_FALSE(live.claim()) << "nothing left for a second teller";
+        claim.told();
+        EXPECT_FALSE(live.inView());
+        // Unresolved records block the next case's stake; start each afresh.
+        test::runTask(store.writeAll({{std::string(kTransactionJournalKey), std::nullopt}}));
+    }
+}
+
+// Once bytes may have reached the node, a message neither says that nothing
+// changed nor invites a retry, and the cause reads as a sentence of its own.
+TEST_F(ActionPathTest, AfterTheBroadcastTheMessageNeverOffersARetry) {
+    const struct {
+        std::string name;
+        std::function<FakeReply()> watch;
+        std::string cause;
+    } cases[] = {
+        {"the journal's disk fills once the node has it",
+         [this] {
+             store.diskFull = true;  // the submitted and the unknown records cannot be written
+             return FakeReply::subscription("w1", {"ready"});
+         },
+         std::string(Path::kJournalNotSavedPrefix) +
+             "the disk is full. Free some space, then verify the transaction from the Diagnostics tab."},
+        {"a refusal without a full stop",
+         [] { return FakeReply::error(1013, "Transaction Already Imported"); },
+         "RPC error 1013: Transaction Already Imported."},
+        {"a closed connection",
+         [] {
+             return FakeReply::fail(std::make_exception_ptr(rpc::RpcConnectionError(
+                 rpc::RpcConnectionError::Kind::closed, "author_submitAndWatchExtrinsic",
+                 "The remote host closed the connection")));
+         },
+         "RPC connection closed before author_submitAndWatchExtrinsic was answered: The remote host closed the "
+         "connection."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.diskFull = false;
+        test::runTask(store.writeAll({{std::string(kTransactionJournalKey), std::nullopt}}));
+        host.messages.clear();
+        const std::size_t before = broadcasts();
+        rpc->scriptAlways("author_submitAndWatchExtrinsic", [&](const Json&) { return c.watch(); });
+        submit(factory.stake(7, Side::yes, kUnit + ++n));
+        EXPECT_EQ(broadcasts(), before + 1) << "handed to the node";
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0], std::string(Path::kUncertainPrefix) + c.cause + "\n" +
+                                        std::string(Path::kUncertainSuffix));
+        EXPECT_EQ(host.messages[0].find("nothing was changed"), std::string::npos);
+        EXPECT_EQ(host.messages[0].find("try again"), std::string::npos);
+    }
 }
 
 // A node that falls silent before the broadcast does not hold the submission

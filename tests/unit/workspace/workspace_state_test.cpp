@@ -199,6 +199,31 @@ TEST(WorkspaceStateTest, AConnectionFailureShowsTheProvidersTextOnce) {
     EXPECT_TRUE(rig.log.empty());
 }
 
+// A live submission follows its watch on the connection it keeps: a refresh on
+// a node too slow for the health check reads over that same connection and
+// never drops it; once nothing keeps it, the same missed check reconnects.
+TEST(WorkspaceStateTest, ARefreshReadsOverTheConnectionKeptForASubmission) {
+    WorkspaceRig rig;
+    auto& state = rig.state();
+    runTask(state.refresh());
+    const std::shared_ptr<rpc::RpcClient> watched = rig.provider->provider();
+    auto* node = dynamic_cast<nuv::test::FakeRpcClient*>(watched.get());
+    ASSERT_NE(node, nullptr);
+    node->scriptAlways("system_health", [](const rpc::Json&) { return nuv::test::FakeReply::error(-32000, "too slow"); });
+    {
+        const wallet::KeptConnection kept = rig.provider->keepConnection();
+        runTask(state.refresh());
+        EXPECT_TRUE(state.dataLoaded()) << state.bannerMessage().value_or("");
+        EXPECT_FALSE(state.bannerMessage());
+        EXPECT_EQ(rig.provider->provider(), watched);
+        EXPECT_EQ(node->disconnectCount(), 0);
+        EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "probe none"), 2);
+    }
+    runTask(state.refresh());
+    EXPECT_NE(rig.provider->provider(), watched) << "not kept: a missed check makes a new connection";
+    EXPECT_EQ(node->disconnectCount(), 1);
+}
+
 TEST(WorkspaceStateTest, TheFirstFailingLoadInOrderFailsTheRefreshOnceAllSettled) {
     WorkspaceRig rig;
     ReadsScript script;

@@ -1,0 +1,192 @@
+// Gallery state "workspace-outcomes": a live stake whose own workspace cannot
+// tell its outcome, against the local test node with its market state.
+//   1. The workspace is left while the stake waits in the node's pool and
+//      opened again from the home tile: its panel counts down (two shots half a
+//      minute apart); when the stake is final, the receipt opens over it.
+//   2. The wallet locks itself while a second stake waits (a minute away); the
+//      stake is final while it is locked: nothing is told on the unlock screen;
+//      the home screen the unlock opens says the call and its outcome.
+// Shots and lines as the other workspace walks (out/screenshots/workspace).
+//
+//   xvfb-run -a -s "-screen 0 1280x900x24" build/tests/qml/nuv-ui-gallery --state workspace-outcomes
+
+#include "gallery_states.h"
+#include "gallery_workspace_walk.h"
+
+#include "support/fake_platform.h"
+#include "ui/lifecycle_lock.h"
+#include "ui/navigator.h"
+#include "ui/predictions/action_dialogs.h"
+#include "ui/predictions/submission_outcomes.h"
+#include "ui/screens/pin_unlock_screen.h"
+#include "ui/screens/wallet_home_screen.h"
+#include "workspace/live_submission.h"
+
+#include <QCoroTimer>
+
+#include <chrono>
+#include <memory>
+
+namespace gallery_workspace_outcomes {
+
+namespace {
+
+using namespace std::chrono_literals;
+using nuv::gallery::Walk;
+using nuv::predictions::TransactionLifecycleState;
+using RpcJson = nuv::rpc::Json;
+
+const char* kPin = "135790";
+
+struct OutcomesWalk : Walk {
+    using Walk::Walk;
+
+    std::unique_ptr<nuv::rpc::JsonRpcClient> reader;
+    nuv::test::FakeAppLifecycleSource lifecycle;
+    std::unique_ptr<nuv::ui::LifecycleLock> lock;
+    std::unique_ptr<nuv::ui::SubmissionOutcomeTeller> teller;
+
+    RpcJson control(const std::string& method, RpcJson params = nullptr) {
+        return nuv::test::Devnode::control(*reader, method, std::move(params));
+    }
+    const nuv::workspace::Phase6bLiveSubmission& live() const { return wallet.context.liveSubmission; }
+    QString timeLeft() const { return QString::fromStdString(live().view(wallet.clock.now()).timeLeft); }
+
+    QCoro::Task<> run();
+    // Stake YES with 1 NUVT on the first open market, through the amount
+    // dialog, the review and both authentications, until the node has it in
+    // its held pool.
+    QCoro::Task<bool> stakeIntoThePool();
+};
+
+QCoro::Task<bool> OutcomesWalk::stakeIntoThePool() {
+    nuv::ui::Phase6bWorkspaceScreen* w = workspace();
+    if (!w || !w->dataLoaded()) co_return false;
+    showTab(3);
+    QString token;
+    for (const QVariant& card : w->markets().value(QStringLiteral("markets")).toList()) {
+        if (card.toMap().value(QStringLiteral("stakeYesEnabled")).toBool()) {
+            token = card.toMap().value(QStringLiteral("tokenId")).toString();
+            break;
+        }
+    }
+    check(!token.isEmpty(), QStringLiteral("a market open for stakes: token ") + token);
+    control("dev_holdPool", {{"hold", true}});
+    w->stake(token, QStringLiteral("Yes"));
+    auto amountOpen = until([this] { return openDialog<nuv::ui::StakeAmountDialog>() != nullptr; });
+    check(co_await std::move(amountOpen), QStringLiteral("the amount dialog is open"));
+    if (auto* amount = openDialog<nuv::ui::StakeAmountDialog>()) {
+        amount->setText(QStringLiteral("1"));
+        amount->review();
+    }
+    auto reviewOpen = until([this] { return openDialog<nuv::ui::LiveCallConfirmationDialog>() != nullptr; }, 60s);
+    check(co_await std::move(reviewOpen), QStringLiteral("the review dialog is open"));
+    if (auto* review = openDialog<nuv::ui::LiveCallConfirmationDialog>()) {
+        review->setReviewed(true);
+        review->confirm();
+    }
+    auto pooled = until([this] { return live().recordState() == TransactionLifecycleState::submitted; }, 60s);
+    const bool reached = co_await std::move(pooled);
+    check(reached, QStringLiteral("the node has the stake in its pool"));
+    co_return reached;
+}
+
+QCoro::Task<> OutcomesWalk::run() {
+    auto ready = homeReady();
+    check(co_await std::move(ready), QStringLiteral("home ready"));
+    reader = node->connect();
+    nuv::ui::AppContext& context = wallet.context;
+    context.screens.home = [&context] { return std::make_unique<nuv::ui::WalletHomeScreen>(context); };
+    context.screens.pinUnlock = [&context](nuv::ui::ScreenBuilder onUnlocked) {
+        return std::make_unique<nuv::ui::PinUnlockScreen>(context, std::move(onUnlocked));
+    };
+    lock = std::make_unique<nuv::ui::LifecycleLock>(context, shell.navigator(), lifecycle);
+    teller = std::make_unique<nuv::ui::SubmissionOutcomeTeller>(context, shell.navigator());
+    auto pin = wallet.keyStore.setupPin(kPin);
+    co_await std::move(pin);
+
+    // 1. Left and opened again while the stake waits in the pool.
+    say(QStringLiteral("step reopened"));
+    auto opening = openFromTile();
+    co_await std::move(opening);
+    auto staked = stakeIntoThePool();
+    if (!co_await std::move(staked)) co_return;
+    auto leaving = closeWorkspace();
+    co_await std::move(leaving);
+    auto again = openFromTile();
+    co_await std::move(again);
+    check(workspace() && workspace()->submission().value(QStringLiteral("active")).toBool(),
+          QStringLiteral("the workspace opened again shows the submission"));
+    const QString first = timeLeft();
+    say(QStringLiteral("  ") + first);
+    auto counting = shot(QStringLiteral("reopened-1-counting"));
+    co_await std::move(counting);
+    wallet.clock.advance(30s);
+    co_await QCoro::sleepFor(300ms);
+    const QString later = timeLeft();
+    say(QStringLiteral("  ") + later);
+    check(later != first && workspace() &&
+              workspace()->submission().value(QStringLiteral("timeLeft")).toString() == later,
+          QStringLiteral("it counts down: ") + later);
+    auto counted = shot(QStringLiteral("reopened-2-counting"));
+    co_await std::move(counted);
+    control("dev_holdPool", {{"hold", false}});
+    auto told = until([this] { return receipt() != nullptr; }, 60s);
+    check(co_await std::move(told), QStringLiteral("the receipt opens over the workspace opened again"));
+    check(receipt() && receipt()->record().state() == TransactionLifecycleState::succeeded,
+          QStringLiteral("succeeded"));
+    auto receiptShot = shot(QStringLiteral("reopened-3-receipt"));
+    co_await std::move(receiptShot);
+    shell.navigator().pop();
+    auto back = settled();
+    co_await std::move(back);
+
+    // 2. Locked while the next stake waits; final while locked; told after the unlock.
+    say(QStringLiteral("step locked"));
+    auto second = stakeIntoThePool();
+    if (!co_await std::move(second)) co_return;
+    lifecycle.send(nuv::platform::AppLifecycleEvent::inactive);
+    wallet.clock.advance(61s);
+    lifecycle.send(nuv::platform::AppLifecycleEvent::resumed);
+    auto locked = until([this] { return qobject_cast<nuv::ui::PinUnlockScreen*>(shell.navigator().top()) != nullptr; });
+    check(co_await std::move(locked), QStringLiteral("locked: the unlock screen is the only route"));
+    const int serial = shell.messenger().serial();
+    control("dev_holdPool", {{"hold", false}});
+    auto ended = until([this] { return live().waitingOutcome() != nullptr; }, 60s);
+    check(co_await std::move(ended), QStringLiteral("the stake ended while the wallet was locked"));
+    co_await QCoro::sleepFor(500ms);
+    check(shell.messenger().serial() == serial, QStringLiteral("nothing told to the locked wallet"));
+    auto lockedShot = shot(QStringLiteral("locked-1-ended-while-locked"));
+    co_await std::move(lockedShot);
+    if (auto* unlock = qobject_cast<nuv::ui::PinUnlockScreen*>(shell.navigator().top())) {
+        unlock->unlock(QString::fromLatin1(kPin));
+    }
+    auto home = until([this, serial] {
+        return qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top()) != nullptr &&
+               shell.messenger().serial() != serial;
+    });
+    check(co_await std::move(home), QStringLiteral("home after the unlock, with a message"));
+    const QString said = snackBar();
+    say(QStringLiteral("  said: ") + said);
+    check(said == QLatin1String("Live transaction AiPredictions.stake_on_prediction_outcome_side: Succeeded and "
+                                "finalized."),
+          QStringLiteral("the call and its outcome"));
+    co_await QCoro::sleepFor(400ms);  // the snack bar has faded in
+    auto homeShot = shot(QStringLiteral("locked-2-told-after-unlock"));
+    co_await std::move(homeShot);
+    check(!live().inView(), QStringLiteral("told once"));
+}
+
+QCoro::Task<> outcomesWalk(OutcomesWalk* walk) {
+    auto running = walk->run();
+    co_await std::move(running);
+    walk->finish(QStringLiteral("outcomes walk"));
+}
+
+const nuv::gallery::Registration outcomes("workspace-outcomes", [](nuv::ui::Shell& shell) {
+    outcomesWalk(nuv::gallery::marketWalk<OutcomesWalk>(shell));
+});
+
+}  // namespace
+
+}  // namespace gallery_workspace_outcomes

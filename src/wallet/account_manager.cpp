@@ -1,6 +1,7 @@
 #include "wallet/account_manager.h"
 
 #include "base/errors.h"
+#include "base/json_text.h"
 #include "platform/crypto/bip39.h"
 #include "platform/crypto/keyring.h"
 #include "wallet/text.h"
@@ -13,8 +14,8 @@ namespace {
 
 using nlohmann::ordered_json;
 
-const char* kUnreadableList =
-    "The stored account list (accounts_list) cannot be read: it is not a JSON list of accounts.";
+const std::string kCannotReadList = "The stored account list (accounts_list) cannot be read: ";
+const std::string kUnreadableList = kCannotReadList + "it is not a JSON list of accounts.";
 
 }  // namespace
 
@@ -53,7 +54,12 @@ QCoro::Task<> AccountManager::loadAccounts() {
     const auto stored = co_await store_.read(StorageKeys::kAccountsList);
     std::vector<WalletAccount> loaded = accounts_;
     if (stored) {
-        const ordered_json decoded = ordered_json::parse(*stored, nullptr, /*allow_exceptions=*/false);
+        ordered_json decoded;
+        try {
+            decoded = readJsonText(*stored);
+        } catch (const JsonTextError& e) {
+            throw FormatError(kCannotReadList + e.what());
+        }
         if (!decoded.is_array()) throw FormatError(kUnreadableList);
         loaded.clear();
         for (const auto& element : decoded) loaded.push_back(WalletAccount::fromJson(element));

@@ -1,6 +1,7 @@
 #include "wallet/transfer_history.h"
 
 #include "base/errors.h"
+#include "base/json_text.h"
 #include "platform/iso_time.h"
 
 #include <algorithm>
@@ -154,10 +155,13 @@ QCoro::Task<> TransferHistoryStore::load() {
     std::vector<AccountList> previous = std::move(byAccount_);
     byAccount_.clear();
     if (stored && !stored->empty()) {
-        ordered_json decoded = ordered_json::parse(*stored, nullptr, /*allow_exceptions=*/false);
-        if (decoded.is_discarded()) {
+        ordered_json decoded;
+        try {
+            decoded = readJsonText(*stored);
+        } catch (const JsonTextError& e) {
             byAccount_ = std::move(previous);
-            throw FormatError("The stored activity history (transfer_history_v1) is not valid JSON.");
+            throw FormatError(std::string("The stored activity history (transfer_history_v1) cannot be read: ") +
+                              e.what());
         }
         if (decoded.is_array()) {
             for (const auto& element : decoded) {

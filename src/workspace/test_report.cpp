@@ -1,5 +1,6 @@
 #include "workspace/test_report.h"
 
+#include "base/json_text.h"
 #include "predictions/safe_map.h"
 #include "wallet/text.h"
 #include "workspace/evidence_guards.h"
@@ -81,11 +82,14 @@ std::optional<Json> redactedText(const std::string& text, ContextKey contextKey)
         return Json(Phase6bReportRedactor::marker);
     }
     if (t.size() >= 2 && ((t.front() == '{' && t.back() == '}') || (t.front() == '[' && t.back() == ']'))) {
-        // Too deep to inspect safely: withheld rather than passed on unread.
-        if (jsonTextNestsDeeperThan(t, kMaxEvidenceNesting)) return Json(Phase6bReportRedactor::marker);
-        const Json decoded = Json::parse(t.begin(), t.end(), nullptr, false);
-        if (decoded.is_structured()) {
+        try {
+            const Json decoded = readJsonText(t, {.maxNesting = kMaxEvidenceNesting});
             return Json(redactJson(decoded, contextKey).dump(-1, ' ', false, Json::error_handler_t::replace));
+        } catch (const JsonTooDeepError&) {
+            // Too deep to inspect safely: withheld rather than passed on unread.
+            return Json(Phase6bReportRedactor::marker);
+        } catch (const JsonTextError&) {
+            // Only looks like JSON: stays as it is.
         }
     }
     return std::nullopt;

@@ -115,11 +115,11 @@ TEST(RpcJson, MalformedOrTooDeepTextIsRefused) {
     for (const std::string text : {"", "{", "not json", "{\"a\":1}x", "[1,]"}) {
         EXPECT_FALSE(parseRpcJson(text).has_value()) << text;
     }
-    std::string deep(kMaxJsonDepth + 1, '[');
-    deep += std::string(kMaxJsonDepth + 1, ']');
+    std::string deep(nuv::kMaxJsonNesting + 1, '[');
+    deep += std::string(nuv::kMaxJsonNesting + 1, ']');
     EXPECT_FALSE(parseRpcJson(deep).has_value());
-    std::string fine(kMaxJsonDepth, '[');
-    fine += std::string(kMaxJsonDepth, ']');
+    std::string fine(nuv::kMaxJsonNesting, '[');
+    fine += std::string(nuv::kMaxJsonNesting, ']');
     EXPECT_TRUE(parseRpcJson(fine).has_value());
 }
 

@@ -1,5 +1,6 @@
 #include "wallet/transfer_history.h"
 
+#include "base/decimal.h"
 #include "base/errors.h"
 #include "base/json_text.h"
 #include "platform/iso_time.h"
@@ -26,34 +27,13 @@ std::optional<std::string> textForm(const ordered_json& object, const char* key)
     return it->dump();
 }
 
-// Whole-number text: optional sign, decimal digits or "0x" and hex digits.
+// Whole-number text: white space around it, an optional sign, decimal digits
+// or "0x" and hex digits.
 std::optional<Amount> parseBigInteger(std::string_view text) {
-    std::string_view s = text;
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-        s.remove_suffix(1);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    }
-    if (s.empty()) return std::nullopt;
-    Amount value = 0;
-    for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
-        value = value * base + d;
-    }
-    return negative ? Amount(-value) : value;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return nuv::parseSignedInteger(text);
 }
 
 }  // namespace

@@ -81,8 +81,8 @@ TEST(RpcJson, UnsignedReaderAcceptsOnlyIntegersDecimalAndHexText) {
         {Json("+12"), std::nullopt},
         {Json("12a"), std::nullopt},
         {Json("0x1g"), std::nullopt},
-        {Json(std::string(kMaxIntegerDigits + 1, '9')), std::nullopt},
-        {Json("0x" + std::string(kMaxHexIntegerDigits + 1, 'f')), std::nullopt},
+        {Json(std::string(nuv::kMaxDecimalDigits + 1, '9')), std::nullopt},
+        {Json("0x" + std::string(nuv::kMaxHexDigits + 1, 'f')), std::nullopt},
         {Json(true), std::nullopt},
         {Json(nullptr), std::nullopt},
         {Json::array({1}), std::nullopt},
@@ -98,7 +98,7 @@ TEST(RpcJson, UnsignedReaderAcceptsOnlyIntegersDecimalAndHexText) {
     }
     // The largest of either form is written and read back exactly.
     for (const Json& largest :
-         {Json(std::string(kMaxIntegerDigits, '9')), Json("0x" + std::string(kMaxHexIntegerDigits, 'f'))}) {
+         {Json(std::string(nuv::kMaxDecimalDigits, '9')), Json("0x" + std::string(nuv::kMaxHexDigits, 'f'))}) {
         const auto read = tryReadUnsignedBigInt(largest);
         ASSERT_TRUE(read);
         EXPECT_EQ(tryReadUnsignedBigInt(bigIntegerJson(*read)), read);

@@ -39,6 +39,25 @@ WalletAccount WalletAccount::fromJson(const ordered_json& object) {
             object["address"].get<std::string>()};
 }
 
+std::vector<WalletAccount> decodeAccountList(std::string_view stored) {
+    ordered_json decoded;
+    try {
+        decoded = readJsonText(stored);
+    } catch (const JsonTextError& e) {
+        throw FormatError(kCannotReadList + e.what());
+    }
+    if (!decoded.is_array()) throw FormatError(kUnreadableList);
+    std::vector<WalletAccount> accounts;
+    for (const auto& element : decoded) accounts.push_back(WalletAccount::fromJson(element));
+    return accounts;
+}
+
+std::string encodeAccountList(const std::vector<WalletAccount>& accounts) {
+    ordered_json list = ordered_json::array();
+    for (const auto& account : accounts) list.push_back(account.toJson());
+    return list.dump();
+}
+
 AccountManager::AccountManager(platform::SecureStore& store, platform::Clock& clock, QObject* parent)
     : QObject(parent), store_(store), clock_(clock) {}
 
@@ -52,18 +71,7 @@ std::optional<WalletAccount> AccountManager::activeAccount() const {
 
 QCoro::Task<> AccountManager::loadAccounts() {
     const auto stored = co_await store_.read(StorageKeys::kAccountsList);
-    std::vector<WalletAccount> loaded = accounts_;
-    if (stored) {
-        ordered_json decoded;
-        try {
-            decoded = readJsonText(*stored);
-        } catch (const JsonTextError& e) {
-            throw FormatError(kCannotReadList + e.what());
-        }
-        if (!decoded.is_array()) throw FormatError(kUnreadableList);
-        loaded.clear();
-        for (const auto& element : decoded) loaded.push_back(WalletAccount::fromJson(element));
-    }
+    std::vector<WalletAccount> loaded = stored ? decodeAccountList(*stored) : accounts_;
     const auto activeId = co_await store_.read(StorageKeys::kActiveAccountId);
     accounts_ = std::move(loaded);
     activeId_.reset();
@@ -77,9 +85,7 @@ QCoro::Task<> AccountManager::loadAccounts() {
 
 std::vector<platform::StoreEntry> AccountManager::listEntries(const std::vector<WalletAccount>& accounts,
                                                               const std::optional<std::string>& activeId) const {
-    ordered_json list = ordered_json::array();
-    for (const auto& account : accounts) list.push_back(account.toJson());
-    return {{StorageKeys::kAccountsList, list.dump()}, {StorageKeys::kActiveAccountId, activeId}};
+    return {{StorageKeys::kAccountsList, encodeAccountList(accounts)}, {StorageKeys::kActiveAccountId, activeId}};
 }
 
 QCoro::Task<> AccountManager::saveAccounts() {

@@ -132,28 +132,33 @@ QCoro::Task<> TransferHistoryStore::save() {
 
 QCoro::Task<> TransferHistoryStore::load() {
     const auto stored = co_await store_.read(kStorageKey);
-    std::vector<AccountList> previous = std::move(byAccount_);
+    // Read whole before anything changes: text that cannot be read leaves
+    // the memory state as it was.
+    std::vector<TransferHistoryEntry> entries;
+    if (stored && !stored->empty()) entries = decodeStored(*stored);
     byAccount_.clear();
-    if (stored && !stored->empty()) {
-        ordered_json decoded;
-        try {
-            decoded = readJsonText(*stored);
-        } catch (const JsonTextError& e) {
-            byAccount_ = std::move(previous);
-            throw FormatError(std::string("The stored activity history (transfer_history_v1) cannot be read: ") +
-                              e.what());
-        }
-        if (decoded.is_array()) {
-            for (const auto& element : decoded) {
-                if (!element.is_object()) continue;
-                TransferHistoryEntry entry = TransferHistoryEntry::fromJson(element);
-                if (entry.id.empty() || entry.accountAddress.empty()) continue;
-                put(std::move(entry));
-            }
-            trimAll();
-        }
-    }
+    for (auto& entry : entries) put(std::move(entry));
+    trimAll();
     emit changed();
+}
+
+std::vector<TransferHistoryEntry> TransferHistoryStore::decodeStored(std::string_view stored) {
+    ordered_json decoded;
+    try {
+        decoded = readJsonText(stored);
+    } catch (const JsonTextError& e) {
+        throw FormatError(std::string("The stored activity history (transfer_history_v1) cannot be read: ") +
+                          e.what());
+    }
+    std::vector<TransferHistoryEntry> entries;
+    if (!decoded.is_array()) return entries;
+    for (const auto& element : decoded) {
+        if (!element.is_object()) continue;
+        TransferHistoryEntry entry = TransferHistoryEntry::fromJson(element);
+        if (entry.id.empty() || entry.accountAddress.empty()) continue;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 std::vector<TransferHistoryEntry> TransferHistoryStore::forAccount(const std::optional<std::string>& address) const {

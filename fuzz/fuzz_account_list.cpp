@@ -9,30 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-namespace {
-
-using nuv::fuzz::attempt;
-using nuv::fuzz::fault;
-using nuv::wallet::decodeAccountList;
-using nuv::wallet::encodeAccountList;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto accounts = attempt([&] { return decodeAccountList(text); });
-    if (!accounts) return 0;
-    std::string written;
-    try {
-        written = encodeAccountList(*accounts);
-    } catch (...) {
-        fault();  // what was read can be saved
-    }
-    const auto again = attempt([&] { return decodeAccountList(written); });
-    if (!again || *again != *accounts) fault();
-    if (encodeAccountList(*again) != written) fault();
+    nuv::fuzz::readsBackUnchanged(std::string_view(reinterpret_cast<const char*>(data), size),
+                                  nuv::wallet::decodeAccountList, nuv::wallet::encodeAccountList);
     return 0;
 }

@@ -19,8 +19,6 @@
 
 namespace {
 
-using nuv::fuzz::attempt;
-using nuv::fuzz::fault;
 using nuv::wallet::TransferHistoryEntry;
 using nuv::wallet::TransferHistoryStore;
 
@@ -39,17 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)utc;
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto entries = attempt([&] { return TransferHistoryStore::decodeStored(text); });
-    if (!entries) return 0;
-    std::string written;
-    try {
-        written = saved(*entries);
-    } catch (...) {
-        fault();  // what was read can be saved
-    }
-    const auto again = attempt([&] { return TransferHistoryStore::decodeStored(written); });
-    if (!again || *again != *entries) fault();
-    if (saved(*again) != written) fault();
+    nuv::fuzz::readsBackUnchanged(std::string_view(reinterpret_cast<const char*>(data), size),
+                                  TransferHistoryStore::decodeStored, saved);
     return 0;
 }

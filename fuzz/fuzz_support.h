@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace nuv::fuzz {
 
@@ -20,6 +22,24 @@ auto attempt(F&& f) -> std::optional<decltype(f())> {
     } catch (const nuv::Error&) {
         return std::nullopt;
     }
+}
+
+// A reader and its writer on arbitrary text: the reader refuses the text with
+// its own error, or what it read is written without failing, as a text that
+// reads back to the same value and is written again to the same text.
+template <class Read, class Write>
+void readsBackUnchanged(std::string_view text, Read read, Write write) {
+    const auto value = attempt([&] { return read(text); });
+    if (!value) return;
+    std::string written;
+    try {
+        written = write(*value);
+    } catch (...) {
+        fault();  // what was read can be written
+    }
+    const auto again = attempt([&] { return read(std::string_view(written)); });
+    if (!again || *again != *value) fault();
+    if (write(*again) != written) fault();
 }
 
 }  // namespace nuv::fuzz

@@ -1,12 +1,14 @@
 // Writes the seed corpora of the fuzz targets that read JSON from outside:
 // node answers exactly as the local test node (tools/devnode) sends them, and
-// store texts as a standard JSON writer writes them, so the seeds do not come
-// from the code under test.
+// store texts, account lists and activity histories as a standard JSON writer
+// writes them, so the seeds do not come from the code under test.
 // Usage: node fuzz/make_json_seeds.mjs
 //   fuzz/corpus/fuzz_rpc_frames/       whole JSON-RPC frames (answers, errors, notifications)
 //   fuzz/corpus/fuzz_storage_answers/  "state_getStorage" results of the storage-version and :code keys
 //   fuzz/corpus/fuzz_inclusion_block/  "chain_getBlock" results
 //   fuzz/corpus/fuzz_store_text/       the secure store's plain text: one object of string values, keys sorted
+//   fuzz/corpus/fuzz_account_list/     "accounts_list" values, and ones nested 2,000 levels deep
+//   fuzz/corpus/fuzz_transfer_history/ "transfer_history_v1" values, and ones nested 2,000 levels deep
 
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -76,3 +78,38 @@ store('wallet.json', sorted({
 }));
 store('escapes.json', sorted({ 'name \u00e9\u2028': 'tab\tquote"back\\slash\u0001 \ud83d\ude00', empty: '' }));
 store('journal.json', sorted({ phase6b_transaction_lifecycle_v1: '{"schemaVersion":4,"records":[]}' }));
+
+// The wallet's account lists and activity histories as its JSON writer writes
+// them, and the same texts with 2,000 nested arrays, far beyond what the
+// readers take (a member placed first, or an element of their own).
+const nested = (levels) => '['.repeat(levels) + ']'.repeat(levels);
+const deepMemberFirst = (object) => `{"deep":${nested(2000)},` + JSON.stringify(object).slice(1);
+const alice = '5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV';
+const bob = '5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY';
+const main = { id: '1700000000000', name: 'Main', address: alice };
+const lists = corpus('fuzz_account_list');
+lists('empty.json', '[]');
+lists('two.json', JSON.stringify([main, { id: '1700000000001', name: 'Savings \u00e9 "2"', address: bob }]));
+lists('deep-member-first.json', `[${deepMemberFirst(main)}]`);
+lists('deep-element.json', `[${JSON.stringify(main)},${nested(2000)}]`);
+
+const sent = {
+  id: `local:sent:0x${'ab'.repeat(32)}:${alice}`, accountAddress: alice, counterpartyAddress: bob,
+  amount: '1000000000000000000', direction: 'sent', timestamp: '2025-03-01T14:05:09.123', blockNumber: null,
+  txHash: `0x${'ab'.repeat(32)}`, isOnChain: false, kind: 'transfer'
+};
+const received = {
+  id: `chain:120:1:2:received:${alice}`, accountAddress: alice, counterpartyAddress: bob, amount: '5',
+  direction: 'received', timestamp: '2025-03-01T14:05:09.123456', blockNumber: 120, txHash: null, isOnChain: true,
+  kind: 'transfer'
+};
+const bonded = {
+  id: `local:stakingBonded:0x${'cd'.repeat(32)}:${bob}`, accountAddress: bob, counterpartyAddress: '',
+  amount: '2000000000000000000', direction: 'sent', timestamp: '2025-03-02T08:00:00.000', blockNumber: null,
+  txHash: `0x${'cd'.repeat(32)}`, isOnChain: false, kind: 'stakingBonded', failed: true
+};
+const histories = corpus('fuzz_transfer_history');
+histories('empty.json', '[]');
+histories('entries.json', JSON.stringify([sent, received, bonded]));
+histories('deep-member-first.json', `[${deepMemberFirst(sent)}]`);
+histories('deep-element.json', `[${JSON.stringify(sent)},${nested(2000)}]`);

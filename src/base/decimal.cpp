@@ -24,6 +24,47 @@ std::optional<boost::multiprecision::cpp_int> parseDecimalDigits(std::string_vie
     return result;
 }
 
+std::optional<boost::multiprecision::cpp_int> parseHexDigits(std::string_view digits) {
+    if (digits.empty() || digits.size() > kMaxHexDigits) return std::nullopt;
+    boost::multiprecision::cpp_int result = 0;
+    // Fifteen digits at a time in a machine word.
+    std::uint64_t chunk = 0;
+    unsigned bits = 0;
+    for (char c : digits) {
+        std::uint64_t d;
+        if (c >= '0' && c <= '9') {
+            d = std::uint64_t(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            d = std::uint64_t(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            d = std::uint64_t(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        chunk = (chunk << 4) | d;
+        bits += 4;
+        if (bits == 60) {
+            result = (result << bits) + chunk;
+            chunk = 0;
+            bits = 0;
+        }
+    }
+    if (bits != 0) result = (result << bits) + chunk;
+    return result;
+}
+
+std::optional<boost::multiprecision::cpp_int> parseSignedInteger(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    auto value = hex ? parseHexDigits(text.substr(2)) : parseDecimalDigits(text);
+    if (value && negative) *value = -*value;
+    return value;
+}
+
 bool isCanonicalDecimal(std::string_view text) {
     if (text.empty()) return false;
     if (text[0] == '0') return text.size() == 1;

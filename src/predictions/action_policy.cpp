@@ -1,5 +1,6 @@
 #include "predictions/action_policy.h"
 
+#include "base/decimal.h"
 #include "base/errors.h"
 
 namespace nuv::predictions {
@@ -18,27 +19,6 @@ struct Context {
     const std::optional<Phase6bPrediction>& prediction;
     std::string_view signer;
 };
-
-std::optional<BigInt> parseInteger(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    const bool hex = text.starts_with("0x") || text.starts_with("0X");
-    if (hex) text.remove_prefix(2);
-    if (text.empty()) return std::nullopt;
-    BigInt value = 0;
-    for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        if (digit < 0) return std::nullopt;
-        value = value * (hex ? 16 : 10) + digit;
-    }
-    return negative ? BigInt(-value) : value;
-}
 
 const Json* argument(const Phase6bCallIntent& intent, std::string_view key) {
     const Json& arguments = intent.publicArguments();
@@ -301,12 +281,12 @@ namespace detail {
 
 std::optional<BigInt> argumentBigInt(const Phase6bCallIntent& intent, std::string_view key) {
     const Json* value = argument(intent, key);
-    if (!value) return parseInteger("");
+    if (!value) return std::nullopt;
     if (value->is_number_integer()) {
         return value->is_number_unsigned() ? BigInt(value->get<std::uint64_t>()) : BigInt(value->get<std::int64_t>());
     }
-    if (value->is_string()) return parseInteger(value->get<std::string>());
-    return parseInteger(value->dump());
+    if (value->is_string()) return nuv::parseSignedInteger(value->get<std::string>());
+    return nuv::parseSignedInteger(value->dump());
 }
 
 }  // namespace detail

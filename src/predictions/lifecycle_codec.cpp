@@ -1,8 +1,8 @@
 #include "predictions/lifecycle_codec.h"
 
 #include "base/decimal.h"
+#include "base/json_text.h"
 #include "platform/iso_time.h"
-#include "predictions/stored_json.h"
 #include "predictions/utf_text.h"
 
 #include <limits>
@@ -347,7 +347,8 @@ std::string TransactionLifecycleCodec::encode(const std::vector<TransactionLifec
 }
 
 std::vector<TransactionLifecycleRecord> TransactionLifecycleCodec::decode(std::string_view value) {
-    const Json envelope = parseStoredJson(value);
+    // Only as encode writes it, and never deeper than a JSON reader allows.
+    const Json envelope = readJsonText(value, {.asWritten = true});
     if (!envelope.is_object()) typeError("journal", "an object");
     const auto schema = envelope.find("schemaVersion");
     if (schema == envelope.end() || !isInt64(*schema) || schema->get<std::int64_t>() < 1 ||
@@ -355,14 +356,20 @@ std::vector<TransactionLifecycleRecord> TransactionLifecycleCodec::decode(std::s
         throw FormatError("Unsupported lifecycle journal schema.");
     }
     std::vector<TransactionLifecycleRecord> records;
-    // The journal holds one record per id: a second one would count one
-    // transaction twice.
-    std::set<std::string, std::less<>> ids;
+    // The journal holds one record per id, and one unresolved record per
+    // intent (a second attempt is refused while one is unresolved): either
+    // twice would count one transaction twice.
+    std::set<std::string, std::less<>> ids, unresolvedIntents;
     for (const auto& element : requiredArray(envelope, "records")) {
         requireObject(element, "record");
         records.push_back(TransactionLifecycleRecord::fromJson(element));
-        if (!ids.insert(records.back().id()).second) {
-            throw FormatError("The lifecycle journal holds two records with the id " + records.back().id() + ".");
+        const TransactionLifecycleRecord& record = records.back();
+        if (!ids.insert(record.id()).second) {
+            throw FormatError("The lifecycle journal holds two records with the id " + record.id() + ".");
+        }
+        if (record.protectsAgainstDuplicate() && !unresolvedIntents.insert(record.intentKey()).second) {
+            throw FormatError("The lifecycle journal holds two unresolved records with the intent key " +
+                              record.intentKey() + ".");
         }
     }
     return records;

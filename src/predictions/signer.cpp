@@ -43,7 +43,7 @@ std::string textOf(const Json& value) {
 
 std::optional<BigInt> integerFromText(std::string_view text) {
     // Longer text is no integer a node sends, and reading it costs time.
-    if (text.size() > rpc::kMaxIntegerDigits) return std::nullopt;
+    if (text.size() > kMaxDecimalDigits) return std::nullopt;
     const Json asJson = std::string(text);
     std::optional<rpc::BigUint> value = rpc::tryReadUnsignedBigInt(asJson);
     if (!value) return std::nullopt;

@@ -9,38 +9,6 @@
 
 namespace nuv::rpc {
 
-namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Own digit loops: cpp_int's string constructor reads a leading 0 as octal.
-std::optional<BigUint> parseHex(std::string_view digits) {
-    if (digits.empty() || digits.size() > kMaxHexIntegerDigits) return std::nullopt;
-    BigUint result = 0;
-    std::uint64_t chunk = 0;
-    unsigned bits = 0;
-    for (char c : digits) {
-        int d = hexDigit(c);
-        if (d < 0) return std::nullopt;
-        chunk = (chunk << 4) | static_cast<std::uint64_t>(d);
-        bits += 4;
-        if (bits == 60) {
-            result = (result << bits) + chunk;
-            chunk = 0;
-            bits = 0;
-        }
-    }
-    if (bits != 0) result = (result << bits) + chunk;
-    return result;
-}
-
-}  // namespace
-
 std::optional<BigUint> tryReadUnsignedBigInt(const Json& value) {
     if (value.is_number_unsigned()) return BigUint(value.get<std::uint64_t>());
     if (value.is_number_integer()) {
@@ -52,7 +20,7 @@ std::optional<BigUint> tryReadUnsignedBigInt(const Json& value) {
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         std::string_view view(text);
-        if (view.size() >= 2 && view[0] == '0' && view[1] == 'x') return parseHex(view.substr(2));
+        if (view.size() >= 2 && view[0] == '0' && view[1] == 'x') return parseHexDigits(view.substr(2));
         return parseDecimalDigits(view);
     }
     return std::nullopt;

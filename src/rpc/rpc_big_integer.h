@@ -14,16 +14,10 @@ namespace nuv::rpc {
 
 using BigUint = boost::multiprecision::cpp_int;
 
-// Longest digit string read as an integer; longer text is refused so a hostile
-// answer cannot make the quadratic text conversion run for minutes.
-inline constexpr std::size_t kMaxIntegerDigits = kMaxDecimalDigits;
-// The same range in hex: every value of at most 425 hex digits has at most
-// 512 decimal ones, so whatever is read can be written and read back.
-inline constexpr std::size_t kMaxHexIntegerDigits = 425;
-
 // The exact value of a non-negative JSON integer, a big integer literal, a
-// decimal string ("0".."9" only, at most kMaxIntegerDigits) or a "0x" string
-// of hex digits (either case, at most kMaxHexIntegerDigits).
+// decimal string ("0".."9" only, at most kMaxDecimalDigits) or a "0x" string
+// of hex digits (either case, at most kMaxHexDigits): longer text is refused,
+// so a hostile answer cannot make the conversion run for minutes.
 // Anything else (floats, signs, white space, "0x" alone, other types) gives
 // nothing.
 std::optional<BigUint> tryReadUnsignedBigInt(const Json& value);

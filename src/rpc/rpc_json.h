@@ -4,6 +4,8 @@
 // (a binary value of a private subtype holding the decimal text), a form that
 // JSON text itself can never produce. Everything else is plain ordered_json.
 
+#include "base/json_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -14,12 +16,11 @@ namespace nuv::rpc {
 
 using Json = nlohmann::ordered_json;
 
-// Parses one frame. Integer literals beyond 64 bits become big integer
-// literals; all other values parse as nlohmann does. Returns nothing for text
-// that is not JSON or nests deeper than kMaxJsonDepth.
+// Parses one frame (readJsonText). Integer literals beyond 64 bits become big
+// integer literals; all other values parse as a JSON parser reads them.
+// Returns nothing for text that is not JSON or nests deeper than
+// kMaxJsonNesting.
 std::optional<Json> parseRpcJson(std::string_view text);
-
-inline constexpr std::size_t kMaxJsonDepth = 512;
 
 // A big integer literal: its exact decimal text ("-" allowed for negatives).
 bool isBigIntegerLiteral(const Json& value);

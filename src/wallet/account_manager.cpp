@@ -1,6 +1,7 @@
 #include "wallet/account_manager.h"
 
 #include "base/errors.h"
+#include "base/json_text.h"
 #include "platform/crypto/bip39.h"
 #include "platform/crypto/keyring.h"
 #include "wallet/text.h"
@@ -13,8 +14,8 @@ namespace {
 
 using nlohmann::ordered_json;
 
-const char* kUnreadableList =
-    "The stored account list (accounts_list) cannot be read: it is not a JSON list of accounts.";
+const std::string kCannotReadList = "The stored account list (accounts_list) cannot be read: ";
+const std::string kUnreadableList = kCannotReadList + "it is not a JSON list of accounts.";
 
 }  // namespace
 
@@ -38,6 +39,25 @@ WalletAccount WalletAccount::fromJson(const ordered_json& object) {
             object["address"].get<std::string>()};
 }
 
+std::vector<WalletAccount> decodeAccountList(std::string_view stored) {
+    ordered_json decoded;
+    try {
+        decoded = readJsonText(stored);
+    } catch (const JsonTextError& e) {
+        throw FormatError(kCannotReadList + e.what());
+    }
+    if (!decoded.is_array()) throw FormatError(kUnreadableList);
+    std::vector<WalletAccount> accounts;
+    for (const auto& element : decoded) accounts.push_back(WalletAccount::fromJson(element));
+    return accounts;
+}
+
+std::string encodeAccountList(const std::vector<WalletAccount>& accounts) {
+    ordered_json list = ordered_json::array();
+    for (const auto& account : accounts) list.push_back(account.toJson());
+    return list.dump();
+}
+
 AccountManager::AccountManager(platform::SecureStore& store, platform::Clock& clock, QObject* parent)
     : QObject(parent), store_(store), clock_(clock) {}
 
@@ -51,13 +71,7 @@ std::optional<WalletAccount> AccountManager::activeAccount() const {
 
 QCoro::Task<> AccountManager::loadAccounts() {
     const auto stored = co_await store_.read(StorageKeys::kAccountsList);
-    std::vector<WalletAccount> loaded = accounts_;
-    if (stored) {
-        const ordered_json decoded = ordered_json::parse(*stored, nullptr, /*allow_exceptions=*/false);
-        if (!decoded.is_array()) throw FormatError(kUnreadableList);
-        loaded.clear();
-        for (const auto& element : decoded) loaded.push_back(WalletAccount::fromJson(element));
-    }
+    std::vector<WalletAccount> loaded = stored ? decodeAccountList(*stored) : accounts_;
     const auto activeId = co_await store_.read(StorageKeys::kActiveAccountId);
     accounts_ = std::move(loaded);
     activeId_.reset();
@@ -71,9 +85,7 @@ QCoro::Task<> AccountManager::loadAccounts() {
 
 std::vector<platform::StoreEntry> AccountManager::listEntries(const std::vector<WalletAccount>& accounts,
                                                               const std::optional<std::string>& activeId) const {
-    ordered_json list = ordered_json::array();
-    for (const auto& account : accounts) list.push_back(account.toJson());
-    return {{StorageKeys::kAccountsList, list.dump()}, {StorageKeys::kActiveAccountId, activeId}};
+    return {{StorageKeys::kAccountsList, encodeAccountList(accounts)}, {StorageKeys::kActiveAccountId, activeId}};
 }
 
 QCoro::Task<> AccountManager::saveAccounts() {

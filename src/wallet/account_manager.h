@@ -28,6 +28,12 @@ struct WalletAccount {
     bool operator==(const WalletAccount&) const = default;
 };
 
+// The accounts of a stored "accounts_list" text, in its order; a FormatError
+// saying what is wrong when it is not a JSON list of accounts.
+std::vector<WalletAccount> decodeAccountList(std::string_view stored);
+// The text saved under "accounts_list" for these accounts.
+std::string encodeAccountList(const std::vector<WalletAccount>& accounts);
+
 // Whether the text (already trimmed) is a valid BIP-39 recovery phrase, as an
 // imported phrase must be.
 bool isValidRecoveryPhrase(std::string_view phrase);

@@ -1,6 +1,7 @@
 #include "wallet/staking_service.h"
 
 #include "base/errors.h"
+#include "base/json_text.h"
 #include "nuv/nuv.h"
 #include "platform/crypto/hex.h"
 #include "platform/crypto/ss58.h"
@@ -91,9 +92,9 @@ QCoro::Task<std::vector<std::string>> StakingService::loadCachedNominationTarget
     try {
         const std::optional<std::string> stored = co_await store.read(nominationCacheKey(address));
         if (stored && !stored->empty()) {
-            const nlohmann::json value = nlohmann::json::parse(*stored);
+            const nlohmann::ordered_json value = readJsonText(*stored);
             if (value.is_array()) {
-                for (const nlohmann::json& item : value) {
+                for (const nlohmann::ordered_json& item : value) {
                     targets.push_back(item.is_string() ? item.get<std::string>() : item.dump());
                 }
             }

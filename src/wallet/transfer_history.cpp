@@ -1,6 +1,8 @@
 #include "wallet/transfer_history.h"
 
+#include "base/decimal.h"
 #include "base/errors.h"
+#include "base/json_text.h"
 #include "platform/crypto/ss58.h"
 #include "platform/iso_time.h"
 
@@ -26,34 +28,13 @@ std::optional<std::string> textForm(const ordered_json& object, const char* key)
     return it->dump();
 }
 
-// Whole-number text: optional sign, decimal digits or "0x" and hex digits.
+// Whole-number text: white space around it, an optional sign, decimal digits
+// or "0x" and hex digits.
 std::optional<Amount> parseBigInteger(std::string_view text) {
-    std::string_view s = text;
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-        s.remove_suffix(1);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    }
-    if (s.empty()) return std::nullopt;
-    Amount value = 0;
-    for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
-        value = value * base + d;
-    }
-    return negative ? Amount(-value) : value;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return nuv::parseSignedInteger(text);
 }
 
 std::optional<crypto::AccountId32> counterpartyIdOf(const std::string& address) {
@@ -176,25 +157,33 @@ QCoro::Task<> TransferHistoryStore::save() {
 
 QCoro::Task<> TransferHistoryStore::load() {
     const auto stored = co_await store_.read(kStorageKey);
-    std::vector<AccountList> previous = std::move(byAccount_);
+    // Read whole before anything changes: text that cannot be read leaves
+    // the memory state as it was.
+    std::vector<TransferHistoryEntry> entries;
+    if (stored && !stored->empty()) entries = decodeStored(*stored);
     byAccount_.clear();
-    if (stored && !stored->empty()) {
-        ordered_json decoded = ordered_json::parse(*stored, nullptr, /*allow_exceptions=*/false);
-        if (decoded.is_discarded()) {
-            byAccount_ = std::move(previous);
-            throw FormatError("The stored activity history (transfer_history_v1) is not valid JSON.");
-        }
-        if (decoded.is_array()) {
-            for (const auto& element : decoded) {
-                if (!element.is_object()) continue;
-                TransferHistoryEntry entry = TransferHistoryEntry::fromJson(element);
-                if (entry.id.empty() || entry.accountAddress.empty()) continue;
-                put(std::move(entry));
-            }
-            trimAll();
-        }
-    }
+    for (auto& entry : entries) put(std::move(entry));
+    trimAll();
     emit changed();
+}
+
+std::vector<TransferHistoryEntry> TransferHistoryStore::decodeStored(std::string_view stored) {
+    ordered_json decoded;
+    try {
+        decoded = readJsonText(stored);
+    } catch (const JsonTextError& e) {
+        throw FormatError(std::string("The stored activity history (transfer_history_v1) cannot be read: ") +
+                          e.what());
+    }
+    std::vector<TransferHistoryEntry> entries;
+    if (!decoded.is_array()) return entries;
+    for (const auto& element : decoded) {
+        if (!element.is_object()) continue;
+        TransferHistoryEntry entry = TransferHistoryEntry::fromJson(element);
+        if (entry.id.empty() || entry.accountAddress.empty()) continue;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 std::vector<TransferHistoryEntry> TransferHistoryStore::forAccount(const std::optional<std::string>& address) const {

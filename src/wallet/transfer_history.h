@@ -66,6 +66,12 @@ public:
 
     TransferHistoryStore(platform::SecureStore& store, platform::Clock& clock, QObject* parent = nullptr);
 
+    // The entries a stored history text holds, in its order: every object
+    // element with an id and an account address, read leniently; none when
+    // the JSON value is not an array. A FormatError saying what is wrong when
+    // the text cannot be read as JSON.
+    static std::vector<TransferHistoryEntry> decodeStored(std::string_view stored);
+
     // Replaces the memory state by the stored history. Stored text that is
     // not JSON fails with a FormatError and leaves both the memory state and the
     // stored value untouched.

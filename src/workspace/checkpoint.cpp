@@ -1,6 +1,6 @@
 #include "workspace/checkpoint.h"
 
-#include "predictions/stored_json.h"
+#include "base/json_text.h"
 #include "wallet/text.h"
 #include "workspace/evidence_guards.h"
 #include "workspace/strict_json.h"
@@ -432,11 +432,10 @@ Phase6bTestSessionCheckpoint Phase6bTestSessionCheckpoint::decode(std::string_vi
     if (text.size() > maxEncodedBytes) refuse("The session checkpoint is too large.");
     Json json;
     try {
-        json = predictions::parseStoredJson(text, kMaxEvidenceNesting);
-    } catch (const FormatError& e) {
-        // Nesting too deep is said first, as the text's brackets tell it,
-        // whatever else is wrong (a text that parses nests as its brackets do).
-        if (jsonTextNestsDeeperThan(text, kMaxEvidenceNesting)) refuse("The session checkpoint is nested too deeply.");
+        json = readJsonText(text, {.maxNesting = kMaxEvidenceNesting, .asWritten = true});
+    } catch (const JsonTooDeepError&) {
+        refuse("The session checkpoint is nested too deeply.");
+    } catch (const JsonTextError& e) {
         throw FormatError(std::string("Invalid session checkpoint JSON: ") + e.what());
     }
     auto checkpoint = fromJson(json);

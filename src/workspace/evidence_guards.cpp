@@ -79,6 +79,20 @@ struct Place {
 
 void rejectSensitiveTextAt(std::string_view text, const Place& place);
 
+// The public-hex rule itself, read from the end of a path's normal form (at
+// least as much of it as the longest suffix needs beyond a trailing run of
+// digits) and the key of the path's last map entry.
+bool publicHexRule(std::string_view normalTail, std::string_view lastKey) {
+    while (!normalTail.empty() && normalTail.back() >= '0' && normalTail.back() <= '9') normalTail.remove_suffix(1);
+    for (auto suffix : kPublicHexSuffixes) {
+        if (normalTail.ends_with(suffix)) return true;
+    }
+    // Hex that the engine's safe maps keep as public (a submitter's account
+    // id, say) reaches session evidence unredacted; refusing it here would make
+    // such a session impossible to save.
+    return predictions::isPublicContextKey(lastKey);
+}
+
 constexpr std::size_t kLongestPublicHexSuffix = [] {
     std::size_t n = 0;
     for (auto suffix : kPublicHexSuffixes) n = std::max(n, suffix.size());
@@ -119,12 +133,7 @@ bool isPublicHexPlace(const Place& place) {
     }
     // Only digits as far as the buffer reaches: the rule reads further back.
     if (!enough && begin == 0) return isPublicHexPath(place.text());
-    std::string_view tail(buffer + begin, sizeof buffer - begin);
-    while (!tail.empty() && tail.back() >= '0' && tail.back() <= '9') tail.remove_suffix(1);
-    for (auto suffix : kPublicHexSuffixes) {
-        if (tail.ends_with(suffix)) return true;
-    }
-    return predictions::isPublicContextKey(lastKey);
+    return publicHexRule(std::string_view(buffer + begin, sizeof buffer - begin), lastKey);
 }
 
 // The validator's and the copier's shared state of one walk.
@@ -268,17 +277,7 @@ bool looksLikeMnemonicText(std::string_view text) {
     return predictions::looksLikeMnemonic(wallet::trimWhitespace(text));
 }
 
-bool isPublicHexPath(std::string_view path) {
-    std::string normal = normalFormOfKey(path);
-    while (!normal.empty() && normal.back() >= '0' && normal.back() <= '9') normal.pop_back();
-    for (auto suffix : kPublicHexSuffixes) {
-        if (normal.ends_with(suffix)) return true;
-    }
-    // Hex that the engine's safe maps keep as public (a submitter's account
-    // id, say) reaches session evidence unredacted; refusing it here would make
-    // such a session impossible to save.
-    return predictions::isPublicContextKey(lastKeyOf(path));
-}
+bool isPublicHexPath(std::string_view path) { return publicHexRule(normalFormOfKey(path), lastKeyOf(path)); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "base/decimal.h"
 #include "base/errors.h"
 #include "nuv/nuv.h"
+#include "platform/crypto/hex.h"
 #include "platform/crypto/ss58.h"
 #include "predictions/repository.h"
 #include "predictions/safe_map.h"
@@ -23,13 +24,6 @@ const BigInt& largestId() {
     return max;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string_view trimmed(std::string_view text) { return wallet::trimWhitespace(text); }
 
 std::string lowered(std::string_view text) {
@@ -46,28 +40,7 @@ std::string textOf(const Json& value) {
     return rpc::dumpRpcJson(value);
 }
 
-std::optional<BigInt> parseInteger(std::string_view text) {
-    text = trimmed(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    unsigned base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    // Longer text is no id or amount, and reading it would cost time.
-    if (text.empty() || text.size() > kMaxDecimalDigits) return std::nullopt;
-    BigInt value = 0;
-    for (const char c : text) {
-        const int digit = hexDigit(c);
-        if (digit < 0 || unsigned(digit) >= base) return std::nullopt;
-        value = value * base + digit;
-    }
-    return negative ? BigInt(-value) : value;
-}
+std::optional<BigInt> parseInteger(std::string_view text) { return nuv::parseSignedInteger(trimmed(text)); }
 
 // Ids outside what the pallet can hold count as missing: nothing is read for them.
 std::optional<BigInt> storableId(std::optional<BigInt> id) {
@@ -388,15 +361,13 @@ PostStateVerifier Phase6bPostStateVerifier::forCall(std::string callName, Json a
 }
 
 Bytes blockHashBytes(std::string_view hash) {
-    if (hash.starts_with("0x")) hash.remove_prefix(2);
-    if (hash.size() != 64) throw StateError("Finalized block hash is malformed.");
     Bytes out;
-    out.reserve(32);
-    for (std::size_t i = 0; i < hash.size(); i += 2) {
-        const int high = hexDigit(hash[i]), low = hexDigit(hash[i + 1]);
-        if (high < 0 || low < 0) throw StateError("Finalized block hash is malformed.");
-        out.push_back(std::uint8_t(high * 16 + low));
+    try {
+        out = crypto::fromHex(hash, crypto::HexPrefix::Optional);
+    } catch (const FormatError&) {
+        throw StateError("Finalized block hash is malformed.");
     }
+    if (out.size() != 32) throw StateError("Finalized block hash is malformed.");
     return out;
 }
 
@@ -423,10 +394,10 @@ std::optional<std::string> argumentAddress(const Json& value) {
     const std::string text(trimmed(textOf(value)));
     if (text.size() == 66 && text.starts_with("0x")) {
         Bytes id;
-        for (std::size_t i = 2; i < text.size(); i += 2) {
-            const int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
-            if (high < 0 || low < 0) return "__invalid_public_address__";
-            id.push_back(std::uint8_t(high * 16 + low));
+        try {
+            id = crypto::fromHex(text, crypto::HexPrefix::Required);
+        } catch (const FormatError&) {
+            return "__invalid_public_address__";
         }
         return crypto::ss58Encode(id);
     }

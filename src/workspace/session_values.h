@@ -34,11 +34,9 @@ inline Json nullableJson(const std::optional<std::string>& value) { return value
 inline Json nullableJson(const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(); }
 
 // How deep session evidence may nest. The readers, walkers and the redactor
-// recurse; stored text nested deeper is refused before it is parsed.
+// recurse; stored text nested deeper is refused as it is read (readJsonText).
 inline constexpr std::size_t kMaxEvidenceNesting = 128;
 
-// True when the brackets of a JSON text (outside its strings) nest deeper than limit.
-bool jsonTextNestsDeeperThan(std::string_view text, std::size_t limit);
 bool jsonNestsDeeperThan(const Json& value, std::size_t limit);
 
 // A value of the program's own types on its way into public evidence: plain

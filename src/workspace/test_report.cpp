@@ -1,5 +1,6 @@
 #include "workspace/test_report.h"
 
+#include "base/json_text.h"
 #include "predictions/safe_map.h"
 #include "wallet/text.h"
 #include "workspace/evidence_guards.h"
@@ -81,82 +82,155 @@ std::optional<Json> redactedText(const std::string& text, ContextKey contextKey)
         return Json(Phase6bReportRedactor::marker);
     }
     if (t.size() >= 2 && ((t.front() == '{' && t.back() == '}') || (t.front() == '[' && t.back() == ']'))) {
-        // Too deep to inspect safely: withheld rather than passed on unread.
-        if (jsonTextNestsDeeperThan(t, kMaxEvidenceNesting)) return Json(Phase6bReportRedactor::marker);
-        const Json decoded = Json::parse(t.begin(), t.end(), nullptr, false);
-        if (decoded.is_structured()) {
+        try {
+            const Json decoded = readJsonText(t, {.maxNesting = kMaxEvidenceNesting});
             return Json(redactJson(decoded, contextKey).dump(-1, ' ', false, Json::error_handler_t::replace));
+        } catch (const JsonTooDeepError&) {
+            // Too deep to inspect safely: withheld rather than passed on unread.
+            return Json(Phase6bReportRedactor::marker);
+        } catch (const JsonTextError&) {
+            // Only looks like JSON: stays as it is.
         }
     }
     return std::nullopt;
 }
 
-Json redactString(const std::string& text, ContextKey contextKey) {
-    std::optional<Json> redacted = redactedText(text, contextKey);
-    return redacted ? std::move(*redacted) : Json(text);
+Json byteList(const EvidenceValue::Bytes& bytes) {
+    Json out = Json::array();
+    for (auto b : bytes) out.push_back(int(b));
+    return out;
 }
 
-// Whether `reported` has the JSON text of redactJson(value, contextKey),
-// without making the redacted copy.
-using SensitiveKeys = RecentKeyVerdicts<isSensitiveReportKey>;
+// The report's redaction, walked once for both of its uses: building the
+// redacted value into a slot, or (Comparing) telling whether the value in
+// the slot has the JSON text of that redaction, without making it.
+template <bool Comparing>
+class Redaction {
+public:
+    using Slot = std::conditional_t<Comparing, const Json, Json>;
 
-bool matchesRedaction(const Json& reported, const Json& value, ContextKey contextKey, SensitiveKeys& sensitive) {
-    if (value.is_object()) {
-        if (!reported.is_object() || reported.size() != value.size()) return false;
-        const auto& r = reported.get_ref<const Json::object_t&>();
-        const auto& v = value.get_ref<const Json::object_t&>();
-        for (auto i = r.begin(), j = v.begin(); j != v.end(); ++i, ++j) {
-            if (i->first != j->first) return false;
-            const Json& entry = i->second;
-            const bool same = sensitive(j->first) ? entry == Json(Phase6bReportRedactor::marker)
-                                                  : matchesRedaction(entry, j->second, j->first, sensitive);
-            if (!same) return false;
+    bool walk(const Json& value, ContextKey contextKey, Slot& slot) {
+        switch (value.type()) {
+        case Json::value_t::object:
+            return object(value.get_ref<const Json::object_t&>(), slot);
+        case Json::value_t::array:
+            return array(value.get_ref<const Json::array_t&>(), contextKey, slot);
+        case Json::value_t::string:
+            return text(value.get_ref<const std::string&>(), contextKey, slot);
+        case Json::value_t::binary:
+            return leaf(byteList(value.get_binary()), slot);
+        default:
+            return leaf(value, slot);
+        }
+    }
+
+    bool walk(const EvidenceValue& value, ContextKey contextKey, Slot& slot) {
+        struct Visitor {
+            Redaction& r;
+            ContextKey contextKey;
+            Slot& slot;
+            bool operator()(const Json& json) const { return r.walk(json, contextKey, slot); }
+            bool operator()(const BigInt& number) const { return r.leaf(Json(decimalText(number)), slot); }
+            bool operator()(const EvidenceValue::Bytes& bytes) const { return r.leaf(byteList(bytes), slot); }
+            bool operator()(const SessionTime& time) const { return r.leaf(Json(utcIsoText(time)), slot); }
+            bool operator()(const EvidenceValue::EnumName& e) const { return r.text(e.name, contextKey, slot); }
+            bool operator()(const EvidenceValue::List& list) const { return r.array(list, contextKey, slot); }
+            bool operator()(const EvidenceValue::Map& map) const { return r.object(map, slot); }
+        };
+        return std::visit(Visitor{*this, contextKey, slot}, value.variant());
+    }
+
+    // Each entry under its own key, a sensitive key's value withheld whole.
+    template <class Members>
+    bool object(const Members& members, Slot& slot) {
+        if constexpr (Comparing) {
+            if (!slot.is_object() || slot.size() != members.size()) return false;
+            auto reported = slot.template get_ref<const Json::object_t&>().begin();
+            for (const auto& [key, element] : members) {
+                if (reported->first != key || !entry(key, element, reported->second)) return false;
+                ++reported;
+            }
+        } else {
+            slot = Json::object();
+            auto& out = slot.template get_ref<Json::object_t&>();
+            out.reserve(members.size());
+            for (const auto& [key, element] : members) {
+                // The keys of a JSON object are distinct: each one goes at the
+                // end. A map of the program's values keeps the last value of a
+                // key in the place of its first.
+                Json* place = nullptr;
+                if constexpr (!std::is_same_v<Members, Json::object_t>) {
+                    for (auto& member : out) {
+                        if (member.first == key) place = &member.second;
+                    }
+                }
+                if (!place) place = &out.Container::emplace_back(key, Json()).second;
+                entry(key, element, *place);
+            }
         }
         return true;
     }
-    if (value.is_array()) {
-        if (!reported.is_array() || reported.size() != value.size()) return false;
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            if (!matchesRedaction(reported[i], value[i], contextKey, sensitive)) return false;
+
+    // Each element under the key the list stands under.
+    template <class Elements>
+    bool array(const Elements& elements, ContextKey contextKey, Slot& slot) {
+        if constexpr (Comparing) {
+            if (!slot.is_array() || slot.size() != elements.size()) return false;
+            for (std::size_t i = 0; i < elements.size(); ++i) {
+                if (!walk(elements[i], contextKey, slot[i])) return false;
+            }
+        } else {
+            slot = Json::array();
+            auto& out = slot.template get_ref<Json::array_t&>();
+            out.reserve(elements.size());
+            for (const auto& element : elements) {
+                out.emplace_back();
+                walk(element, contextKey, out.back());
+            }
         }
         return true;
     }
-    if (value.is_string()) {
-        const std::string& text = value.get_ref<const std::string&>();
-        const std::optional<Json> redacted = redactedText(text, contextKey);
-        if (!redacted) return reported.is_string() && reported.get_ref<const std::string&>() == text;
-        return sameJsonText(reported, *redacted);
+
+private:
+    template <class Element>
+    bool entry(const std::string& key, const Element& element, Slot& slot) {
+        if (sensitive_(key)) return leaf(Json(Phase6bReportRedactor::marker), slot);
+        return walk(element, key, slot);
     }
-    return sameJsonText(reported, redactJson(value, contextKey));
+
+    bool text(const std::string& text, ContextKey contextKey, Slot& slot) {
+        std::optional<Json> redacted = redactedText(text, contextKey);
+        if (redacted) return leaf(std::move(*redacted), slot);
+        if constexpr (Comparing) {
+            return slot.is_string() && slot.template get_ref<const std::string&>() == text;
+        } else {
+            slot = text;
+            return true;
+        }
+    }
+
+    // What the redaction leaves as it is here.
+    template <class Value>
+    bool leaf(Value&& value, Slot& slot) {
+        if constexpr (Comparing) {
+            return sameJsonText(slot, value);
+        } else {
+            slot = std::forward<Value>(value);
+            return true;
+        }
+    }
+
+    RecentKeyVerdicts<isSensitiveReportKey> sensitive_;
+};
+
+template <class Value>
+Json redacted(const Value& value, ContextKey contextKey) {
+    Json out;
+    Redaction<false>().walk(value, contextKey, out);
+    return out;
 }
 
-Json redactJson(const Json& value, ContextKey contextKey) {
-    if (value.is_object()) {
-        Json out = Json::object();
-        // The keys of an object are distinct: each one goes at the end.
-        auto& members = out.get_ref<Json::object_t&>();
-        members.reserve(value.size());
-        for (const auto& [key, element] : value.items()) {
-            members.Container::emplace_back(
-                key, isSensitiveReportKey(key) ? Json(Phase6bReportRedactor::marker) : redactJson(element, key));
-        }
-        return out;
-    }
-    if (value.is_array()) {
-        Json out = Json::array();
-        auto& elements = out.get_ref<Json::array_t&>();
-        elements.reserve(value.size());
-        for (const auto& element : value) elements.push_back(redactJson(element, contextKey));
-        return out;
-    }
-    if (value.is_string()) return redactString(value.get_ref<const std::string&>(), contextKey);
-    if (value.is_binary()) {
-        Json out = Json::array();
-        for (auto b : value.get_binary()) out.push_back(int(b));
-        return out;
-    }
-    return value;
-}
+Json redactJson(const Json& value, ContextKey contextKey) { return redacted(value, contextKey); }
 
 Json receiptRow(const Phase6bStageRecord& record) {
     Json row = Json::object();
@@ -351,48 +425,17 @@ std::string sanitizePhase6bEndpoint(std::string_view endpoint) {
 // --- redactor
 
 Json Phase6bReportRedactor::redactMap(const EvidenceValue::Map& map) {
-    return redact(EvidenceValue(map), std::nullopt);
+    Json out;
+    Redaction<false>().object(map, out);
+    return out;
 }
-
-namespace {
-
-Json redactValue(const EvidenceValue& value, ContextKey contextKey) {
-    struct Visitor {
-        ContextKey contextKey;
-        Json operator()(const Json& json) const { return redactJson(json, contextKey); }
-        Json operator()(const BigInt& number) const { return decimalText(number); }
-        Json operator()(const EvidenceValue::Bytes& bytes) const {
-            Json out = Json::array();
-            for (auto b : bytes) out.push_back(int(b));
-            return out;
-        }
-        Json operator()(const SessionTime& time) const { return utcIsoText(time); }
-        Json operator()(const EvidenceValue::EnumName& e) const { return redactString(e.name, contextKey); }
-        Json operator()(const EvidenceValue::List& list) const {
-            Json out = Json::array();
-            for (const auto& element : list) out.push_back(redactValue(element, contextKey));
-            return out;
-        }
-        Json operator()(const EvidenceValue::Map& map) const {
-            Json out = Json::object();
-            for (const auto& [key, element] : map) {
-                out[key] = isSensitiveReportKey(key) ? Json(Phase6bReportRedactor::marker) : redactValue(element, key);
-            }
-            return out;
-        }
-    };
-    return std::visit(Visitor{contextKey}, value.variant());
-}
-
-}  // namespace
 
 Json Phase6bReportRedactor::redact(const EvidenceValue& value, const std::optional<std::string>& contextKey) {
-    return redactValue(value, contextKey ? ContextKey(*contextKey) : std::nullopt);
+    return redacted(value, contextKey ? ContextKey(*contextKey) : std::nullopt);
 }
 
 bool Phase6bReportRedactor::matches(const Json& reported, const Json& value, const std::string& contextKey) {
-    SensitiveKeys sensitive;
-    return matchesRedaction(reported, value, contextKey, sensitive);
+    return Redaction<true>().walk(value, contextKey, reported);
 }
 
 // --- report

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -66,6 +67,18 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::
     if constexpr (!std::is_void_v<T>) {
         return std::move(*outcome->value);
     }
+}
+
+// The text of the E that the task fails with; "no error" when it succeeds
+// (any other failure escapes).
+template <typename E, typename T>
+std::string failureText(QCoro::Task<T> task) {
+    try {
+        runTask(std::move(task));
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "no error";
 }
 
 // Spins the event loop for the given time (lets queued events and timers run).

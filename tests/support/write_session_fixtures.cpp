@@ -41,8 +41,10 @@ Files journals() {
     failed.state = State::failed;
     SessionCall unknown;
     unknown.state = State::unknownNeedsVerification;
+    // A draft of another stake: one intent is never unresolved twice.
     SessionCall signing;
     signing.state = State::signing;
+    signing.arguments["amount"] = "2000000000000000000";
     SessionCall no;
     no.arguments = nuv::predictions::Json{{"token_id", "0"}, {"side", "No"}, {"amount", "1000000000000000000"}};
     no.signer = kAccountB;

@@ -5,6 +5,7 @@
 #include "app/app_wiring.h"
 #include "app/wallet_app.h"
 #include "platform/encrypted_file_store.h"
+#include "support/deep_json.h"
 #include "support/fake_ui.h"
 #include "support/run_task.h"
 #include "ui/app_context.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,12 +77,30 @@ TEST_F(WalletAppTest, AFailingStepShowsTheErrorPageAndChangesNothing) {
     struct Case {
         const char* name;
         const char* step;
+        const char* reason = nullptr;  // when the case fixes it
+    };
+    // A list or history nested 100,000 levels deep (one member placed first
+    // in an account or entry) once ended the process before any window.
+    const std::string account = R"({"id":"1","name":"Main","address":"5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV"})";
+    const std::string entry = R"({"id":"a","accountAddress":"X","amount":"1"})";
+    const std::map<std::string, std::vector<nuv::platform::StoreEntry>> stored = {
+        {"accounts_list not JSON", {{"accounts_list", "not json"}, {"has_seen_splash", "true"}}},
+        {"accounts_list 100,000 levels deep",
+         {{"accounts_list", "[" + nuv::test::withDeepMemberFirst(account) + "]"}, {"has_seen_splash", "true"}}},
+        {"transfer_history_v1 not JSON", {{"transfer_history_v1", "{"}}},
+        {"transfer_history_v1 100,000 levels deep", {{"transfer_history_v1", "[" + nuv::test::withDeepMemberFirst(entry) + "]"}}},
     };
     const std::vector<Case> cases = {
         {"unreadable store file", "The wallet's secure store could not be opened."},
         {"keychain without the key", "The wallet's secure store could not be opened."},
         {"accounts_list not JSON", "The account list could not be read."},
+        {"accounts_list 100,000 levels deep", "The account list could not be read.",
+         "FormatException: The stored account list (accounts_list) cannot be read: the JSON text nests deeper than 512 "
+         "levels."},
         {"transfer_history_v1 not JSON", "The activity history could not be read."},
+        {"transfer_history_v1 100,000 levels deep", "The activity history could not be read.",
+         "FormatException: The stored activity history (transfer_history_v1) cannot be read: the JSON text nests deeper "
+         "than 512 levels."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,10 +118,8 @@ TEST_F(WalletAppTest, AFailingStepShowsTheErrorPageAndChangesNothing) {
         } else if (name == "keychain without the key") {
             writeStore(file, caseKeys, {{"accounts_list", "[]"}});
             appKeys = &emptyKeychain;
-        } else if (name == "accounts_list not JSON") {
-            writeStore(file, caseKeys, {{"accounts_list", "not json"}, {"has_seen_splash", "true"}});
         } else {
-            writeStore(file, caseKeys, {{"transfer_history_v1", "{"}});
+            writeStore(file, caseKeys, stored.at(name));
         }
         const QByteArray before = fileBytes(file);
         ASSERT_FALSE(before.isEmpty());
@@ -113,6 +131,9 @@ TEST_F(WalletAppTest, AFailingStepShowsTheErrorPageAndChangesNothing) {
             ASSERT_TRUE(app.failure().has_value());
             EXPECT_EQ(app.failure()->step, c.step);
             EXPECT_FALSE(app.failure()->reason.isEmpty());
+            if (c.reason) {
+                EXPECT_EQ(app.failure()->reason.toStdString(), c.reason);
+            }
             EXPECT_EQ(app.context(), nullptr);
             auto* error = qobject_cast<nuv::ui::StartupErrorScreen*>(app.shell().navigator().top());
             ASSERT_NE(error, nullptr);

@@ -166,7 +166,10 @@ TEST(LifecycleCodecTest, RefusesWhatItCannotReadSafely) {
         {changed([](Json& r) { r["createdAt"] = "yesterday"; }), R"(Invalid date format: "yesterday")"},
     };
     for (const auto& [text, message] : cases) EXPECT_EQ(decodeError(text), message) << text;
-    EXPECT_NE(decodeError("not json").find("parse error"), std::string::npos);
+    // Text that is not JSON is told in the reader's words, with the place.
+    EXPECT_EQ(decodeError("not json"), "the JSON text is malformed at line 1, column 2.");
+    EXPECT_EQ(decodeError("{\"schemaVersion\":4,\n\"records\":[}"), "the JSON text is malformed at line 2, column 12.");
+    EXPECT_EQ(decodeError("{\"schemaVersion\":4"), "the JSON text ends before its value does (line 1, column 19).");
 
     // Accepted: a failure with a system error beside a successful sudo
     // result, "nonce": null (no nonce) and keys the reader does not use.
@@ -181,6 +184,12 @@ TEST(LifecycleCodecTest, RefusesWhatItCannotReadSafely) {
     const auto records = TransactionLifecycleCodec::decode(withExtra.dump());
     ASSERT_EQ(records.size(), 1u);
     EXPECT_FALSE(records[0].nonce().has_value());
+
+    // One intent has several records when no more than one is unresolved
+    // (a stake made again after the first was resolved).
+    const auto retried = TransactionLifecycleCodec::encode(
+        {recordIn(S::inBlock, at(3)), recordIn(S::failed, at(2)), recordIn(S::succeeded, at(1))});
+    EXPECT_EQ(decodeError(retried), "no error");
 }
 
 // Each damaged journal fails with the journal's own format error, never with
@@ -197,6 +206,9 @@ TEST(LifecycleCodecTest, NumbersAndIdsAreReadOnlyInTheFormEncodeWrites) {
         {"a nonce of 513 digits", R"(The lifecycle value "nonce" )" + digits},
         {"two records of one id", "The lifecycle journal holds two records with the id " +
                                       recordIn(S::inBlock, at(1)).id() + "."},
+        {"two unresolved records of one intent", "The lifecycle journal holds two unresolved records with the intent key " +
+                                                     recordIn(S::inBlock).intentKey() + "."},
+        {"a record nested 100,000 levels deep", "the JSON text nests deeper than 512 levels."},
         {"a byte-order mark", "a UTF-8 byte-order mark precedes the JSON text."},
         {"a key twice", R"(the key "nonce" appears twice in one object.)"},
         {"a number out of range", "the number 1e999 is out of range."},

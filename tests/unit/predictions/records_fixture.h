@@ -4,6 +4,7 @@
 
 #include "predictions/lifecycle_codec.h"
 #include "predictions/lifecycle_record.h"
+#include "support/deep_json.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -88,7 +89,8 @@ inline TransactionLifecycleRecord recordIn(TransactionLifecycleState state, Wall
 
 // Stored journals that must be refused as they stand, each from the text of a
 // journal this build writes with one value changed: numbers that are not in
-// the canonical decimal form and two records that share an id.
+// the canonical decimal form, two records that share an id, two unresolved
+// records of one transaction and a record nested 100,000 levels deep.
 inline std::vector<std::pair<std::string, std::string>> damagedJournals() {
     using predictions::TransactionLifecycleCodec;
     using S = TransactionLifecycleState;
@@ -102,6 +104,13 @@ inline std::vector<std::pair<std::string, std::string>> damagedJournals() {
     // One transaction as two unresolved records (the id is the intent key and the creation time).
     const std::string twice =
         TransactionLifecycleCodec::encode({recordIn(S::inBlock, at(1)), recordIn(S::unknownNeedsVerification, at(1))});
+    // One intent unresolved twice, under two ids (created at two times).
+    const std::string oneIntentTwice =
+        TransactionLifecycleCodec::encode({recordIn(S::inBlock, at(2)), recordIn(S::unknownNeedsVerification, at(1))});
+    const std::string records = R"("records":[)";
+    std::string deep = inBlock;
+    const auto record = deep.find(records) + records.size();
+    deep.replace(record, deep.size() - record - 2, withDeepMemberFirst(deep.substr(record, deep.size() - record - 2)));
     std::vector<std::pair<std::string, std::string>> damaged = {
         {"octal-looking nonce", changed(R"("nonce":"3")", R"("nonce":"017")")},
         {"octal-looking inclusion block", changed(R"("number":"100")", R"("number":"010")")},
@@ -111,6 +120,8 @@ inline std::vector<std::pair<std::string, std::string>> damagedJournals() {
         {"hex inclusion block", changed(R"("number":"100")", R"("number":"0x64")")},
         {"a nonce of 513 digits", changed(R"("nonce":"3")", R"("nonce":")" + std::string(513, '9') + "\"")},
         {"two records of one id", twice},
+        {"two unresolved records of one intent", oneIntentTwice},
+        {"a record nested 100,000 levels deep", deep},
         {"a byte-order mark", "\xEF\xBB\xBF" + inBlock},
         {"a key twice", changed(R"("nonce":"3")", R"("nonce":"3","nonce":"4")")},
         {"a number out of range", changed(R"("mortalityPeriod":64)", R"("mortalityPeriod":1e999)")},

@@ -81,8 +81,8 @@ TEST(RpcJson, UnsignedReaderAcceptsOnlyIntegersDecimalAndHexText) {
         {Json("+12"), std::nullopt},
         {Json("12a"), std::nullopt},
         {Json("0x1g"), std::nullopt},
-        {Json(std::string(kMaxIntegerDigits + 1, '9')), std::nullopt},
-        {Json("0x" + std::string(kMaxHexIntegerDigits + 1, 'f')), std::nullopt},
+        {Json(std::string(nuv::kMaxDecimalDigits + 1, '9')), std::nullopt},
+        {Json("0x" + std::string(nuv::kMaxHexDigits + 1, 'f')), std::nullopt},
         {Json(true), std::nullopt},
         {Json(nullptr), std::nullopt},
         {Json::array({1}), std::nullopt},
@@ -98,7 +98,7 @@ TEST(RpcJson, UnsignedReaderAcceptsOnlyIntegersDecimalAndHexText) {
     }
     // The largest of either form is written and read back exactly.
     for (const Json& largest :
-         {Json(std::string(kMaxIntegerDigits, '9')), Json("0x" + std::string(kMaxHexIntegerDigits, 'f'))}) {
+         {Json(std::string(nuv::kMaxDecimalDigits, '9')), Json("0x" + std::string(nuv::kMaxHexDigits, 'f'))}) {
         const auto read = tryReadUnsignedBigInt(largest);
         ASSERT_TRUE(read);
         EXPECT_EQ(tryReadUnsignedBigInt(bigIntegerJson(*read)), read);
@@ -115,11 +115,11 @@ TEST(RpcJson, MalformedOrTooDeepTextIsRefused) {
     for (const std::string text : {"", "{", "not json", "{\"a\":1}x", "[1,]"}) {
         EXPECT_FALSE(parseRpcJson(text).has_value()) << text;
     }
-    std::string deep(kMaxJsonDepth + 1, '[');
-    deep += std::string(kMaxJsonDepth + 1, ']');
+    std::string deep(nuv::kMaxJsonNesting + 1, '[');
+    deep += std::string(nuv::kMaxJsonNesting + 1, ']');
     EXPECT_FALSE(parseRpcJson(deep).has_value());
-    std::string fine(kMaxJsonDepth, '[');
-    fine += std::string(kMaxJsonDepth, ']');
+    std::string fine(nuv::kMaxJsonNesting, '[');
+    fine += std::string(nuv::kMaxJsonNesting, ']');
     EXPECT_TRUE(parseRpcJson(fine).has_value());
 }
 

@@ -1,5 +1,6 @@
 #include "base/errors.h"
 #include "platform/crypto/bip39.h"
+#include "support/deep_json.h"
 #include "support/failing_store.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -110,14 +111,26 @@ TEST_F(AccountManagerTest, LoadPicksTheActiveAccount) {
 }
 
 TEST_F(AccountManagerTest, UnreadableListIsReportedAndNeverOverwritten) {
-    for (const char* bad : {"{broken", R"({"id":"1"})", R"([{"id":1,"name":"A","address":"x"}])",
-                            R"([{"id":"1","name":"A"}])", R"([5])"}) {
+    const std::string list = "The stored account list (accounts_list) cannot be read: ";
+    const std::string notAccounts = list + "it is not a JSON list of accounts.";
+    const std::string account = R"({"id":"1","name":"A","address":"x"})";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{broken", list + "the JSON text is malformed at line 1, column 2."},
+        {R"({"id":"1"})", notAccounts},
+        {R"([{"id":1,"name":"A","address":"x"}])", notAccounts},
+        {R"([{"id":"1","name":"A"}])", notAccounts},
+        {R"([5])", notAccounts},
+        {"[" + nuv::test::withDeepMemberFirst(account) + "]", list + "the JSON text nests deeper than 512 levels."},
+        {"[" + account + "," + nuv::test::nestedArrays() + "]", list + "the JSON text nests deeper than 512 levels."},
+    };
+    for (const auto& [bad, message] : cases) {
         nuv::test::FailingStore s;
         s.seed("accounts_list", bad);
         AccountManager m(s, clock);
-        EXPECT_THROW(runTask(m.loadAccounts()), nuv::FormatError) << bad;
+        EXPECT_EQ(nuv::test::failureText<nuv::FormatError>(m.loadAccounts()), message) << bad.substr(0, 64);
         EXPECT_EQ(s.values().at("accounts_list"), bad);
         EXPECT_EQ(s.writeCount, 0);
+        EXPECT_TRUE(m.accounts().empty());
     }
 }
 

@@ -1,6 +1,7 @@
 // The staking service's cache of nomination targets.
 
 #include "platform/secure_store.h"
+#include "support/deep_json.h"
 #include "support/run_task.h"
 #include "support/wallet_test_support.h"
 #include "wallet/staking_service.h"
@@ -30,6 +31,7 @@ TEST(StakingServiceTest, TheTargetCacheReadsOnlyArraysAndWritesEachTargetOnce) {
         {R"({"targets": ["a"]})", {}},
         {R"("a")", {}},
         {R"(["a", 12, "b"])", {"a", "12", "b"}},
+        {R"(["a", )" + nuv::test::nestedArrays() + "]", {}},
     };
     nuv::test::LogCapture log;
     for (const auto& c : cases) {

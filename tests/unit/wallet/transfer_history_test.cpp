@@ -1,5 +1,6 @@
 #include "platform/crypto/ss58.h"
 #include "platform/iso_time.h"
+#include "support/deep_json.h"
 #include "support/failing_store.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -275,9 +276,20 @@ TEST_F(TransferHistoryTest, NonArrayLoadsEmptyButInvalidJsonIsReportedAndKept) {
     runTask(history.load());
     EXPECT_TRUE(history.forAccount("X").empty());
 
-    store.seed("transfer_history_v1", "[{broken");
-    EXPECT_THROW(runTask(history.load()), nuv::FormatError);
-    EXPECT_EQ(store.values().at("transfer_history_v1"), "[{broken");
+    // Text that cannot be read, nested too deeply among them, is told in
+    // the history's words and kept as it is.
+    const std::string cannotRead = "The stored activity history (transfer_history_v1) cannot be read: ";
+    const std::string entry = R"({"id":"a","accountAddress":"X","amount":"12"})";
+    const std::vector<std::pair<std::string, std::string>> unreadable = {
+        {"[{broken", cannotRead + "the JSON text is malformed at line 1, column 3."},
+        {"[" + nuv::test::withDeepMemberFirst(entry) + "]", cannotRead + "the JSON text nests deeper than 512 levels."},
+        {"[" + entry + "," + nuv::test::nestedArrays() + "]", cannotRead + "the JSON text nests deeper than 512 levels."},
+    };
+    for (const auto& [bad, message] : unreadable) {
+        store.seed("transfer_history_v1", bad);
+        EXPECT_EQ(nuv::test::failureText<nuv::FormatError>(history.load()), message) << bad.substr(0, 64);
+        EXPECT_EQ(store.values().at("transfer_history_v1"), bad);
+    }
 }
 
 TEST_F(TransferHistoryTest, FailedWriteKeepsMemoryAndDoesNotNotify) {

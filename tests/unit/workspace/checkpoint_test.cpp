@@ -265,8 +265,10 @@ TEST(CheckpointTest, StoredTextRefusals) {
     EXPECT_EQ(failure([] { Phase6bTestSessionCheckpoint::decode(" \n\t "); }), refusal("The session checkpoint is empty."));
     EXPECT_EQ(failure([] { Phase6bTestSessionCheckpoint::decode(""); }), refusal("The session checkpoint is empty."));
     const auto garbage = failure([] { Phase6bTestSessionCheckpoint::decode("{\"schemaVersion\": 1,"); });
-    EXPECT_EQ(garbage.rfind("FormatException: Invalid session checkpoint JSON: [json.exception.parse_error.101] parse error", 0), 0u)
-        << garbage;
+    EXPECT_EQ(garbage, refusal("Invalid session checkpoint JSON: the JSON text ends before its value does (line 1, "
+                               "column 21)."));
+    EXPECT_EQ(failure([] { Phase6bTestSessionCheckpoint::decode("{\"schemaVersion\":\n1x}"); }),
+              refusal("Invalid session checkpoint JSON: the JSON text is malformed at line 2, column 2."));
     EXPECT_EQ(failure([] { Phase6bTestSessionCheckpoint::decode("[1]"); }), refusal("session checkpoint must be a JSON object."));
     EXPECT_EQ(failure([] { Phase6bTestSessionCheckpoint::decode(std::string(200, '[') + std::string(200, ']')); }),
               refusal("The session checkpoint is nested too deeply."));

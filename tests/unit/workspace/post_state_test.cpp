@@ -415,6 +415,11 @@ TEST(PostStateHelpers, IdsAddressesAndEventValues) {
         {"-3", BigInt(-3)},      {"0x1f", BigInt(31)}, {"0x", std::nullopt}, {"7.0", std::nullopt},
         {7.0, std::nullopt},     {true, std::nullopt}, {"", std::nullopt},   {"1e3", std::nullopt},
         {"\xc2\xa0" "7" "\xe3\x80\x80", BigInt(7)},  // the engine's one trim rule
+        // The digit bounds of the node's integers.
+        {std::string(512, '9'), boost::multiprecision::pow(BigInt(10), 512) - 1},
+        {std::string(513, '9'), std::nullopt},
+        {"0x" + std::string(425, 'f'), (BigInt(1) << 1700) - 1},
+        {"0x" + std::string(426, 'f'), std::nullopt},
     };
     for (const auto& c : ids) {
         SCOPED_TRACE(c.value.dump());

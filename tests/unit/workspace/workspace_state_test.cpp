@@ -25,6 +25,37 @@ using namespace std::chrono_literals;
 
 std::exception_ptr stateError(const std::string& message) { return std::make_exception_ptr(StateError(message)); }
 
+// A workspace over the encrypted file store in a folder of its own; its state
+// is made when first asked for, after what the test stored.
+struct FileStoreWorkspace {
+    FileStoreWorkspace() { runTask(store.open()); }
+
+    nuv::workspace::Phase6bWorkspaceScreenState& state() {
+        if (!state_) {
+            state_ = std::make_unique<nuv::workspace::Phase6bWorkspaceScreenState>(
+                nuv::workspace::Phase6bWorkspaceServices{store, clock, engine, *provider, accounts, chain.factory()},
+                host);
+        }
+        return *state_;
+    }
+    QByteArray fileBytes() const {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("store.bin");
+    platform::MemoryKeyProvider keys;
+    platform::EncryptedFileSecureStore store{path, keys};
+    ScriptedChain chain;
+    nuv::test::FakeClock clock{platform::WallTime(std::chrono::seconds(1'740'900'000))};
+    EngineState engine;
+    wallet::AccountManager accounts{store, clock};
+    std::unique_ptr<wallet::NuvWalletProvider> provider = healthyProvider();
+    FakeHost host;
+    std::unique_ptr<nuv::workspace::Phase6bWorkspaceScreenState> state_;
+};
+
 TEST(WorkspaceStateTest, StartsLoadingWithNothingLoaded) {
     WorkspaceRig rig;
     const auto& state = rig.state();
@@ -119,35 +150,20 @@ TEST(WorkspaceStateTest, ARefreshThatChangesNothingWritesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("store.bin");
-        const auto fileBytes = [&] {
-            QFile file(path);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        };
-        platform::MemoryKeyProvider keys;
-        platform::EncryptedFileSecureStore store(path, keys);
-        runTask(store.open());
-        ScriptedChain chain;
-        nuv::test::FakeClock clock{platform::WallTime(std::chrono::seconds(1'740'900'000))};
-        EngineState engine;
-        wallet::AccountManager accounts{store, clock};
-        runTask(accounts.addAccount(kDevPhrase, "Main"));
-        Phase6bTransactionJournal journal(store, engine);
+        FileStoreWorkspace w;
+        runTask(w.accounts.addAccount(kDevPhrase, "Main"));
+        Phase6bTransactionJournal journal(w.store, w.engine);
         for (TransactionLifecycleRecord record : c.stored) runTask(journal.upsert(record));
-        const auto provider = healthyProvider();
-        FakeHost host;
-        nuv::workspace::Phase6bWorkspaceScreenState state(
-            nuv::workspace::Phase6bWorkspaceServices{store, clock, engine, *provider, accounts, chain.factory()}, host);
+        auto& state = w.state();
 
-        const QByteArray before = fileBytes();
+        const QByteArray before = w.fileBytes();
         runTask(state.refresh());
         ASSERT_TRUE(state.dataLoaded());
-        const QByteArray prepared = fileBytes();
+        const QByteArray prepared = w.fileBytes();
         EXPECT_NE(prepared, before);
         for (int i = 0; i < 3; ++i) {
             runTask(state.refresh());
-            EXPECT_EQ(fileBytes(), prepared) << "refresh " << i + 2;
+            EXPECT_EQ(w.fileBytes(), prepared) << "refresh " << i + 2;
         }
         EXPECT_EQ(state.journalRecords().size(), c.stored.size());
     }
@@ -169,6 +185,31 @@ TEST(WorkspaceStateTest, ADamagedJournalIsReportedAndKeptByteForByte) {
             EXPECT_TRUE(rig.stored(kTransactionJournalKey) == bytes);
         }
     }
+}
+
+// The same in the encrypted file store for a journal whose record holds
+// 100,000 nested arrays, which once ended the process as the workspace
+// opened: refused in the journal's words, the file's bytes untouched.
+TEST(WorkspaceStateTest, AJournalNestedTooDeeplyInTheFileStoreIsRefusedAndTheFileKept) {
+    std::string deep;
+    for (const auto& [name, bytes] : nuv::test::damagedJournals()) {
+        if (name == "a record nested 100,000 levels deep") deep = bytes;
+    }
+    ASSERT_FALSE(deep.empty());
+    FileStoreWorkspace w;
+    runTask(w.store.write(std::string(kTransactionJournalKey), deep));
+    auto& state = w.state();
+
+    const QByteArray before = w.fileBytes();
+    for (int i = 0; i < 2; ++i) {
+        runTask(state.refresh());
+        EXPECT_EQ(state.bannerMessage(), std::string(Phase6bTransactionJournalException::kUndecodable));
+        EXPECT_TRUE(state.verifyTiles().empty());
+        EXPECT_EQ(w.fileBytes(), before);
+    }
+    platform::EncryptedFileSecureStore reopened(w.path, w.keys);
+    runTask(reopened.open());
+    EXPECT_TRUE(runTask(reopened.read(std::string(kTransactionJournalKey))) == deep);
 }
 
 TEST(WorkspaceStateTest, AFailureAfterASuccessHidesTheDataAndKeepsTheJournal) {

@@ -40,7 +40,7 @@ void SubmissionOutcomeTeller::tell() {
     }
     Messenger* messenger = navigator_.services().messenger;
     if (!messenger) return;
-    messenger->showMessage(QString::fromStdString(claim.outcome().sentence()));
+    messenger->showLastingMessage(QString::fromStdString(claim.outcome().sentence()));
     claim.told();
 }
 

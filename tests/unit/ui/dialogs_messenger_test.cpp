@@ -116,4 +116,27 @@ TEST(SnackBarMessenger, NewerMessageReplacesAndGetsItsOwnFourSeconds) {
     EXPECT_FALSE(messenger.isVisible());
 }
 
+TEST(SnackBarMessenger, ALastingMessageKeepsItsTimeAndWhatComesMeanwhileFollows) {
+    nuv::test::FakeClock clock;
+    nuv::ui::SnackBarMessenger messenger(clock);
+    messenger.showLastingMessage("Live transaction X: Succeeded and finalized.");
+    clock.advance(1s);
+    messenger.showMessage("Connection error: one");
+    messenger.showMessage("Connection error: two");
+    messenger.showLastingMessage("Live transaction Y: Failed.");
+    messenger.showMessage("Connection error: three");
+    EXPECT_EQ(messenger.text(), "Live transaction X: Succeeded and finalized.") << "nothing replaces it";
+    clock.advance(3s);
+    EXPECT_EQ(messenger.text(), "Connection error: two") << "the newest plain message that waited";
+    EXPECT_TRUE(messenger.isVisible());
+    clock.advance(4s);
+    EXPECT_EQ(messenger.text(), "Live transaction Y: Failed.");
+    messenger.dismiss();  // closed by the user
+    EXPECT_EQ(messenger.text(), "Connection error: three");
+    messenger.showMessage("plain replaces plain");
+    EXPECT_EQ(messenger.text(), "plain replaces plain");
+    clock.advance(4s);
+    EXPECT_FALSE(messenger.isVisible());
+}
+
 }  // namespace dialogs_messenger_test

@@ -1,6 +1,7 @@
 #include "base/decimal.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace nuv {
 
@@ -63,6 +64,13 @@ std::optional<boost::multiprecision::cpp_int> parseSignedInteger(std::string_vie
     auto value = hex ? parseHexDigits(text.substr(2)) : parseDecimalDigits(text);
     if (value && negative) *value = -*value;
     return value;
+}
+
+std::optional<std::int64_t> parseSignedInt64(std::string_view text) {
+    using Limits = std::numeric_limits<std::int64_t>;
+    const auto value = parseSignedInteger(text);
+    if (!value || *value < Limits::min() || *value > Limits::max()) return std::nullopt;
+    return value->convert_to<std::int64_t>();
 }
 
 bool isCanonicalDecimal(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -32,6 +33,9 @@ std::optional<boost::multiprecision::cpp_int> parseHexDigits(std::string_view di
 // "-", then "0x" or "0X" and hex digits, or decimal digits, each within its
 // bound. No white space. Nothing otherwise.
 std::optional<boost::multiprecision::cpp_int> parseSignedInteger(std::string_view text);
+
+// parseSignedInteger's value when it lies in the signed 64-bit range.
+std::optional<std::int64_t> parseSignedInt64(std::string_view text);
 
 // "0", or a digit 1-9 followed by digits: the one form the program writes a
 // non-negative integer in.

@@ -1,11 +1,13 @@
 #include "predictions/dispatch_decoder.h"
 
+#include "base/decimal.h"
+#include "base/errors.h"
 #include "nuv/types/pallet_ai_predictions/pallet/error.h"
+#include "platform/crypto/hex.h"
 #include "rpc/rpc_json.h"
 #include "wallet/text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 namespace nuv::predictions {
@@ -19,32 +21,12 @@ std::string lowerAscii(std::string_view text) {
     return out;
 }
 
-std::int64_t saturated(const scale::BigInt& value) {
-    if (value > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
-    if (value < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(value);
-}
-
-std::optional<std::int64_t> parseInt64(std::string_view text) {
-    text = wallet::trimWhitespace(text);
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty()) return std::nullopt;
-    std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    const auto limit = std::uint64_t(std::numeric_limits<std::int64_t>::max());
-    if (!negative && magnitude > limit) return std::nullopt;
-    if (negative && magnitude > limit + 1) return std::nullopt;
-    return negative ? static_cast<std::int64_t>(~magnitude + 1) : static_cast<std::int64_t>(magnitude);
+// A JSON integer literal (digits after an optional "-") to 64 bits; beyond
+// them, or beyond the digit bound, the end on its sign's side.
+std::int64_t saturated(std::string_view literal) {
+    if (const auto value = parseSignedInt64(literal)) return *value;
+    using Limits = std::numeric_limits<std::int64_t>;
+    return literal.starts_with('-') ? Limits::min() : Limits::max();
 }
 
 // The text form of a JSON value: a string as it is, anything else its JSON.
@@ -53,13 +35,6 @@ std::string textOf(const Json* value) {
     if (value->is_string()) return value->get<std::string>();
     if (rpc::isBigIntegerLiteral(*value)) return rpc::bigIntegerLiteralText(*value);
     return value->dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 RuntimeDispatchError moduleDispatchError(const Json& module) {
@@ -130,9 +105,9 @@ std::optional<std::int64_t> asInt(const Json* value) {
             std::min(value->get<std::uint64_t>(), std::uint64_t(std::numeric_limits<std::int64_t>::max())));
     }
     if (value->is_number_integer()) return value->get<std::int64_t>();
-    if (rpc::isBigIntegerLiteral(*value)) return saturated(scale::BigInt(rpc::bigIntegerLiteralText(*value)));
+    if (rpc::isBigIntegerLiteral(*value)) return saturated(rpc::bigIntegerLiteralText(*value));
     if (value->is_null()) return std::nullopt;
-    return parseInt64(textOf(value));
+    return parseSignedInt64(wallet::trimWhitespace(textOf(value)));
 }
 
 std::vector<std::int64_t> asBytes(const Json* value) {
@@ -147,11 +122,10 @@ std::vector<std::int64_t> asBytes(const Json* value) {
     std::string text = textOf(value);
     std::string_view hex(text);
     if (hex.starts_with("0x")) hex.remove_prefix(2);
-    if (hex.empty() || hex.size() % 2 != 0) return {};
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = hexValue(hex[i]), low = hexValue(hex[i + 1]);
-        if (high < 0 || low < 0) return {};
-        out.push_back(high * 16 + low);
+    try {
+        const Bytes bytes = crypto::fromHex(hex, crypto::HexPrefix::Forbidden);
+        out.assign(bytes.begin(), bytes.end());
+    } catch (const FormatError&) {
     }
     return out;
 }

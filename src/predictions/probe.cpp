@@ -1,5 +1,6 @@
 #include "predictions/probe.h"
 
+#include "base/decimal.h"
 #include "base/errors.h"
 #include "nuv/nuv.h"
 #include "nuv/storage/storage_key.h"
@@ -28,25 +29,12 @@ StateError rpcIntegerOutOfRange() {
     return StateError("RPC integer is missing or outside the wallet safe range.");
 }
 
-// Text of decimal digits or "0x" and hex digits, within 0..2^31-1.
+// Text of decimal digits or "0x" (or "0X") and hex digits, within 0..2^31-1.
 std::int64_t rpcIntegerFromText(std::string_view text) {
-    int base = 10;
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    if (text.empty()) throw rpcIntegerOutOfRange();
-    std::int64_t value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else throw rpcIntegerOutOfRange();
-        value = value * base + digit;
-        if (value > kMaxRpcInteger) throw rpcIntegerOutOfRange();
-    }
-    return value;
+    const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const auto value = hex ? parseHexDigits(text.substr(2)) : parseDecimalDigits(text);
+    if (!value || *value > kMaxRpcInteger) throw rpcIntegerOutOfRange();
+    return value->convert_to<std::int64_t>();
 }
 
 // An RPC integer: a JSON integer or its text, decimal or "0x" hex, from 0 to

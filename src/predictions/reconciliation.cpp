@@ -1,5 +1,6 @@
 #include "predictions/reconciliation.h"
 
+#include "base/decimal.h"
 #include "base/errors.h"
 #include "platform/crypto/hex.h"
 #include "platform/iso_time.h"
@@ -222,17 +223,10 @@ std::int64_t parseRpcInteger(std::string_view text) {
     const std::string_view digits = hex ? text.substr(2) : text;
     const bool negative = !hex && digits.starts_with('-');
     const std::string_view body = negative ? digits.substr(1) : digits;
-    if (body.empty()) throw FormatError("Invalid block number.");
-    scale::BigInt value = 0;
-    for (const char c : body) {
-        int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        if (digit < 0) throw FormatError("Invalid block number.");
-        value = value * (hex ? 16 : 10) + digit;
-    }
-    if (negative) value = -value;
+    // Digits beyond the shared bound are not read: no block number is written so.
+    const std::optional<scale::BigInt> magnitude = hex ? parseHexDigits(body) : parseDecimalDigits(body);
+    if (!magnitude) throw FormatError("Invalid block number.");
+    const scale::BigInt value = negative ? scale::BigInt(-*magnitude) : *magnitude;
     if (value < 0 || value > kSafeBlockNumberMax) throw StateError("Block number is outside the wallet safe range.");
     return value.convert_to<std::int64_t>();
 }

@@ -132,6 +132,7 @@ private:
 namespace detail {
 
 // Block numbers from the node: "0x" hex or decimal text, within 0 to 2^31 - 1.
+// Text of more digits than kMaxHexDigits or kMaxDecimalDigits does not parse.
 std::int64_t parseRpcInteger(std::string_view text);
 // An event's fields as JSON: a non-object becomes {"value": ...}; big
 // integers decimal text; held values their JSON.

@@ -1,5 +1,7 @@
 #include "wallet/amounts.h"
 
+#include "base/decimal.h"
+
 #include <algorithm>
 
 namespace nuv::wallet {
@@ -21,14 +23,6 @@ std::string_view trim(std::string_view s) {
 }
 
 constexpr std::size_t kDecimals = 18;
-
-// cpp_int's string constructor reads a leading 0 as octal, so decimal digits
-// are accumulated by hand.
-Amount decimalDigits(std::string_view digits) {
-    Amount value = 0;
-    for (char c : digits) value = value * 10 + (c - '0');
-    return value;
-}
 
 }  // namespace
 
@@ -62,11 +56,12 @@ std::optional<Amount> parseNuvToUnits(std::string_view text) {
     // count: text longer than any chain amount is refused unread.
     whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
     if (whole.size() > kMaxNuvWholeDigits) return std::nullopt;
-    const std::string wholeText = whole.empty() ? std::string("0") : std::string(whole);
     std::string fractionText(fraction.substr(0, std::min(fraction.size(), kDecimals)));
     fractionText.append(kDecimals - fractionText.size(), '0');
 
-    Amount value = decimalDigits(wholeText) * kNuvUnit() + decimalDigits(fractionText);
+    // Both parts are checked digits within the bound, so each reads.
+    Amount value = *parseDecimalDigits(whole.empty() ? std::string_view("0") : whole) * kNuvUnit() +
+                   *parseDecimalDigits(fractionText);
     if (negative) value = -value;
     return value;
 }

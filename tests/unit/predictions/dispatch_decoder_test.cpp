@@ -1,5 +1,7 @@
 #include "predictions/dispatch_decoder.h"
 
+#include "base/decimal.h"
+#include "rpc/rpc_json.h"
 #include "nuv/types/frame_system/pallet/event.h"
 #include "nuv/types/pallet_sudo/pallet/event.h"
 
@@ -120,6 +122,13 @@ TEST(DispatchEventDecoderTest, IntegerAndByteReaders) {
     EXPECT_EQ(detail::asInt(&big), std::numeric_limits<std::int64_t>::max());
     const Json bigLiteral = bigIntegerJson(BigInt("-99999999999999999999999"));
     EXPECT_EQ(detail::asInt(&bigLiteral), std::numeric_limits<std::int64_t>::min());
+    // Longer than the digit bound: a literal still saturates, text is no integer.
+    const Json longLiteral = nuv::rpc::makeBigIntegerLiteral(std::string(100000, '9'));
+    const Json longNegative = nuv::rpc::makeBigIntegerLiteral("-" + std::string(100000, '9'));
+    const Json padded = std::string(nuv::kMaxDecimalDigits, '0') + "7";
+    EXPECT_EQ(detail::asInt(&longLiteral), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(detail::asInt(&longNegative), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(detail::asInt(&padded), std::nullopt);
 }
 
 TEST(DispatchEventDecoderTest, PlainEventFieldsOfTheBindingsEvents) {

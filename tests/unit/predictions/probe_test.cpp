@@ -1,6 +1,7 @@
 // The runtime probe over a scripted node: the requests it sends and in which
 // order, the diagnostics and their JSON, each failure text and each warning.
 
+#include "base/decimal.h"
 #include "base/errors.h"
 #include "nuv/nuv.h"
 #include "nuv/storage/storage_key.h"
@@ -225,6 +226,10 @@ TEST_F(ProbeTest, RpcIntegersAreRangeCheckedInEveryForm) {
         {"system_health", -1, std::nullopt},
         {"system_health", "-3", std::nullopt},
         {"system_health", "0x03", 3},
+        // Digits beyond the shared bound are refused, padding or not.
+        {"chain_getHeader", std::string(nuv::kMaxDecimalDigits - 2, '0') + "26", 26},
+        {"chain_getHeader", std::string(100000, '0') + "26", std::nullopt},
+        {"chain_getHeader", "0x" + std::string(100000, '0') + "1a", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.answer) + " " + c.value.dump());

@@ -232,6 +232,11 @@ TEST(RpcFinalizedSource, LatestFinalizedReadsTheHeadAndItsNumber) {
     EXPECT_EQ(failure(FakeReply::result(kHead), header(nullptr)), "Finalized header omitted its block number.");
     EXPECT_THROW(latest(FakeReply::result(kHead), header("0xzz")), FormatError);
     EXPECT_THROW(latest(FakeReply::result(kHead), header("")), FormatError);
+    // More digits than the shared bound: not read, whatever they hold.
+    for (const std::string& text : {std::string(100000, '9'), std::string(100000, '0') + "1",
+                                    "0x" + std::string(100000, '0') + "1f"}) {
+        EXPECT_EQ(failure(FakeReply::result(kHead), header(text)), "Invalid block number.") << text.size();
+    }
 }
 
 // A node answering state_getStorage from a map.

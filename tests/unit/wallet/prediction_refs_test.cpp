@@ -1,3 +1,4 @@
+#include "base/decimal.h"
 #include "wallet/integer_text.h"
 #include "wallet/prediction_refs.h"
 
@@ -42,6 +43,10 @@ TEST(IntegerTextTest, SignedSixtyFourBitRange) {
     EXPECT_FALSE(parseIntegerText("0x"));
     EXPECT_FALSE(parseIntegerText("1 2"));
     EXPECT_FALSE(parseIntegerText("-"));
+    // Padding is read only as far as the shared digit bound.
+    EXPECT_EQ(parseIntegerText(std::string(nuv::kMaxDecimalDigits - 1, '0') + "5"), 5);
+    EXPECT_FALSE(parseIntegerText(std::string(nuv::kMaxDecimalDigits, '0') + "5"));
+    EXPECT_FALSE(parseIntegerText("0x" + std::string(nuv::kMaxHexDigits, '0') + "5"));
 }
 
 TEST(ChainDisplayNameTest, NormalisesKnownNames) {

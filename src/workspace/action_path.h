@@ -243,9 +243,11 @@ public:
     // The second authentication cancelled: on the receipt and as the message.
     static constexpr std::string_view kSecondAuthenticationCancelled =
         "You cancelled the second authentication. Nothing was signed.";
-    // A step before the broadcast that found no answer within its bound.
+    // A step before the broadcast that found no answer within its bound
+    // (shown as "Not submitted: ... Nothing was broadcast." like every stop
+    // before the broadcast).
     static constexpr std::string_view kStepTimedOut =
-        "The node did not answer in time before the broadcast; the submission stopped. Nothing was broadcast.";
+        "The node did not answer in time before the broadcast; the submission stopped.";
     static constexpr std::string_view kDuplicateSuffix = " Do not resubmit until the earlier intent is verified.";
     static constexpr std::string_view kCompatibilityChangedPrefix = "Runtime compatibility changed before signing: ";
     // Refresh data gone while a dialog was open (a refresh failed meanwhile).

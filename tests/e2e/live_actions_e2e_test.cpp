@@ -172,16 +172,18 @@ TEST(LiveActionsE2E, ARuntimeChangedAtTheSecondPinBroadcastsNothingAndSaysSo) {
 // The node closes the watching connection: said at once, the countdown goes
 // on to the deadline, the record is left for Verify, which settles it.
 TEST(LiveActionsE2E, ADroppedWatchIsSaidAtOnceAndLeftForVerify) {
-    Program p(/*confirmationTimeout=*/15s);
+    test::FakeClock clock(platform::SystemClock::instance().now());
+    Program p(180s, 1s, clock);
     p.control("dev_scriptWatch", {{"statuses", RpcJson::array({"ready", {{"drop", true}}})}});
     const std::int64_t mark = p.requestMark();
     auto running = p.startStake(1, Side::yes);
-    ASSERT_TRUE(test::waitUntil([&] { return p.live().connection() == Connection::lost; }, 30s));
+    ASSERT_TRUE(test::waitUntil([&] { return p.live().connection() == Connection::lost; }, 60s));
     EXPECT_TRUE(p.live().active()) << "said while the submission still runs";
-    const Phase6bLiveSubmissionView v = p.live().view(platform::SystemClock::instance().now());
+    const Phase6bLiveSubmissionView v = p.live().view(clock.now());
     EXPECT_TRUE(v.warning.starts_with("The connection to the node was lost at ")) << v.warning;
     EXPECT_NE(v.warning.find("Verify in the Diagnostics tab settles it"), std::string::npos) << v.warning;
-    EXPECT_TRUE(v.timeLeft.starts_with("Time left before the deadline: ")) << v.timeLeft;
+    EXPECT_EQ(v.timeLeft, "Time left before the deadline: 3 min 0 s.");
+    clock.advance(181s);
     test::runTask(std::move(running), 120s);
 
     ASSERT_EQ(p.workspace->receipts.size(), 1u);
@@ -240,17 +242,20 @@ TEST(LiveActionsE2E, TheNodeFrozenInsideTheSecondAuthenticationStopsWithNothingB
 // pool: the silence is said within seconds, the deadline leaves the record
 // for Verify, and once the node is back Verify settles it; broadcast once.
 TEST(LiveActionsE2E, TheNodeStoppedRightAfterTheBroadcastThenVerifyOnceItIsBack) {
-    Program p(/*confirmationTimeout=*/20s);
+    test::FakeClock clock(platform::SystemClock::instance().now());
+    Program p(180s, 1s, clock);
     p.control("dev_holdPool", {{"hold", true}});
     const std::int64_t mark = p.requestMark();
     auto running = p.startStake(1, Side::yes);
     ASSERT_TRUE(test::waitUntil([&] { return p.live().recordState() == S::submitted; }, 60s));
     p.node.pause();
-    ASSERT_TRUE(test::waitUntil([&] { return p.live().connection() == Connection::silent; }, 30s));
+    clock.advance(1s);  // the connection check is due
+    ASSERT_TRUE(test::waitUntil([&] { return p.live().connection() == Connection::silent; }, 60s));
     EXPECT_TRUE(p.live().active());
-    const std::string warning = p.live().view(platform::SystemClock::instance().now()).warning;
+    const std::string warning = p.live().view(clock.now()).warning;
     EXPECT_TRUE(warning.starts_with("The node has not answered since ")) << warning;
     EXPECT_TRUE(warning.ends_with("Do not resubmit.")) << warning;
+    clock.advance(181s);
     test::runTask(std::move(running), 120s);
     ASSERT_EQ(p.workspace->receipts.size(), 1u);
     const auto record = p.workspace->receipts[0];

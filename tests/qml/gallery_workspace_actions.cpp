@@ -527,7 +527,8 @@ QCoro::Task<> ActionsWalk::run() {
         if (co_await std::move(pressing)) {
             auto amountOpen = enterAmount(QString());
             co_await std::move(amountOpen);
-            co_await QCoro::sleepFor(500ms);  // opened and focused
+            auto amountFocused = until([this] { return takesKeys(openDialog<StakeAmountDialog>()); });
+            check(co_await std::move(amountFocused), QStringLiteral("the amount dialog has the keyboard focus"));
             QTest::keyClick(window(), Qt::Key_Escape);
             auto amountGone = until([this] { return openDialog<StakeAmountDialog>() == nullptr; });
             check(co_await std::move(amountGone), QStringLiteral("Escape closed the amount dialog"));
@@ -537,7 +538,8 @@ QCoro::Task<> ActionsWalk::run() {
             co_await std::move(reopened);
             auto reviewOpen = until([this] { return openDialog<LiveCallConfirmationDialog>() != nullptr; });
             check(co_await std::move(reviewOpen), QStringLiteral("the review dialog is open"));
-            co_await QCoro::sleepFor(500ms);
+            auto reviewFocused = until([this] { return takesKeys(openDialog<LiveCallConfirmationDialog>()); });
+            check(co_await std::move(reviewFocused), QStringLiteral("the review has the keyboard focus"));
             QTest::keyClick(window(), Qt::Key_Escape);
             auto reviewGone = until([this] { return openDialog<LiveCallConfirmationDialog>() == nullptr; });
             check(co_await std::move(reviewGone), QStringLiteral("Escape cancelled the review"));

@@ -42,6 +42,38 @@ QObject* Walk::findIn(QQuickItem* item, const QString& name) {
     return nullptr;
 }
 
+namespace {
+
+bool isPopup(const QQuickItem* item) { return QByteArray(item->metaObject()->className()) == "QQuickPopupItem"; }
+
+int visiblePopups(QQuickItem* item) {
+    if (!item || !item->isVisible()) return 0;
+    if (isPopup(item)) return 1;
+    int n = 0;
+    for (QQuickItem* child : item->childItems()) n += visiblePopups(child);
+    return n;
+}
+
+}  // namespace
+
+bool Walk::takesKeys(const QObject* dialog) const {
+    if (!window() || !dialog) return false;
+    // Its popup opened (its enter transition ended: its Escape is live) and
+    // the only one shown (one still closing would take the key instead)...
+    bool opened = false;
+    for (QObject* o : window()->findChildren<QObject*>()) {
+        if (o->inherits("QQuickPopup") && o->property("dialog").value<QObject*>() == dialog) {
+            opened = o->property("opened").toBool();
+        }
+    }
+    if (!opened || visiblePopups(window()->contentItem()) != 1) return false;
+    // ... and the keyboard focus in it.
+    for (QQuickItem* i = window()->activeFocusItem(); i; i = i->parentItem()) {
+        if (isPopup(i)) return true;
+    }
+    return false;
+}
+
 Phase6bWorkspaceScreen* Walk::workspace() const {
     return qobject_cast<Phase6bWorkspaceScreen*>(shell.navigator().top());
 }

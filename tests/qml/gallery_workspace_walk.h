@@ -70,6 +70,9 @@ struct Walk : QObject {
     QObject* find(const char* name) const;
     static QObject* findIn(QQuickItem* item, const QString& name);
     ui::Phase6bWorkspaceScreen* workspace() const;
+    // That dialog (its state object) is open, the only one shown, and has
+    // the keyboard focus: a key pressed now goes to it.
+    bool takesKeys(const QObject* dialog) const;
     // The receipt screen on top of the navigation stack, or null.
     ui::FinalizedTransactionReceiptScreen* receipt() const;
     QString snackBar();

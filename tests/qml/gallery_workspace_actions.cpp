@@ -770,6 +770,9 @@ QCoro::Task<> ActionsWalk::aboveTheFreeBalance() {
 
 QCoro::Task<> ActionsWalk::nodeFrozenInTheSecondAuthentication() {
     say(QStringLiteral("step node-frozen-in-second-authentication"));
+    // The last refusal's message gone, so that the shots show this step's.
+    auto quiet = until([this] { return !shell.messenger().isVisible(); });
+    co_await std::move(quiet);
     showTab(3);
     const std::size_t submittedBefore = submissions();
     const std::int64_t mark = requestMark();

@@ -256,9 +256,11 @@ public:
     // A journal write that failed once the transaction may have reached the node.
     static constexpr std::string_view kJournalNotSavedPrefix =
         "The transaction journal could not record what happened after the transaction was handed to the node: ";
-    // A step before the broadcast that found no answer within its bound.
+    // A step before the broadcast that found no answer within its bound
+    // (shown as "Not submitted: ... Nothing was broadcast." like every stop
+    // before the broadcast).
     static constexpr std::string_view kStepTimedOut =
-        "The node did not answer in time before the broadcast; the submission stopped. Nothing was broadcast.";
+        "The node did not answer in time before the broadcast; the submission stopped.";
     static constexpr std::string_view kDuplicateSuffix = " Do not resubmit until the earlier intent is verified.";
     static constexpr std::string_view kCompatibilityChangedPrefix = "Runtime compatibility changed before signing: ";
     // Refresh data gone while a dialog was open (a refresh failed meanwhile).

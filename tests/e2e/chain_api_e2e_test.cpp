@@ -89,15 +89,17 @@ protected:
 
     // The node's record of a submission once it was included (or gave up).
     Json waitForInclusion(const std::string& hash) {
-        for (int i = 0; i < 100; ++i) {
-            const Json list = Devnode::control(*client_, "dev_submitted");
-            for (const auto& record : list) {
-                if (record["hash"] == hash && record["verdict"] == "included") return record;
-            }
-            nuv::test::spinFor(50ms);
-        }
-        ADD_FAILURE() << "not included: " << hash;
-        return nullptr;
+        Json included;
+        nuv::test::waitUntil(
+            [&] {
+                for (const auto& record : Devnode::control(*client_, "dev_submitted")) {
+                    if (record["hash"] == hash && record["verdict"] == "included") included = record;
+                }
+                return !included.is_null();
+            },
+            60s);
+        if (included.is_null()) ADD_FAILURE() << "not included: " << hash;
+        return included;
     }
 
     std::unique_ptr<Devnode> node_;

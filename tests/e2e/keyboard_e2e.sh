@@ -71,7 +71,7 @@ node "$root/tools/devnode/devnode.mjs" --port 9944 --tls-cert "$certs/server.pem
 pids+=($!)
 
 rpc() {
-  curl -s --cacert "$certs/ca.pem" -H 'content-type: application/json' \
+  curl -s --max-time 20 --cacert "$certs/ca.pem" -H 'content-type: application/json' \
     -d "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"$1\",\"params\":$2}" https://127.0.0.1:9944/
 }
 
@@ -91,7 +91,7 @@ wait_for 30 "$tmp/display" '[0-9]' || fail "Xvfb did not start"
 export DISPLAY=":$(head -1 "$tmp/display")"
 
 shot() {
-  echo "keyboard e2e: $1"
+  echo "keyboard e2e: $1 (${SECONDS} s)"
   [ -n "$shots" ] || return 0
   mkdir -p "$shots"
   import -window root "$shots/$1.png" 2>/dev/null || true

@@ -3,8 +3,9 @@
 // signed (a NO stake while holding YES, a stake the free balance cannot
 // cover, a runtime that changed at the second PIN) and what must be said and
 // left for Verify when the node goes away mid-submission (a dropped watch, a
-// node frozen right after the second PIN, a refresh on a slow node). Every
-// case reads the node's request log for what was and was not broadcast.
+// node frozen inside the second authentication or right after the broadcast,
+// a refresh on a slow node). Every case reads the node's request log for what
+// was and was not broadcast.
 
 #include "support/session_workspace.h"
 
@@ -13,6 +14,7 @@
 #include "predictions/journal.h"
 #include "support/devnode_fixture.h"
 #include "support/failing_store.h"
+#include "support/fake_clock.h"
 #include "wallet/amounts.h"
 
 #include <gtest/gtest.h>
@@ -51,16 +53,18 @@ const std::string kDev = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
 const scale::BigInt kNuvt("1000000000000000000");
 
 // One run of the program on the default node state (dev: 1,000,000 NUVT
-// free, YES 10 NUVT on market 1), its workspace refreshed.
+// free, YES 10 NUVT on market 1), its workspace refreshed; its time the
+// system's unless a test moves it.
 struct Program {
     explicit Program(std::chrono::milliseconds confirmationTimeout = 180s,
-                     std::optional<std::chrono::milliseconds> connectionCheckEvery = 1s)
-        : accounts(store, platform::SystemClock::instance()),
+                     std::optional<std::chrono::milliseconds> connectionCheckEvery = 1s,
+                     platform::Clock& time = platform::SystemClock::instance())
+        : clock(time),
+          accounts(store, clock),
           provider(test::nodeProvider(node.url().toString().toStdString(), node.caFile())) {
         test::runTask(accounts.addAccount(kDevPhrase, "Dev"));
-        workspace = std::make_unique<test::SessionWorkspace>(
-            test::SessionWorkspaceShared{store, platform::SystemClock::instance(), engine, accounts, *provider,
-                                         confirmationTimeout, connectionCheckEvery});
+        workspace = std::make_unique<test::SessionWorkspace>(test::SessionWorkspaceShared{
+            store, clock, engine, accounts, *provider, confirmationTimeout, connectionCheckEvery});
         workspace->start();
     }
     ~Program() { workspace.reset(); }
@@ -91,6 +95,7 @@ struct Program {
         return workspace->path().stakeDialog(market, side);
     }
 
+    platform::Clock& clock;
     Devnode node{Devnode::Options{}};
     std::unique_ptr<rpc::JsonRpcClient> reader = node.connect();
     std::unique_ptr<Nuv> chain = std::make_unique<Nuv>(*reader);
@@ -179,16 +184,18 @@ TEST(LiveActionsE2E, ARuntimeChangedAtTheSecondPinBroadcastsNothingAndSaysSo) {
 // The node closes the watching connection: said at once, the countdown goes
 // on to the deadline, the record is left for Verify, which settles it.
 TEST(LiveActionsE2E, ADroppedWatchIsSaidAtOnceAndLeftForVerify) {
-    Program p(/*confirmationTimeout=*/15s);
+    test::FakeClock clock(platform::SystemClock::instance().now());
+    Program p(180s, 1s, clock);
     p.control("dev_scriptWatch", {{"statuses", RpcJson::array({"ready", {{"drop", true}}})}});
     const std::int64_t mark = p.requestMark();
     auto running = p.startStake(1, Side::yes);
-    ASSERT_TRUE(test::waitUntil([&] { return p.live().connection() == Connection::lost; }, 30s));
+    ASSERT_TRUE(test::waitUntil([&] { return p.live().connection() == Connection::lost; }, 60s));
     EXPECT_TRUE(p.live().active()) << "said while the submission still runs";
-    const Phase6bLiveSubmissionView v = p.live().view(platform::SystemClock::instance().now());
+    const Phase6bLiveSubmissionView v = p.live().view(clock.now());
     EXPECT_TRUE(v.warning.starts_with("The connection to the node was lost at ")) << v.warning;
     EXPECT_NE(v.warning.find("Verify in the Diagnostics tab settles it"), std::string::npos) << v.warning;
-    EXPECT_TRUE(v.timeLeft.starts_with("Time left before the deadline: ")) << v.timeLeft;
+    EXPECT_EQ(v.timeLeft, "Time left before the deadline: 3 min 0 s.");
+    clock.advance(181s);
     test::runTask(std::move(running), 120s);
 
     ASSERT_EQ(p.workspace->receipts.size(), 1u);
@@ -202,21 +209,65 @@ TEST(LiveActionsE2E, ADroppedWatchIsSaidAtOnceAndLeftForVerify) {
     EXPECT_EQ(p.submissions(), 1u);
 }
 
-// The node freezes right after the second PIN, with the transaction in its
+// The node freezes while the second PIN is typed, before anything is signed:
+// the runtime re-check waits on it and says so, the silence is said within
+// seconds, and the step's bound stops the submission with nothing broadcast;
+// the record failed, so nothing is left blocking the next action.
+TEST(LiveActionsE2E, TheNodeFrozenInsideTheSecondAuthenticationStopsWithNothingBroadcast) {
+    test::FakeClock clock(platform::SystemClock::instance().now());
+    Program p(180s, 1s, clock);
+    const std::int64_t mark = p.requestMark();
+    p.workspace->onAuthenticate = [&](const std::string& reason) {
+        if (reason.starts_with("Authenticate to sign")) p.node.pause();
+    };
+    auto running = p.startStake(1, Side::yes);
+    ASSERT_TRUE(test::waitUntil([&] { return p.live().step() == Phase6bLiveSubmission::Step::runtimeRecheck; }, 60s));
+    EXPECT_EQ(p.live().view(clock.now()).activity, "Re-checking the node's runtime identity before signing.");
+    EXPECT_FALSE(p.live().handedToNode());
+    clock.advance(1s);  // the connection check is due
+    ASSERT_TRUE(test::waitUntil([&] { return p.live().connection() == Connection::silent; }, 60s));
+    const std::string warning = p.live().view(clock.now()).warning;
+    EXPECT_TRUE(warning.starts_with("The node has not answered since ")) << warning;
+    EXPECT_TRUE(warning.ends_with(
+        ". Nothing has been handed to it yet; the submission stops if it stays silent."))
+        << warning;
+    EXPECT_TRUE(p.live().active());
+    EXPECT_TRUE(p.workspace->messages.empty()) << "nothing said as done while it waits";
+
+    clock.advance(Phase6bActionServices::kStepBound);
+    test::runTask(std::move(running), 120s);
+    EXPECT_FALSE(p.live().active());
+    EXPECT_EQ(p.workspace->messages,
+              std::vector<std::string>{"Not submitted: Bad state: The node did not answer in time before the "
+                                       "broadcast; the submission stopped. Nothing was broadcast."});
+    EXPECT_TRUE(p.workspace->receipts.empty());
+    EXPECT_EQ(p.journal().at(0).state(), S::failed);
+
+    p.node.resume();
+    p.workspace->refresh();
+    EXPECT_TRUE(p.state().dataLoaded());
+    EXPECT_EQ(p.requestsSince(mark, "author_submitAndWatchExtrinsic"), 0);
+    EXPECT_EQ(p.submissions(), 0u);
+}
+
+// The node freezes right after the broadcast, with the transaction in its
 // pool: the silence is said within seconds, the deadline leaves the record
 // for Verify, and once the node is back Verify settles it; broadcast once.
-TEST(LiveActionsE2E, TheNodeStoppedRightAfterTheSecondPinThenVerifyOnceItIsBack) {
-    Program p(/*confirmationTimeout=*/20s);
+TEST(LiveActionsE2E, TheNodeStoppedRightAfterTheBroadcastThenVerifyOnceItIsBack) {
+    test::FakeClock clock(platform::SystemClock::instance().now());
+    Program p(180s, 1s, clock);
     p.control("dev_holdPool", {{"hold", true}});
     const std::int64_t mark = p.requestMark();
     auto running = p.startStake(1, Side::yes);
     ASSERT_TRUE(test::waitUntil([&] { return p.live().recordState() == S::submitted; }, 60s));
     p.node.pause();
-    ASSERT_TRUE(test::waitUntil([&] { return p.live().connection() == Connection::silent; }, 30s));
+    clock.advance(1s);  // the connection check is due
+    ASSERT_TRUE(test::waitUntil([&] { return p.live().connection() == Connection::silent; }, 60s));
     EXPECT_TRUE(p.live().active());
-    const std::string warning = p.live().view(platform::SystemClock::instance().now()).warning;
+    const std::string warning = p.live().view(clock.now()).warning;
     EXPECT_TRUE(warning.starts_with("The node has not answered since ")) << warning;
     EXPECT_TRUE(warning.ends_with("Do not resubmit.")) << warning;
+    clock.advance(181s);
     test::runTask(std::move(running), 120s);
     ASSERT_EQ(p.workspace->receipts.size(), 1u);
     const auto record = p.workspace->receipts[0];

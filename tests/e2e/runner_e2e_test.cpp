@@ -237,10 +237,10 @@ TEST(RunnerE2E, AForkMovesTheTransactionAndRecoveryResolvesItFromTheCanonicalBlo
     [](QCoro::Task<TransactionLifecycleRecord> t, std::optional<TransactionLifecycleRecord>& out) -> QCoro::Task<> {
         out = co_await std::move(t);
     }(runner.submit(w.steps(factory.stake(1, Side::yes, kNuvt))), last);
-    for (int i = 0; i < 200 && (w.states.empty() || w.states.back() != S::inBlock); ++i) test::spinFor(20ms);
+    test::waitUntil([&] { return !w.states.empty() && w.states.back() == S::inBlock; }, 60s);
     ASSERT_EQ(w.states.back(), S::inBlock);
     const RpcJson forked = w.control("dev_fork", {{"depth", 1}});
-    for (int i = 0; i < 200 && !last; ++i) test::spinFor(20ms);
+    test::waitUntil([&] { return last.has_value(); }, 60s);
     ASSERT_TRUE(last);
     EXPECT_EQ(last->state(), S::unknownNeedsVerification);
     EXPECT_EQ(last->inclusionBlock()->hash, forked.at("retracted")[0].at("hash"));

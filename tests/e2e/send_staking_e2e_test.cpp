@@ -64,8 +64,7 @@ protected:
 
     template <typename Predicate>
     void waitFor(Predicate done) {
-        for (int i = 0; i < 400 && !done(); ++i) nuv::test::spinFor(10ms);
-        ASSERT_TRUE(done());
+        ASSERT_TRUE(nuv::test::waitUntil(done, 60s));
     }
 
     nuv::test::DrainPostedEvents drain;

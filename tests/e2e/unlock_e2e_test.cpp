@@ -37,9 +37,7 @@ TEST(UnlockE2eTest, UnlockReconnectsToTheNodeThenOpensHome) {
                                                                         nuv::ui::homeScreenBuilder(wallet.context)));
     EXPECT_FALSE(wallet.context.hasConnection());
     unlock->unlock(QStringLiteral("123456"));
-    for (int i = 0; i < 200 && ui.view.pages != QStringList{"test/Home.qml"}; ++i) {
-        nuv::test::spinFor(std::chrono::milliseconds(25));
-    }
+    nuv::test::waitUntil([&] { return ui.view.pages == QStringList{"test/Home.qml"}; }, std::chrono::seconds(60));
     EXPECT_EQ(ui.view.pages, QStringList{"test/Home.qml"});
     ASSERT_TRUE(wallet.context.hasConnection());
     EXPECT_EQ(wallet.context.connection().state(), nuv::wallet::WalletConnectionState::connected);

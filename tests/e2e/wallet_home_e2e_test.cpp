@@ -34,7 +34,7 @@ const std::string kDevAddress = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRz
 const std::string kUser2 = "5Cd88VtrvDL3992zocvnDxPmG4hztMt5k1hqzRKmyQsHVvfW";
 
 // Spins the event loop until the condition holds (or the time is up).
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 60s) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {

@@ -13,14 +13,22 @@
 //                      Diagnostics tab at stages 8, 9 and 10, wide and narrow,
 //                      in $NUV_WORKSPACE_SHOTS; one line per step on stdout.
 //
-//   workspace-session-verify  the same session and node; the node stops
-//                      right after the second PIN of A's YES stake, with the
-//                      transaction in its pool: the workspace says the node
-//                      fell silent, the deadline leaves the stake for Verify,
-//                      the stage stays open with its pending evidence (the
-//                      Diagnostics tile); once the node is back and has
-//                      finalized it, the Verify tile settles it and records
-//                      stage 8 PASS.
+//   workspace-session-verify  the same session and node; first the node
+//                      freezes inside the second authentication of A's YES
+//                      stake: the workspace says the node fell silent before
+//                      anything was handed to it, the step's bound stops the
+//                      stake ("Not submitted: ... Nothing was broadcast."),
+//                      and stage 8 stays open with no pending evidence, as
+//                      stored; then the node stops right after the broadcast
+//                      of the stake made again, with the transaction in its
+//                      pool: the workspace says the node fell silent, the
+//                      deadline leaves the stake for Verify, the stage stays
+//                      open with its pending evidence (the Diagnostics tile);
+//                      once the node is back and has finalized it, the Verify
+//                      tile settles it and records stage 8 PASS.
+//
+// A refresh that a busy node fails is met as a user would: the banner's
+// Refresh pressed once.
 //
 //   scripts/workspace-session [--build DIR] [OUT_DIR]   (runs both)
 
@@ -34,6 +42,7 @@
 #include "ui/navigator.h"
 #include "ui/predictions/action_dialogs.h"
 #include "ui/predictions/receipt_screen.h"
+#include "workspace/action_path.h"
 #include "workspace/live_submission.h"
 #include "workspace/workspace_state.h"
 
@@ -64,6 +73,17 @@ struct SessionWalk : nuv::gallery::Walk {
     // One stake of the open stage as the active account, from the amount
     // dialog to the closed receipt; `tag` names its shots.
     QCoro::Task<> stake(QString side, QString amount, QString tag);
+    // The session market's stake through its amount dialog to the open review.
+    QCoro::Task<> openReview(QString side, QString amount);
+    // Confirms the open review.
+    void confirmReview() {
+        if (auto* review = openDialog<nuv::ui::LiveCallConfirmationDialog>()) {
+            review->setReviewed(true);
+            review->confirm();
+        }
+    }
+    // A's YES stake with the node frozen inside its second authentication.
+    QCoro::Task<> frozenInTheSecondAuthentication(nuv::rpc::RpcClient& control);
     QCoro::Task<> diagnostics(QString name);
     // The stored checkpoint, decoded again from the store's text.
     std::optional<Phase6bTestSessionCheckpoint> stored() {
@@ -98,11 +118,10 @@ QCoro::Task<> SessionWalk::diagnostics(QString name) {
     co_await std::move(shown);
 }
 
-QCoro::Task<> SessionWalk::stake(QString side, QString amount, QString tag) {
+QCoro::Task<> SessionWalk::openReview(QString side, QString amount) {
     Phase6bWorkspaceScreen* w = workspace();
     if (!w) co_return;
     showTab(3);
-    const auto authentications = wallet.auth.reasons.size();
     w->stake(QStringLiteral("0"), side);
     auto amountOpen = until([this] { return openDialog<nuv::ui::StakeAmountDialog>() != nullptr; });
     check(co_await std::move(amountOpen), QStringLiteral("the amount dialog is open"));
@@ -112,13 +131,18 @@ QCoro::Task<> SessionWalk::stake(QString side, QString amount, QString tag) {
     }
     auto reviewOpen = until([this] { return openDialog<nuv::ui::LiveCallConfirmationDialog>() != nullptr; });
     check(co_await std::move(reviewOpen), QStringLiteral("the review dialog is open"));
+}
+
+QCoro::Task<> SessionWalk::stake(QString side, QString amount, QString tag) {
+    Phase6bWorkspaceScreen* w = workspace();
+    if (!w) co_return;
+    const auto authentications = wallet.auth.reasons.size();
+    auto reviewing = openReview(side, amount);
+    co_await std::move(reviewing);
     auto reviewShot = shot(tag + QStringLiteral("-review"));
     co_await std::move(reviewShot);
-    if (auto* review = openDialog<nuv::ui::LiveCallConfirmationDialog>()) {
-        review->setReviewed(true);
-        review->confirm();
-    }
-    auto receiptOpen = until([this] { return receipt() != nullptr; }, 90s);
+    confirmReview();
+    auto receiptOpen = until([this] { return receipt() != nullptr; });
     check(co_await std::move(receiptOpen), QStringLiteral("the receipt is open"));
     if (auto* screen = receipt()) {
         const auto& record = screen->record();
@@ -136,7 +160,7 @@ QCoro::Task<> SessionWalk::stake(QString side, QString amount, QString tag) {
         return ws && !ws->state().actionInProgress();
     });
     check(co_await std::move(back), QStringLiteral("back in the workspace, the action ended"));
-    auto done = settled();
+    auto done = loaded();
     co_await std::move(done);
     check(snackBar().isEmpty(), QStringLiteral("no message: ") + snackBar());
 }
@@ -146,9 +170,11 @@ QCoro::Task<bool> SessionWalk::openSession() {
     check(co_await std::move(ready), QStringLiteral("home ready"));
     auto opening = openFromTile();
     co_await std::move(opening);
+    auto loading = loaded();
+    const bool tabs = co_await std::move(loading);
     Phase6bWorkspaceScreen* w = workspace();
-    check(w && w->dataLoaded(), QStringLiteral("every tab loaded"));
-    if (!w || !w->dataLoaded()) co_return false;
+    check(tabs, QStringLiteral("every tab loaded"));
+    if (!tabs) co_return false;
     say(QStringLiteral("  session line: ") + w->sessionLine());
     check(w->sessionLine().contains(QStringLiteral("stage 8 of 15")), QStringLiteral("the stage-8 session restored"));
     co_return true;
@@ -179,7 +205,8 @@ QCoro::Task<> SessionWalk::run() {
     co_await std::move(choosing);
     w = workspace();
     if (!w) co_return;
-    auto refreshing = w->state().refresh();
+    w->refresh();
+    auto refreshing = loaded();
     co_await std::move(refreshing);
     auto no = stake(QStringLiteral("No"), QStringLiteral("5"), QStringLiteral("session-05-no-b"));
     co_await std::move(no);
@@ -188,32 +215,50 @@ QCoro::Task<> SessionWalk::run() {
     co_await std::move(stage10);
 }
 
+QCoro::Task<> SessionWalk::frozenInTheSecondAuthentication(nuv::rpc::RpcClient& control) {
+    say(QStringLiteral("step stake YES as Account A, the node frozen inside the second authentication"));
+    const std::int64_t mark = nuv::test::Devnode::requestMark(control);
+    auto reviewing = openReview(QStringLiteral("Yes"), QStringLiteral("10"));
+    co_await std::move(reviewing);
+    freezeAtTheSecondAuthentication();
+    const int serial = shell.messenger().serial();
+    confirmReview();
+    auto stopped = frozenUntilNotSubmitted(QStringLiteral("session-frozen"), serial);
+    if (!co_await std::move(stopped)) co_return;
+    Phase6bWorkspaceScreen* w = workspace();
+    const auto& session = w ? w->state().session().testSession : nullptr;
+    check(session && session->nextStage() == Phase6bTestStage::stakeYesFromAccountA &&
+              w->state().session().pendingCallEvidence.empty() && w->state().sessionBlockReason() == std::nullopt,
+          QStringLiteral("stage 8 still open, no pending evidence, not blocked"));
+    const auto again = stored();
+    check(again && session && again->session().toJson() == session->toJson() && again->fields().pendingCalls.empty(),
+          QStringLiteral("the stored checkpoint holds the same session"));
+    check(std::ranges::count(nuv::test::Devnode::requestsSince(control, mark), "author_submitAndWatchExtrinsic") == 0,
+          QStringLiteral("the node received nothing"));
+    auto loadedShot = shot(QStringLiteral("session-frozen-3-stage8-open"));
+    co_await std::move(loadedShot);
+}
+
 QCoro::Task<> SessionWalk::verifyRun() {
     auto opening = openSession();
     if (!co_await std::move(opening)) co_return;
-    Phase6bWorkspaceScreen* w = workspace();
     const auto control = node->connect();
+    auto frozen = frozenInTheSecondAuthentication(*control);
+    co_await std::move(frozen);
+    Phase6bWorkspaceScreen* w = workspace();
+    if (!w) co_return;
+
+    say(QStringLiteral("step stake YES as Account A again, the node stopped right after the broadcast"));
     nuv::test::Devnode::control(*control, "dev_holdPool", {{"hold", true}});
-    showTab(3);
-    w->stake(QStringLiteral("0"), QStringLiteral("Yes"));
-    auto amountOpen = until([this] { return openDialog<nuv::ui::StakeAmountDialog>() != nullptr; });
-    check(co_await std::move(amountOpen), QStringLiteral("the amount dialog is open"));
-    if (auto* dialog = openDialog<nuv::ui::StakeAmountDialog>()) {
-        dialog->setText(QStringLiteral("10"));
-        dialog->review();
-    }
-    auto reviewOpen = until([this] { return openDialog<nuv::ui::LiveCallConfirmationDialog>() != nullptr; });
-    check(co_await std::move(reviewOpen), QStringLiteral("the review dialog is open"));
-    if (auto* review = openDialog<nuv::ui::LiveCallConfirmationDialog>()) {
-        review->setReviewed(true);
-        review->confirm();
-    }
+    auto reviewing = openReview(QStringLiteral("Yes"), QStringLiteral("10"));
+    co_await std::move(reviewing);
+    confirmReview();
     // Broadcast, then silence: the pending evidence is saved; the deadline passes.
     auto broadcast = until([this] {
         Phase6bWorkspaceScreen* ws = workspace();
         const auto& latest = ws ? ws->state().latestRecord() : std::nullopt;
         return latest && latest->state() == nuv::predictions::TransactionLifecycleState::submitted;
-    }, 60s);
+    });
     check(co_await std::move(broadcast), QStringLiteral("broadcast, in the node's pool"));
     check(w->state().session().pendingCallEvidence.size() == 1, QStringLiteral("pending evidence saved before it"));
     // The node stops; the next health check of the submission's connection
@@ -221,13 +266,12 @@ QCoro::Task<> SessionWalk::verifyRun() {
     node->pause();
     wallet.clock.advance(std::chrono::seconds(5));
     const auto& live = wallet.context.liveSubmission;
-    auto silent = until([&live] { return live.connection() == nuv::workspace::Phase6bLiveSubmission::Connection::silent; },
-                        30s);
+    auto silent = until([&live] { return live.connection() == nuv::workspace::Phase6bLiveSubmission::Connection::silent; });
     check(co_await std::move(silent), QStringLiteral("the workspace says the node fell silent"));
     auto silentShot = shot(QStringLiteral("session-verify-00-node-silent"));
     co_await std::move(silentShot);
     wallet.clock.advance(std::chrono::seconds(181));
-    auto receiptOpen = until([this] { return receipt() != nullptr; }, 90s);
+    auto receiptOpen = until([this] { return receipt() != nullptr; });
     check(co_await std::move(receiptOpen), QStringLiteral("the receipt is open"));
     if (auto* screen = receipt()) {
         check(screen->record().state() == nuv::predictions::TransactionLifecycleState::unknownNeedsVerification,
@@ -247,11 +291,9 @@ QCoro::Task<> SessionWalk::verifyRun() {
     if (!w) co_return;
     say(QStringLiteral("  message: ") + snackBar());
     check(snackBar().startsWith(QStringLiteral("The controlled stage remains open")), QStringLiteral("the stage stays open"));
-    // The refresh after the deadline met the stopped node: refresh again.
-    w->refresh();
-    auto reloaded = settled();
-    co_await std::move(reloaded);
-    check(w->dataLoaded(), QStringLiteral("loaded again"));
+    // The refresh after the deadline met the stopped node.
+    auto reloaded = loaded();
+    check(co_await std::move(reloaded), QStringLiteral("loaded again"));
     const auto tiles = w->state().verifyTiles();
     check(tiles.size() == 1 && tiles.front().hasPendingEvidence && tiles.front().enabled,
           QStringLiteral("one enabled Verify tile with pending evidence"));
@@ -267,7 +309,7 @@ QCoro::Task<> SessionWalk::verifyRun() {
     auto verified = until([this] {
         Phase6bWorkspaceScreen* ws = workspace();
         return ws && !ws->state().actionInProgress() && ws->state().session().pendingCallEvidence.empty();
-    }, 60s);
+    });
     check(co_await std::move(verified), QStringLiteral("Verify ran"));
     auto settledAgain = settled();
     co_await std::move(settledAgain);

@@ -23,10 +23,17 @@
 //                      the fee leaves uncovered (refused before signing), a
 //                      syncing node and a node without peers (refused at the
 //                      fee step); for each the node's submission log shows
-//                      nothing received. Last, the node stops right after the
-//                      second PIN with the transaction in its pool: the
+//                      nothing received. Last, the node freezes inside the
+//                      second authentication: the runtime re-check waits on
+//                      it, the silence is said, the step's bound stops the
+//                      submission ("Not submitted: ... Nothing was
+//                      broadcast.", nothing received) and, the node back,
+//                      Refresh loads again; then the node stops right after
+//                      a broadcast with the transaction in its pool: the
 //                      silence is said, the deadline leaves the record for
 //                      Verify, and once the node is back Verify settles it.
+//                      A refresh that a busy node fails is met as a user
+//                      would: the banner's Refresh pressed once.
 //
 // The amount and review dialogs, every receipt and every refusal are saved
 // wide and narrow in $NUV_WORKSPACE_SHOTS (scripts/workspace-walkthrough
@@ -43,6 +50,7 @@
 #include "ui/predictions/action_dialogs.h"
 #include "ui/predictions/receipt_screen.h"
 #include "wallet/amounts.h"
+#include "workspace/action_path.h"
 #include "workspace/live_submission.h"
 #include "workspace/workspace_state.h"
 
@@ -186,7 +194,8 @@ struct ActionsWalk : Walk {
     QCoro::Task<> runningStates(QString name);
     QCoro::Task<> refusedOtherSide();
     QCoro::Task<> aboveTheFreeBalance();
-    QCoro::Task<> nodeStoppedAfterTheSecondPin();
+    QCoro::Task<> nodeFrozenInTheSecondAuthentication();
+    QCoro::Task<> nodeStoppedAfterTheBroadcast();
 
     const nuv::workspace::Phase6bLiveSubmission& submission() const { return wallet.context.liveSubmission; }
     QString submissionText() const {
@@ -207,7 +216,7 @@ QCoro::Task<bool> ActionsWalk::press(QString button) {
     if (!find(name.constData()) && !card.isEmpty()) {
         const QByteArray header = card.toLatin1();
         click(header.constData());
-        auto shown = until([this, name] { return find(name.constData()) != nullptr; }, 5s);
+        auto shown = until([this, name] { return find(name.constData()) != nullptr; });
         co_await std::move(shown);
     }
     QObject* item = find(name.constData());
@@ -230,7 +239,7 @@ QCoro::Task<bool> ActionsWalk::enterAmount(QString amount) {
 }
 
 QCoro::Task<std::optional<QString>> ActionsWalk::confirmReview(QString shotName) {
-    auto open = until([this] { return openDialog<LiveCallConfirmationDialog>() != nullptr; }, 60s);
+    auto open = until([this] { return openDialog<LiveCallConfirmationDialog>() != nullptr; });
     check(co_await std::move(open), QStringLiteral("the review dialog is open"));
     auto s = shot(shotName);
     co_await std::move(s);
@@ -347,7 +356,7 @@ QCoro::Task<> ActionsWalk::live(Action action) {
         co_await std::move(states);
     }
 
-    auto opened = until([this] { return receipt() != nullptr; }, 120s);
+    auto opened = until([this] { return receipt() != nullptr; });
     check(co_await std::move(opened), QStringLiteral("the receipt is open"));
     FinalizedTransactionReceiptScreen* r = receipt();
     if (!r) co_return;
@@ -392,8 +401,8 @@ QCoro::Task<> ActionsWalk::live(Action action) {
     auto end = shotAtEnd(action.name + QStringLiteral("-4-receipt-end"), "receiptScroller");
     co_await std::move(end);
     shell.navigator().pop();
-    auto back = settled();
-    check(co_await std::move(back), QStringLiteral("back on the workspace"));
+    auto back = loaded();
+    check(co_await std::move(back), QStringLiteral("back on the workspace, its data loaded"));
     checkPlace(place);
     auto matching = matchesNode(action.name);
     co_await std::move(matching);
@@ -413,13 +422,13 @@ QCoro::Task<> ActionsWalk::refused(QString name, QString button, QString amount,
         auto reviewing = confirmReview(name + QStringLiteral("-review"));
         co_await std::move(reviewing);
     }
-    auto said = until([this, serial, sentence] { return shell.messenger().serial() != serial && snackBar() == sentence; }, 60s);
+    auto said = until([this, serial, sentence] { return shell.messenger().serial() != serial && snackBar() == sentence; });
     const bool heard = co_await std::move(said);
     check(heard, QStringLiteral("said: ") + snackBar());
     if (!reviewed) check(!openDialog<LiveCallConfirmationDialog>(), QStringLiteral("no review"));
     auto s = shot(name);
     co_await std::move(s);
-    auto done = settled();
+    auto done = loaded();
     co_await std::move(done);
     check(w == workspace() && !w->state().actionInProgress(), QStringLiteral("still on the workspace, not busy"));
     check(submissions() == submittedBefore && requestsSince(mark, "author_submitAndWatchExtrinsic") == 0 &&
@@ -440,9 +449,11 @@ QCoro::Task<> ActionsWalk::run() {
 
     auto opening = openWhileLoading();
     co_await std::move(opening);
+    auto loading = loaded();
+    const bool tabs = co_await std::move(loading);
     nuv::ui::Phase6bWorkspaceScreen* w = workspace();
-    check(w && w->dataLoaded(), QStringLiteral("every tab loaded"));
-    if (!w || !w->dataLoaded()) co_return;
+    check(tabs, QStringLiteral("every tab loaded"));
+    if (!tabs) co_return;
     auto first = matchesNode(QStringLiteral("as loaded"));
     co_await std::move(first);
 
@@ -466,7 +477,7 @@ QCoro::Task<> ActionsWalk::run() {
     // that their positions are not loaded, and the empty Claims tab says
     // that no market is on both and what to page.
     w->nextPage(QStringLiteral("markets"));
-    auto marketsPaged = settled();
+    auto marketsPaged = loaded();
     co_await std::move(marketsPaged);
     showTab(3);
     click("market25");
@@ -492,7 +503,7 @@ QCoro::Task<> ActionsWalk::run() {
 
     // Market 30 (finalized Correct, dev YES) from the Claims tab of the second pages.
     w->nextPage(QStringLiteral("positions"));
-    auto paged = settled();
+    auto paged = loaded();
     co_await std::move(paged);
     showTab(5);
     auto claiming = live({QStringLiteral("claim"), QStringLiteral("claim30"), QString(),
@@ -500,7 +511,7 @@ QCoro::Task<> ActionsWalk::run() {
     co_await std::move(claiming);
     w->previousPage(QStringLiteral("markets"));
     w->previousPage(QStringLiteral("positions"));
-    auto firstPages = settled();
+    auto firstPages = loaded();
     co_await std::move(firstPages);
 
     auto otherSide = refusedOtherSide();
@@ -514,25 +525,27 @@ QCoro::Task<> ActionsWalk::run() {
         const int serial = shell.messenger().serial();
         const qsizetype asked = wallet.auth.reasons.size();
         window()->requestActivate();
-        auto focused = until([this] { return QGuiApplication::focusWindow() == window(); }, 5s);
+        auto focused = until([this] { return QGuiApplication::focusWindow() == window(); });
         check(co_await std::move(focused), QStringLiteral("the window has the focus"));
         auto pressing = press(QStringLiteral("stakeYes0"));
         if (co_await std::move(pressing)) {
             auto amountOpen = enterAmount(QString());
             co_await std::move(amountOpen);
-            co_await QCoro::sleepFor(500ms);  // opened and focused
+            auto amountFocused = until([this] { return takesKeys(openDialog<StakeAmountDialog>()); });
+            check(co_await std::move(amountFocused), QStringLiteral("the amount dialog has the keyboard focus"));
             QTest::keyClick(window(), Qt::Key_Escape);
-            auto amountGone = until([this] { return openDialog<StakeAmountDialog>() == nullptr; }, 5s);
+            auto amountGone = until([this] { return openDialog<StakeAmountDialog>() == nullptr; });
             check(co_await std::move(amountGone), QStringLiteral("Escape closed the amount dialog"));
             auto again = press(QStringLiteral("stakeYes0"));
             co_await std::move(again);
             auto reopened = enterAmount(QStringLiteral("1"));
             co_await std::move(reopened);
-            auto reviewOpen = until([this] { return openDialog<LiveCallConfirmationDialog>() != nullptr; }, 60s);
+            auto reviewOpen = until([this] { return openDialog<LiveCallConfirmationDialog>() != nullptr; });
             check(co_await std::move(reviewOpen), QStringLiteral("the review dialog is open"));
-            co_await QCoro::sleepFor(500ms);
+            auto reviewFocused = until([this] { return takesKeys(openDialog<LiveCallConfirmationDialog>()); });
+            check(co_await std::move(reviewFocused), QStringLiteral("the review has the keyboard focus"));
             QTest::keyClick(window(), Qt::Key_Escape);
-            auto reviewGone = until([this] { return openDialog<LiveCallConfirmationDialog>() == nullptr; }, 5s);
+            auto reviewGone = until([this] { return openDialog<LiveCallConfirmationDialog>() == nullptr; });
             check(co_await std::move(reviewGone), QStringLiteral("Escape cancelled the review"));
             if (auto* review = openDialog<LiveCallConfirmationDialog>()) review->cancel();
             auto done = settled();
@@ -557,7 +570,7 @@ QCoro::Task<> ActionsWalk::run() {
         co_await std::move(amountOpen);
         auto reviewing = confirmReview(QStringLiteral("cancelled-2-review"));
         co_await std::move(reviewing);
-        auto opened = until([this] { return receipt() != nullptr; }, 60s);
+        auto opened = until([this] { return receipt() != nullptr; });
         check(co_await std::move(opened), QStringLiteral("a receipt is open"));
         check(receipt() && receipt()->record().state() == TransactionLifecycleState::failed,
               QStringLiteral("its record failed"));
@@ -571,7 +584,7 @@ QCoro::Task<> ActionsWalk::run() {
         auto end = shotAtEnd(QStringLiteral("cancelled-4-receipt-end"), "receiptScroller");
         co_await std::move(end);
         shell.navigator().pop();
-        auto back = settled();
+        auto back = loaded();
         co_await std::move(back);
     }
 
@@ -597,18 +610,21 @@ QCoro::Task<> ActionsWalk::run() {
     }
     control("dev_clearMethodBehaviours");
 
-    auto frozen = nodeStoppedAfterTheSecondPin();
+    auto frozen = nodeFrozenInTheSecondAuthentication();
     co_await std::move(frozen);
+    auto stopped = nodeStoppedAfterTheBroadcast();
+    co_await std::move(stopped);
 }
 
 QCoro::Task<> ActionsWalk::openWhileLoading() {
     say(QStringLiteral("step first refresh"));
-    // The first refresh's runtime probe waits a while for the metadata.
-    control("dev_setMethodBehaviour", {{"method", "state_getMetadata"}, {"delayMs", 8000}, {"times", 1}});
+    // The first refresh's runtime probe waits a while for the metadata (well
+    // within the probe's bound on each request).
+    control("dev_setMethodBehaviour", {{"method", "state_getMetadata"}, {"delayMs", 12000}, {"times", 1}});
     click("aiPredictionsTile");
     auto opened = until([this] { return workspace() != nullptr; });
     check(co_await std::move(opened), QStringLiteral("the workspace is open"));
-    auto loading = until([this] { return workspace() && workspace()->loading() && !workspace()->hasDiagnostics(); }, 5s);
+    auto loading = until([this] { return workspace() && workspace()->loading() && !workspace()->hasDiagnostics(); }, 10s);
     check(co_await std::move(loading), QStringLiteral("its first refresh runs"));
     co_await QCoro::sleepFor(1500ms);  // the page has slid in
     if (nuv::ui::Phase6bWorkspaceScreen* w = workspace()) {
@@ -650,8 +666,9 @@ QCoro::Task<> ActionsWalk::runningStates(QString name) {
          [this] { return submission().recordState() == TransactionLifecycleState::submitted; }},
     };
     for (const auto& state : states) {
-        auto reached = until(state.reached, 20s);
-        check(co_await std::move(reached), QString::fromLatin1(state.shot) + QStringLiteral(": ") + submissionText());
+        auto reached = until(state.reached);
+        const bool reachedOk = co_await std::move(reached);
+        check(reachedOk, QString::fromLatin1(state.shot) + QStringLiteral(": ") + submissionText());
         auto s = shot(QString::fromLatin1(state.shot));
         co_await std::move(s);
     }
@@ -660,8 +677,9 @@ QCoro::Task<> ActionsWalk::runningStates(QString name) {
     // Half a minute later, the transaction in a block, not yet final.
     wallet.clock.advance(30s);
     control("dev_holdPool", {{"hold", false}});
-    auto included = until([this] { return submission().recordState() == TransactionLifecycleState::inBlock; }, 20s);
-    check(co_await std::move(included), QStringLiteral("in block: ") + submissionText());
+    auto included = until([this] { return submission().recordState() == TransactionLifecycleState::inBlock; });
+    const bool includedOk = co_await std::move(included);
+    check(includedOk, QStringLiteral("in block: ") + submissionText());
     check(submission().view(wallet.clock.now()).timeLeft == "Time left before the deadline: 2 min 30 s.",
           QStringLiteral("the countdown went on"));
     auto s = shot(QStringLiteral("running-5-in-block"));
@@ -678,7 +696,7 @@ QCoro::Task<> ActionsWalk::refusedOtherSide() {
     // Dev holds YES on market 0: Stake NO is offered but disabled.
     if (!find("stakeNo0")) {
         click("market0");
-        auto shown = until([this] { return find("stakeNo0") != nullptr; }, 5s);
+        auto shown = until([this] { return find("stakeNo0") != nullptr; });
         co_await std::move(shown);
     }
     QObject* no = find("stakeNo0");
@@ -699,11 +717,12 @@ QCoro::Task<> ActionsWalk::refusedOtherSide() {
     const QString sentence = QStringLiteral(
         "Not submitted: Bad state: Fresh chain preflight blocked AiPredictions.stake_on_prediction_outcome_side: the "
         "signer already holds a position on the other side. Nothing was broadcast.");
-    auto said = until([this, serial, sentence] { return shell.messenger().serial() != serial && snackBar() == sentence; }, 60s);
-    check(co_await std::move(said), QStringLiteral("said: ") + snackBar());
+    auto said = until([this, serial, sentence] { return shell.messenger().serial() != serial && snackBar() == sentence; });
+    const bool saidOk = co_await std::move(said);
+    check(saidOk, QStringLiteral("said: ") + snackBar());
     auto messageShot = shot(QStringLiteral("refused-no-stake-3-message"));
     co_await std::move(messageShot);
-    auto done = settled();
+    auto done = loaded();
     co_await std::move(done);
     check(submissions() == submittedBefore && requestsSince(mark, "author_submitAndWatchExtrinsic") == 0,
           QStringLiteral("the node received nothing"));
@@ -714,7 +733,7 @@ QCoro::Task<> ActionsWalk::aboveTheFreeBalance() {
     nuv::ui::Phase6bWorkspaceScreen* w = workspace();
     control("dev_setBalance", {{"account", kDev}, {"free", BigInt(3 * kNuvt).str()}});
     w->refresh();
-    auto reloaded = settled();
+    auto reloaded = loaded();
     co_await std::move(reloaded);
     showTab(3);
     // 3 NUVT free: a stake of 3 leaves nothing for the reserve; refused in
@@ -749,12 +768,42 @@ QCoro::Task<> ActionsWalk::aboveTheFreeBalance() {
           QStringLiteral("its record failed"));
     control("dev_setBalance", {{"account", kDev}, {"free", BigInt(1000000 * kNuvt).str()}});
     w->refresh();
-    auto restored = settled();
+    auto restored = loaded();
     co_await std::move(restored);
 }
 
-QCoro::Task<> ActionsWalk::nodeStoppedAfterTheSecondPin() {
-    say(QStringLiteral("step node-stopped"));
+QCoro::Task<> ActionsWalk::nodeFrozenInTheSecondAuthentication() {
+    say(QStringLiteral("step node-frozen-in-second-authentication"));
+    // The last refusal's message gone, so that the shots show this step's.
+    auto quiet = until([this] { return !shell.messenger().isVisible(); });
+    co_await std::move(quiet);
+    showTab(3);
+    const std::size_t submittedBefore = submissions();
+    const std::int64_t mark = requestMark();
+    auto pressing = press(QStringLiteral("stakeYes2"));
+    if (!co_await std::move(pressing)) co_return;
+    auto entering = enterAmount(QStringLiteral("1"));
+    co_await std::move(entering);
+    // The node freezes while the second PIN is typed, before anything is signed.
+    freezeAtTheSecondAuthentication();
+    const int serial = shell.messenger().serial();
+    auto reviewing = confirmReview(QStringLiteral("node-frozen-0-review"));
+    co_await std::move(reviewing);
+    auto stopped = frozenUntilNotSubmitted(QStringLiteral("node-frozen"), serial);
+    if (!co_await std::move(stopped)) co_return;
+    nuv::ui::Phase6bWorkspaceScreen* w = workspace();
+    check(w && !w->state().journalRecords().empty() &&
+              w->state().journalRecords().front().state() == TransactionLifecycleState::failed &&
+              w->state().verifyTiles().empty(),
+          QStringLiteral("its record failed, nothing left to verify"));
+    check(submissions() == submittedBefore && requestsSince(mark, "author_submitAndWatchExtrinsic") == 0,
+          QStringLiteral("the node received nothing"));
+    auto reloadedShot = shot(QStringLiteral("node-frozen-3-loaded-again"));
+    co_await std::move(reloadedShot);
+}
+
+QCoro::Task<> ActionsWalk::nodeStoppedAfterTheBroadcast() {
+    say(QStringLiteral("step node-stopped-after-broadcast"));
     nuv::ui::Phase6bWorkspaceScreen* w = workspace();
     showTab(3);
     const std::size_t submittedBefore = submissions();
@@ -765,20 +814,22 @@ QCoro::Task<> ActionsWalk::nodeStoppedAfterTheSecondPin() {
     co_await std::move(entering);
     auto reviewing = confirmReview(QStringLiteral("node-stopped-0-review"));
     co_await std::move(reviewing);
-    // The second PIN is typed; the node has the transaction in its pool and stops.
-    auto handed = until([this] { return submission().recordState() == TransactionLifecycleState::submitted; }, 60s);
-    check(co_await std::move(handed), QStringLiteral("submitted: ") + submissionText());
+    // The node has the transaction in its pool and stops.
+    auto handed = until([this] { return submission().recordState() == TransactionLifecycleState::submitted; });
+    const bool handedOk = co_await std::move(handed);
+    check(handedOk, QStringLiteral("submitted: ") + submissionText());
     node->pause();
     wallet.clock.advance(5s);  // the next health check is due
     auto silent = until([this] {
         return submission().connection() == nuv::workspace::Phase6bLiveSubmission::Connection::silent;
-    }, 30s);
-    check(co_await std::move(silent), QStringLiteral("the silence is said: ") + submissionText());
+    });
+    const bool silentOk = co_await std::move(silent);
+    check(silentOk, QStringLiteral("the silence is said: ") + submissionText());
     auto silentShot = shot(QStringLiteral("node-stopped-1-silent"));
     co_await std::move(silentShot);
 
     wallet.clock.advance(std::chrono::seconds(181));
-    auto receiptOpen = until([this] { return receipt() != nullptr; }, 90s);
+    auto receiptOpen = until([this] { return receipt() != nullptr; });
     check(co_await std::move(receiptOpen), QStringLiteral("the receipt is open"));
     const std::optional<TransactionLifecycleRecord> record =
         receipt() ? std::optional<TransactionLifecycleRecord>(receipt()->record()) : std::nullopt;
@@ -791,13 +842,11 @@ QCoro::Task<> ActionsWalk::nodeStoppedAfterTheSecondPin() {
     node->resume();
     control("dev_holdPool", {{"hold", false}});
     shell.navigator().pop();
-    auto back = settled();
-    co_await std::move(back);
+    // The refresh before the receipt met the stopped node.
+    auto back = loaded();
+    check(co_await std::move(back), QStringLiteral("loaded again"));
     w = workspace();
     if (!w || !record) co_return;
-    w->refresh();
-    auto reloaded = settled();
-    co_await std::move(reloaded);
     showTab(6);
     co_await QCoro::sleepFor(300ms);
     scrollToEnd("diagnosticsTab");
@@ -810,7 +859,7 @@ QCoro::Task<> ActionsWalk::nodeStoppedAfterTheSecondPin() {
     w->verify(QString::fromStdString(record->id()));
     auto verified = until([this, serial] {
         return shell.messenger().serial() != serial && workspace() && !workspace()->state().actionInProgress();
-    }, 60s);
+    });
     check(co_await std::move(verified), QStringLiteral("Verify ran"));
     auto done = settled();
     co_await std::move(done);

@@ -4,6 +4,8 @@
 #include "ui/navigator.h"
 #include "ui/screens/wallet_home_screen.h"
 #include "wallet/node_connection.h"
+#include "workspace/action_path.h"
+#include "workspace/live_submission.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
@@ -24,6 +26,7 @@ Walk::Walk(ui::Shell& s) : QObject(QCoreApplication::instance()), shell(s) {
     context.screens.aiPredictions = [&context] { return std::make_unique<Phase6bWorkspaceScreen>(context); };
     const QByteArray dir = qgetenv("NUV_WORKSPACE_SHOTS");
     out = dir.isEmpty() ? QStringLiteral("out/screenshots/workspace") : QString::fromLocal8Bit(dir);
+    elapsed.start();
 }
 
 QObject* Walk::find(const char* name) const {
@@ -37,6 +40,38 @@ QObject* Walk::findIn(QQuickItem* item, const QString& name) {
         if (QObject* found = findIn(child, name)) return found;
     }
     return nullptr;
+}
+
+namespace {
+
+bool isPopup(const QQuickItem* item) { return QByteArray(item->metaObject()->className()) == "QQuickPopupItem"; }
+
+int visiblePopups(QQuickItem* item) {
+    if (!item || !item->isVisible()) return 0;
+    if (isPopup(item)) return 1;
+    int n = 0;
+    for (QQuickItem* child : item->childItems()) n += visiblePopups(child);
+    return n;
+}
+
+}  // namespace
+
+bool Walk::takesKeys(const QObject* dialog) const {
+    if (!window() || !dialog) return false;
+    // Its popup opened (its enter transition ended: its Escape is live) and
+    // the only one shown (one still closing would take the key instead)...
+    bool opened = false;
+    for (QObject* o : window()->findChildren<QObject*>()) {
+        if (o->inherits("QQuickPopup") && o->property("dialog").value<QObject*>() == dialog) {
+            opened = o->property("opened").toBool();
+        }
+    }
+    if (!opened || visiblePopups(window()->contentItem()) != 1) return false;
+    // ... and the keyboard focus in it.
+    for (QQuickItem* i = window()->activeFocusItem(); i; i = i->parentItem()) {
+        if (isPopup(i)) return true;
+    }
+    return false;
 }
 
 Phase6bWorkspaceScreen* Walk::workspace() const {
@@ -60,12 +95,14 @@ void Walk::check(bool ok, const QString& what) {
 }
 
 void Walk::finish(const QString& walkName) {
-    say(walkName + QStringLiteral(": %1 failure(s)").arg(failures));
+    say(walkName + QStringLiteral(": %1 failure(s) in %2 s").arg(failures).arg(elapsed.elapsed() / 1000));
     QCoreApplication::exit(failures == 0 ? 0 : 1);
 }
 
 QCoro::Task<bool> Walk::until(std::function<bool()> condition, std::chrono::milliseconds limit) {
-    for (auto waited = 0ms; waited < limit; waited += 50ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < limit.count()) {
         if (condition()) co_return true;
         co_await QCoro::sleepFor(50ms);
     }
@@ -79,6 +116,22 @@ QCoro::Task<bool> Walk::settled() {
         return w && !w->loading() && w->activeGuards() == 0;
     });
     co_return co_await std::move(waiting);
+}
+
+QCoro::Task<bool> Walk::loaded() {
+    auto waiting = settled();
+    const bool ended = co_await std::move(waiting);
+    check(ended, QStringLiteral("the refresh ended"));
+    Phase6bWorkspaceScreen* w = workspace();
+    if (!ended || !w || w->dataLoaded()) co_return ended && w;
+    if (w->bannerMessage().isEmpty()) co_return false;
+    say(QStringLiteral("  the refresh ended without the data (\"") + w->bannerMessage() +
+        QStringLiteral("\"): pressing Refresh once"));
+    click("workspaceBannerButton");
+    auto again = settled();
+    check(co_await std::move(again), QStringLiteral("the refresh ended"));
+    w = workspace();
+    co_return w && w->dataLoaded();
 }
 
 QCoro::Task<bool> Walk::homeReady() {
@@ -161,6 +214,59 @@ QCoro::Task<> Walk::closeWorkspace() {
         return home && home->activeGuards() == 0;
     });
     check(co_await std::move(back), QStringLiteral("back home, balance and history refreshed"));
+}
+
+void Walk::freezeAtTheSecondAuthentication() {
+    nodeFrozen = false;
+    wallet.auth.beforeAnswer = [this](QString reason) -> QCoro::Task<> {
+        if (!nodeFrozen && reason.startsWith(QStringLiteral("Authenticate to sign"))) {
+            nodeFrozen = true;
+            node->pause();
+        }
+        co_return;
+    };
+}
+
+QCoro::Task<bool> Walk::frozenUntilNotSubmitted(QString tag, int serial) {
+    using Live = workspace::Phase6bLiveSubmission;
+    const Live& live = wallet.context.liveSubmission;
+    const auto shown = [this, &live] {
+        const auto v = live.view(wallet.clock.now());
+        return QString::fromStdString(v.record + " | " + v.activity + " | " + v.warning);
+    };
+    auto rechecking = until([&live] { return live.step() == Live::Step::runtimeRecheck; });
+    const bool recheckingOk = co_await std::move(rechecking);
+    check(recheckingOk && nodeFrozen && !live.handedToNode(),
+          QStringLiteral("frozen at the runtime re-check, nothing handed to the node: ") + shown());
+    wallet.clock.advance(workspace::Phase6bActionServices::kConnectionCheckEvery);
+    auto silent = until([&live] { return live.connection() == Live::Connection::silent; });
+    const bool silentOk = co_await std::move(silent);
+    check(silentOk && live.view(wallet.clock.now())
+                          .warning.ends_with("Nothing has been handed to it yet; the submission stops if it stays silent."),
+          QStringLiteral("the silence is said: ") + shown());
+    check(shell.messenger().serial() == serial, QStringLiteral("nothing else said while it waits"));
+    auto silentShot = shot(tag + QStringLiteral("-1-silent"));
+    co_await std::move(silentShot);
+
+    wallet.clock.advance(workspace::Phase6bActionServices::kStepBound);
+    const QString sentence = QStringLiteral("Not submitted: Bad state: The node did not answer in time before the "
+                                            "broadcast; the submission stopped. Nothing was broadcast.");
+    auto said = until([this, serial, sentence] { return shell.messenger().serial() != serial && snackBar() == sentence; });
+    const bool saidOk = co_await std::move(said);
+    check(saidOk, QStringLiteral("said: ") + snackBar());
+    check(!live.active() && !receipt(), QStringLiteral("the submission ended, no receipt"));
+    auto saidShot = shot(tag + QStringLiteral("-2-not-submitted"));
+    co_await std::move(saidShot);
+    auto ended = settled();
+    co_await std::move(ended);
+
+    // The node goes on; the refresh after the stop met it frozen.
+    node->resume();
+    wallet.auth.beforeAnswer = nullptr;
+    auto reloaded = loaded();
+    const bool again = co_await std::move(reloaded);
+    check(again, QStringLiteral("loaded again"));
+    co_return again;
 }
 
 void Walk::connectTo(const QString& caFile, const std::string& url) {

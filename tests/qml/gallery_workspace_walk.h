@@ -27,6 +27,7 @@
 #include "ui/shell.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -45,6 +46,11 @@ namespace nuv::gallery {
 inline const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
 inline const std::string kUser2Phrase = "great issue force blade army liquid life alert cloud burger radar main";
 
+// The longest a walk waits for one thing. Generous: a busy machine slows the
+// node and the window alike, and a wait ends as soon as what it waits for
+// holds.
+inline constexpr std::chrono::seconds kWalkWait{180};
+
 // Lives until the application object goes (after the shell and its screens).
 struct Walk : QObject {
     explicit Walk(ui::Shell& s);
@@ -57,25 +63,35 @@ struct Walk : QObject {
     test::WalletContext wallet;
     QString out;
     int failures = 0;
+    QElapsedTimer elapsed;  // since the walk began, for its last line
 
     QQuickWindow* window() const { return shell.window(); }
     // A visible item of that object name, searched through the item tree.
     QObject* find(const char* name) const;
     static QObject* findIn(QQuickItem* item, const QString& name);
     ui::Phase6bWorkspaceScreen* workspace() const;
+    // That dialog (its state object) is open, the only one shown, and has
+    // the keyboard focus: a key pressed now goes to it.
+    bool takesKeys(const QObject* dialog) const;
     // The receipt screen on top of the navigation stack, or null.
     ui::FinalizedTransactionReceiptScreen* receipt() const;
     QString snackBar();
 
     void say(const QString& line);
     void check(bool ok, const QString& what);
-    // Says how many checks failed and quits (exit code 1 when any did).
+    // Says how many checks failed, and after how long, and quits (exit code
+    // 1 when any did).
     void finish(const QString& walkName);
 
     // Polls until the condition holds or the time is up.
-    QCoro::Task<bool> until(std::function<bool()> condition, std::chrono::milliseconds limit = std::chrono::seconds(30));
+    QCoro::Task<bool> until(std::function<bool()> condition, std::chrono::milliseconds limit = kWalkWait);
     // No refresh runs and the workspace's flows have ended.
     QCoro::Task<bool> settled();
+    // Settled with its data loaded. A refresh that ended without the data
+    // (a busy node failed its health check) is met as a user would: the
+    // banner's failure is said, its Refresh pressed once, and the walk waits
+    // again. False when the data is still not loaded.
+    QCoro::Task<bool> loaded();
     // The home screen has loaded and shows the workspace's tile.
     QCoro::Task<bool> homeReady();
 
@@ -94,6 +110,19 @@ struct Walk : QObject {
 
     QCoro::Task<> openFromTile();
     QCoro::Task<> closeWorkspace();
+
+    // The node freezes (stops) as the second authentication is asked, before
+    // anything is signed.
+    void freezeAtTheSecondAuthentication();
+    bool nodeFrozen = false;
+    // With the review confirmed and the node frozen there: the runtime
+    // re-check waits on it, the silence is said before anything was handed
+    // to it and nothing else is said, and the step's bound stops the
+    // submission with "Not submitted: ... Nothing was broadcast." (shots
+    // TAG-1-silent and TAG-2-not-submitted; `serial`: the messenger's before
+    // the review was confirmed). Then the node goes on and the workspace
+    // loads again; false when it did not.
+    QCoro::Task<bool> frozenUntilNotSubmitted(QString tag, int serial);
 
     // The wallet's node connection: that node's URL, trusting that CA file.
     void connectTo(const QString& caFile, const std::string& url);

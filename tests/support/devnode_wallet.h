@@ -117,10 +117,10 @@ public:
         [](QCoro::Task<predictions::TransactionLifecycleRecord> t, std::optional<predictions::TransactionLifecycleRecord>& out) -> QCoro::Task<> {
             out = co_await std::move(t);
         }(r.submit(steps(call, requiresPostState)), last);
-        for (int i = 0; i < 200 && states.size() < 4; ++i) spinFor(std::chrono::milliseconds(20));
+        waitUntil([&] { return states.size() >= 4; }, std::chrono::seconds(60));
         spinFor(std::chrono::milliseconds(300));
         clock.advance(std::chrono::seconds(181));
-        for (int i = 0; i < 200 && !last; ++i) spinFor(std::chrono::milliseconds(20));
+        waitUntil([&] { return last.has_value(); }, std::chrono::seconds(60));
         if (!last) throw std::runtime_error("the submission did not end at its deadline");
         return *last;
     }

@@ -32,7 +32,9 @@ public:
     QCoro::Task<ui::AuthResult> authenticateWalletForSensitiveAction(ui::ScreenState&, QString reason) override {
         reasons.append(reason);
         if (beforeAnswer) {
-            auto waiting = beforeAnswer(reason);
+            // A copy runs: a hook may replace itself while it waits.
+            const auto hook = beforeAnswer;
+            auto waiting = hook(reason);
             co_await std::move(waiting);
         }
         ui::AuthResult result = defaultResult;

@@ -363,15 +363,50 @@ TEST_F(EncryptedFileStoreTest, TemporariesOfAKilledWriteGoAtOpenAndNothingElse) 
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
 }
 
-// Two processes on one profile: each store read the file once; the second
-// writer must not replace what the first one wrote since.
+// Two processes on one profile, or an older copy put back: the store read
+// the file once; a write must not replace what another writer put there
+// since, even when the file kept its size.
 TEST_F(EncryptedFileStoreTest, AWriteNeverReplacesAFileChangedSinceItWasRead) {
     const QString path = dir.filePath("store.bin");
+    const std::string phrase = "a new phrase, shown only once";
     struct Case {
         const char* name;
         bool fileAtFirst;
+        // Changes the file behind `a`'s back (`b` opened with it; `older` is
+        // the file as the set-up left it); gives the value it must then hold.
+        std::function<std::pair<std::string, std::string>(EncryptedFileSecureStore& a, EncryptedFileSecureStore& b,
+                                                           const QByteArray& older)>
+            change;
+        bool sameSize;
     };
-    for (const Case c : {Case{"an existing file", true}, Case{"no file yet (first run)", false}}) {
+    const Case cases[] = {
+        {"another writer added a value", true,
+         [&](auto&, auto& b, const auto&) {
+             runTask(b.write("acc_mnemonic_2", phrase));
+             return std::pair<std::string, std::string>("acc_mnemonic_2", phrase);
+         },
+         false},
+        {"no file yet (first run)", false,
+         [&](auto&, auto& b, const auto&) {
+             runTask(b.write("acc_mnemonic_2", phrase));
+             return std::pair<std::string, std::string>("acc_mnemonic_2", phrase);
+         },
+         false},
+        {"another writer changed a value to one of the same length", true,
+         [](auto&, auto& b, const auto&) {
+             runTask(b.write("accounts_list", "{}"));
+             return std::pair<std::string, std::string>("accounts_list", "{}");
+         },
+         true},
+        {"an older copy of the same size put back", true,
+         [this](auto& a, auto&, const QByteArray& older) {
+             runTask(a.write("accounts_list", "{}"));
+             writeFileBytes(older);
+             return std::pair<std::string, std::string>("accounts_list", "[]");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path);
         if (c.fileAtFirst) {
@@ -379,12 +414,17 @@ TEST_F(EncryptedFileStoreTest, AWriteNeverReplacesAFileChangedSinceItWasRead) {
             runTask(setup.open());
             runTask(setup.write("accounts_list", "[]"));
         }
+        const QByteArray older = c.fileAtFirst ? fileBytes() : QByteArray();
         EncryptedFileSecureStore a(path, keys);
         EncryptedFileSecureStore b(path, keys);
         runTask(a.open());
         runTask(b.open());
-        runTask(b.write("acc_mnemonic_2", "a new phrase, shown only once"));
+        const auto [key, value] = c.change(a, b, older);
         const QByteArray written = fileBytes();
+        // The size alone cannot tell these from the file `a` last saw.
+        if (c.sameSize) {
+            ASSERT_EQ(written.size(), older.size());
+        }
         try {
             runTask(a.write("active_account_id", "1"));
             ADD_FAILURE() << "the write went through";
@@ -398,7 +438,7 @@ TEST_F(EncryptedFileStoreTest, AWriteNeverReplacesAFileChangedSinceItWasRead) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"store.bin"}) << "no temporary left";
         EncryptedFileSecureStore again(path, keys);
         runTask(again.open());
-        EXPECT_EQ(runTask(again.read("acc_mnemonic_2")), "a new phrase, shown only once");
+        EXPECT_EQ(runTask(again.read(key)), value);
     }
 }
 

@@ -701,8 +701,9 @@ TEST_F(ActionPathTest, ANodeSilentBeforeTheBroadcastStopsTheSubmissionAtTheSteps
                                               "to it yet; the submission stops if it stays silent.");
     clock.advance(60s);
     test::runTask(std::move(running));
-    EXPECT_EQ(host.messages, std::vector<std::string>{"Bad state: The node did not answer in time before the "
-                                                      "broadcast; the submission stopped. Nothing was broadcast."});
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"Not submitted: Bad state: The node did not answer in time before the "
+                                       "broadcast; the submission stopped. Nothing was broadcast."});
     EXPECT_EQ(journal().at(0).state(), S::failed);
     EXPECT_EQ(engineChain->signatures, 0);
     EXPECT_EQ(broadcasts(), 0u);

@@ -604,6 +604,30 @@ TEST(SessionRecordingTest, EvidenceThatDiffersFromTheJournalRecordBlocksAndRecor
     }
 }
 
+// The evidence step blocks while a checkpoint write (the program going to
+// the background) is still in flight: that write saved the state from before
+// the block, so its end must not lift it; a write begun after it does.
+TEST(SessionRecordingTest, ABlockSetWhileACheckpointWriteIsInFlightOutlastsThatWrite) {
+    const fx::SessionCall journaled{.arguments = {{"token_id", "0"}, {"side", "Yes"}, {"amount", "1000"}}};
+    const fx::SessionCall differing{.arguments = {{"token_id", "0"}, {"side", "Yes"}, {"amount", "1001"}}};
+    SessionWorld world(fx::checkpointAtStakeYes());
+    const TransactionLifecycleRecord r = world.journaled(journaled);
+    world.rig.store.writeGate = std::make_shared<nuv::platform::AsyncEvent>();
+    world.state().handleLifecycle(nuv::platform::AppLifecycleEvent::paused);
+    ASSERT_EQ(world.state().checkpointWritesInFlight(), 1);
+
+    EXPECT_EQ(world.record(differing, r), Phase6bEvidenceOutcome::refused);
+    const auto blocked = world.state().sessionBlockReason();
+    ASSERT_TRUE(blocked);
+    world.rig.store.writeGate->fire();
+    ASSERT_TRUE(nuv::test::waitUntil([&] { return world.state().checkpointWritesInFlight() == 0; }));
+    EXPECT_EQ(world.stored().fields().savedAt, world.rig.clock.now()) << "the earlier write went through";
+    EXPECT_EQ(world.state().sessionBlockReason(), blocked);
+
+    EXPECT_TRUE(runTask(world.state().persistTestSessionCheckpoint()));
+    EXPECT_FALSE(world.state().sessionBlockReason());
+}
+
 TEST(SessionRecordingTest, AFailedStakeRecordsFailWithItsWarningsInOrder) {
     const struct {
         const char* name;

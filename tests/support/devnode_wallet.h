@@ -118,9 +118,13 @@ public:
             out = co_await std::move(t);
         }(r.submit(steps(call, requiresPostState)), last);
         waitUntil([&] { return states.size() >= 4; }, std::chrono::seconds(60));
-        spinFor(std::chrono::milliseconds(300));
-        clock.advance(std::chrono::seconds(181));
-        waitUntil([&] { return last.has_value(); }, std::chrono::seconds(60));
+        // Past the deadline once the runner waits on it, however long it takes to get there.
+        waitUntil(
+            [&] {
+                if (!last && clock.pendingSleeps() > 0) clock.advance(std::chrono::seconds(181));
+                return last.has_value();
+            },
+            std::chrono::seconds(60));
         if (!last) throw std::runtime_error("the submission did not end at its deadline");
         return *last;
     }

@@ -89,13 +89,7 @@ QCoro::Task<> WorkspaceWalk::stakeRun() {
     if (!w || !w->dataLoaded()) co_return;
     showTab(3);
 
-    QString token;
-    for (const QVariant& card : w->markets().value(QStringLiteral("markets")).toList()) {
-        if (card.toMap().value(QStringLiteral("stakeYesEnabled")).toBool()) {
-            token = card.toMap().value(QStringLiteral("tokenId")).toString();
-            break;
-        }
-    }
+    const QString token = firstMarketOpenForStakes();
     check(!token.isEmpty(), QStringLiteral("a market open for stakes: token ") + token);
     if (token.isEmpty()) co_return;
     w->stake(token, QStringLiteral("Yes"));

@@ -82,6 +82,16 @@ ui::FinalizedTransactionReceiptScreen* Walk::receipt() const {
     return qobject_cast<ui::FinalizedTransactionReceiptScreen*>(shell.navigator().top());
 }
 
+QString Walk::firstMarketOpenForStakes() const {
+    ui::Phase6bWorkspaceScreen* w = workspace();
+    if (!w) return {};
+    for (const QVariant& card : w->markets().value(QStringLiteral("markets")).toList()) {
+        const QVariantMap m = card.toMap();
+        if (m.value(QStringLiteral("stakeYesEnabled")).toBool()) return m.value(QStringLiteral("tokenId")).toString();
+    }
+    return {};
+}
+
 QString Walk::snackBar() { return shell.messenger().text(); }
 
 void Walk::say(const QString& line) {

@@ -70,6 +70,9 @@ struct Walk : QObject {
     QObject* find(const char* name) const;
     static QObject* findIn(QQuickItem* item, const QString& name);
     ui::Phase6bWorkspaceScreen* workspace() const;
+    // The token of the first market card whose Stake YES is enabled; empty
+    // when none is.
+    QString firstMarketOpenForStakes() const;
     // That dialog (its state object) is open, the only one shown, and has
     // the keyboard focus: a key pressed now goes to it.
     bool takesKeys(const QObject* dialog) const;

@@ -63,13 +63,7 @@ QCoro::Task<bool> OutcomesWalk::stakeIntoThePool() {
     nuv::ui::Phase6bWorkspaceScreen* w = workspace();
     if (!w || !w->dataLoaded()) co_return false;
     showTab(3);
-    QString token;
-    for (const QVariant& card : w->markets().value(QStringLiteral("markets")).toList()) {
-        if (card.toMap().value(QStringLiteral("stakeYesEnabled")).toBool()) {
-            token = card.toMap().value(QStringLiteral("tokenId")).toString();
-            break;
-        }
-    }
+    const QString token = firstMarketOpenForStakes();
     check(!token.isEmpty(), QStringLiteral("a market open for stakes: token ") + token);
     control("dev_holdPool", {{"hold", true}});
     w->stake(token, QStringLiteral("Yes"));

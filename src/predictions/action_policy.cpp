@@ -39,12 +39,6 @@ bool positionCanClaimOutcome(const std::optional<std::string>& outcome, const st
     return false;
 }
 
-// A side stake of the position on a side other than `side`. A position of a
-// payout claim alone holds no side.
-bool holdsOtherSide(const std::optional<Phase6bPosition>& position, std::string_view side) {
-    if (!position || (position->side != "Yes" && position->side != "No")) return false;
-    return position->side != side;
-}
 
 // The position the caller loaded must be the signer's own in the call's
 // market: a view read for another account or market decides nothing here.
@@ -62,7 +56,7 @@ Reason stakeRule(const Context& c) {
     if (!amount || *amount < c.configuration.minStake) return "the amount is below the current minimum stake.";
     if (!positionIsTheSignersInThisMarket(c)) return "the loaded position does not belong to the signer and this market.";
     const Json* side = argument(c.intent, "side");
-    if (side && side->is_string() && holdsOtherSide(c.position, side->get<std::string>())) {
+    if (side && side->is_string() && Phase6bLifecyclePolicy::holdsOtherSide(c.position, side->get<std::string>())) {
         return "the signer already holds a position on the other side.";
     }
     return std::nullopt;
@@ -247,9 +241,23 @@ void Phase6bActionPreflight::ensureAllowed(const Phase6bChainConfiguration& conf
     if (reason) throw StateError("Fresh chain preflight blocked " + intent.callPath() + ": " + *reason);
 }
 
+std::optional<Phase6bStakingBlock> Phase6bLifecyclePolicy::stakingBlock(const Phase6bChainConfiguration& configuration,
+                                                                       const Phase6bMarket& market) {
+    if (!configuration.stakingEnabled || !configuration.marketEconomicsEnabled) return Phase6bStakingBlock::stakingOff;
+    if (market.settlementStatus == "Finalized") return Phase6bStakingBlock::settled;
+    if (market.burned) return Phase6bStakingBlock::burned;
+    if (market.frozen) return Phase6bStakingBlock::frozen;
+    if (market.locked) return Phase6bStakingBlock::locked;
+    return std::nullopt;
+}
+
 bool Phase6bLifecyclePolicy::canStake(const Phase6bChainConfiguration& configuration, const Phase6bMarket& market) {
-    return configuration.stakingEnabled && configuration.marketEconomicsEnabled && !market.frozen && !market.locked &&
-           !market.burned && market.settlementStatus != "Finalized";
+    return !stakingBlock(configuration, market);
+}
+
+bool Phase6bLifecyclePolicy::holdsOtherSide(const std::optional<Phase6bPosition>& position, std::string_view side) {
+    if (!position || (position->side != "Yes" && position->side != "No")) return false;
+    return position->side != side;
 }
 
 bool Phase6bLifecyclePolicy::canStakeSide(const Phase6bChainConfiguration& configuration,

@@ -65,9 +65,19 @@ public:
                               const std::optional<Phase6bPrediction>& prediction, std::string_view signerAddress);
 };
 
+// Why a market takes no stake (and gives none back before settlement).
+enum class Phase6bStakingBlock { stakingOff, settled, burned, frozen, locked };
+
 class Phase6bLifecyclePolicy {
 public:
+    // The first reason the market takes no stake; none when it takes one.
+    static std::optional<Phase6bStakingBlock> stakingBlock(const Phase6bChainConfiguration& configuration,
+                                                          const Phase6bMarket& market);
+    // No stakingBlock.
     static bool canStake(const Phase6bChainConfiguration& configuration, const Phase6bMarket& market);
+    // A side stake of the position on a side other than `side`. A position of
+    // a payout claim alone holds no side.
+    static bool holdsOtherSide(const std::optional<Phase6bPosition>& position, std::string_view side);
     // canStake, and the signer holds no side stake on the other side (the
     // chain refuses that, after charging the fee). `side` is "Yes" or "No".
     static bool canStakeSide(const Phase6bChainConfiguration& configuration, const Phase6bMarket& market,

@@ -45,7 +45,6 @@ public:
     KeptConnection(const KeptConnection&) = delete;
     KeptConnection& operator=(const KeptConnection&) = delete;
 
-    bool keeps() const { return !provider_.isNull(); }
     void release();
 
 private:

@@ -15,7 +15,10 @@ using LiveRecordState = predictions::TransactionLifecycleState;
 // "22:13:25 UTC": the time of day of the ISO-8601 text.
 std::string clockText(platform::WallTime at) { return platform::formatUtcIso(at).substr(11, 8) + " UTC"; }
 
-bool isFinal(LiveRecordState state) { return state == LiveRecordState::succeeded || state == LiveRecordState::failed || state == LiveRecordState::unknownNeedsVerification; }
+bool isFinal(LiveRecordState state) {
+    return state == LiveRecordState::succeeded || state == LiveRecordState::failed ||
+           state == LiveRecordState::unknownNeedsVerification;
+}
 
 // Before submitting nothing can have left the device; a failed record says
 // nothing either way.

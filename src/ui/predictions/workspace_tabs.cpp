@@ -76,7 +76,6 @@ std::optional<IdRange> scannedRange(const predictions::Phase6bPage<predictions::
     return IdRange{BigInt(page.offset), BigInt(page.offset + *page.scanned - 1)};
 }
 
-
 // Whether the loaded positions page scanned that market (a page that does not
 // say what it scanned covers whatever it was asked for).
 bool positionsCover(const workspace::Phase6bWorkspaceScreenState& state, const BigInt& tokenId) {
@@ -334,17 +333,19 @@ QString positionText(const workspace::Phase6bWorkspaceScreenState& state, const 
     return QStringLiteral("Not loaded: My Positions shows ") + marketRange(scannedRange(*state.positionsPage()));
 }
 
-// Why the market takes no stake and gives none back, by the rules of
-// canStake; none when it does.
+// Why the market takes no stake and gives none back; none when it does.
 std::optional<QString> closedMarketReason(const predictions::Phase6bChainConfiguration& configuration,
                                           const predictions::Phase6bMarket& market) {
-    if (!configuration.stakingEnabled || !configuration.marketEconomicsEnabled) {
+    const auto block = Phase6bLifecyclePolicy::stakingBlock(configuration, market);
+    if (!block) return std::nullopt;
+    switch (*block) {
+    case predictions::Phase6bStakingBlock::stakingOff:
         return QStringLiteral("Staking is switched off in the chain's market configuration.");
+    case predictions::Phase6bStakingBlock::settled: return QStringLiteral("This market is settled.");
+    case predictions::Phase6bStakingBlock::burned: return QStringLiteral("This market's token is burned.");
+    case predictions::Phase6bStakingBlock::frozen: return QStringLiteral("This market is frozen.");
+    case predictions::Phase6bStakingBlock::locked: return QStringLiteral("This market is locked.");
     }
-    if (market.settlementStatus == "Finalized") return QStringLiteral("This market is settled.");
-    if (market.burned) return QStringLiteral("This market's token is burned.");
-    if (market.frozen) return QStringLiteral("This market is frozen.");
-    if (market.locked) return QStringLiteral("This market is locked.");
     return std::nullopt;
 }
 
@@ -357,7 +358,7 @@ std::optional<QString> stakeBlockedReason(const predictions::Phase6bChainConfigu
                                           const std::optional<predictions::Phase6bPosition>& position,
                                           const std::string& side) {
     if (auto closed = closedMarketReason(configuration, market)) return closed;
-    if (position && (position->side == "Yes" || position->side == "No") && position->side != side) {
+    if (Phase6bLifecyclePolicy::holdsOtherSide(position, side)) {
         return QStringLiteral("This account holds ") + sideWord(position->side) +
                QStringLiteral(" on this market, and the chain takes a stake on one side only.");
     }

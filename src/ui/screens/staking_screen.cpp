@@ -76,26 +76,24 @@ QString StakingScreen::accountAddress() const {
     return account ? QString::fromStdString(account->address) : QString();
 }
 
-bool StakingScreen::bondedKnown() const {
+bool StakingScreen::statusIsForActiveAccount() const {
     const auto account = context_.accounts.activeAccount();
-    return account && statusAddress_ == account->address && bondedComplete_;
+    return account && statusAddress_ == account->address;
 }
 
+bool StakingScreen::bondedKnown() const { return statusIsForActiveAccount() && bondedComplete_; }
+
+// A ledger found is shown even when another read failed; no ledger is 0 only
+// when every read answered.
+bool StakingScreen::bondedShown() const { return statusIsForActiveAccount() && (bondedActive_ || bondedComplete_); }
+
 QString StakingScreen::bondedText() const {
-    const auto account = context_.accounts.activeAccount();
-    const bool forAccount = account && statusAddress_ == account->address;
-    // A ledger found is shown even when another read failed; no ledger is 0
-    // only when every read answered.
-    if (forAccount && (bondedActive_ || bondedComplete_)) {
-        return QString::fromStdString(wallet::formatNuv(bondedActive_)) + QStringLiteral(" NUVT bonded");
-    }
+    if (bondedShown()) return QString::fromStdString(wallet::formatNuv(bondedActive_)) + QStringLiteral(" NUVT bonded");
     return statusLoading_ ? QStringLiteral("Reading bonded amount...") : QStringLiteral("Bonded amount not known");
 }
 
 QString StakingScreen::bondedNote() const {
-    const auto account = context_.accounts.activeAccount();
-    const bool forAccount = account && statusAddress_ == account->address;
-    if (statusLoading_ || (forAccount && (bondedActive_ || bondedComplete_))) return {};
+    if (statusLoading_ || bondedShown()) return {};
     return bondedProblem_;
 }
 

@@ -111,6 +111,10 @@ private:
     struct Signer;
     enum class Action { bond, unbond };
 
+    // The shown status was read for the account that is active now.
+    bool statusIsForActiveAccount() const;
+    // An amount to show for it: a ledger was found, or every read answered.
+    bool bondedShown() const;
     QCoro::Task<std::optional<Signer>> prepareSigner(Action action, const OutcomeMessages& messenger);
     // False (with its message) when the free balance, where it can be read,
     // cannot pay the bond and the fees of it and its nomination.

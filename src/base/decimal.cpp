@@ -54,14 +54,18 @@ std::optional<boost::multiprecision::cpp_int> parseHexDigits(std::string_view di
     return result;
 }
 
+std::optional<boost::multiprecision::cpp_int> parseUnsignedInteger(std::string_view text) {
+    const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    return hex ? parseHexDigits(text.substr(2)) : parseDecimalDigits(text);
+}
+
 std::optional<boost::multiprecision::cpp_int> parseSignedInteger(std::string_view text) {
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    auto value = hex ? parseHexDigits(text.substr(2)) : parseDecimalDigits(text);
+    auto value = parseUnsignedInteger(text);
     if (value && negative) *value = -*value;
     return value;
 }

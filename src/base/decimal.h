@@ -29,9 +29,12 @@ std::optional<boost::multiprecision::cpp_int> parseDecimalDigits(std::string_vie
 // kMaxHexDigits of them. Nothing otherwise.
 std::optional<boost::multiprecision::cpp_int> parseHexDigits(std::string_view digits);
 
+// "0x" or "0X" and hex digits, or decimal digits, each within its bound. No
+// sign, no white space. Nothing otherwise.
+std::optional<boost::multiprecision::cpp_int> parseUnsignedInteger(std::string_view text);
+
 // Integer text as people and other programs write it: an optional "+" or
-// "-", then "0x" or "0X" and hex digits, or decimal digits, each within its
-// bound. No white space. Nothing otherwise.
+// "-", then parseUnsignedInteger's form. Nothing otherwise.
 std::optional<boost::multiprecision::cpp_int> parseSignedInteger(std::string_view text);
 
 // parseSignedInteger's value when it lies in the signed 64-bit range.

@@ -31,8 +31,7 @@ StateError rpcIntegerOutOfRange() {
 
 // Text of decimal digits or "0x" (or "0X") and hex digits, within 0..2^31-1.
 std::int64_t rpcIntegerFromText(std::string_view text) {
-    const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const auto value = hex ? parseHexDigits(text.substr(2)) : parseDecimalDigits(text);
+    const auto value = parseUnsignedInteger(text);
     if (!value || *value > kMaxRpcInteger) throw rpcIntegerOutOfRange();
     return value->convert_to<std::int64_t>();
 }

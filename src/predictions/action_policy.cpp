@@ -39,7 +39,6 @@ bool positionCanClaimOutcome(const std::optional<std::string>& outcome, const st
     return false;
 }
 
-
 // The position the caller loaded must be the signer's own in the call's
 // market: a view read for another account or market decides nothing here.
 bool positionIsTheSignersInThisMarket(const Context& c) {
@@ -266,10 +265,19 @@ bool Phase6bLifecyclePolicy::canStakeSide(const Phase6bChainConfiguration& confi
     return canStake(configuration, market) && !holdsOtherSide(position, side);
 }
 
+std::optional<Phase6bUnstakeBlock> Phase6bLifecyclePolicy::unstakeBlock(const Phase6bChainConfiguration& configuration,
+                                                                         const Phase6bMarket& market,
+                                                                         const std::optional<Phase6bPosition>& position) {
+    if (!canStake(configuration, market)) return Phase6bUnstakeBlock::marketClosed;
+    if (!configuration.allowUnstakeBeforeSettlement) return Phase6bUnstakeBlock::unstakingOff;
+    if (!position) return Phase6bUnstakeBlock::noPosition;
+    if (position->amount <= 0) return Phase6bUnstakeBlock::nothingStaked;
+    return std::nullopt;
+}
+
 bool Phase6bLifecyclePolicy::canUnstake(const Phase6bChainConfiguration& configuration, const Phase6bMarket& market,
                                         const std::optional<Phase6bPosition>& position) {
-    return canStake(configuration, market) && configuration.allowUnstakeBeforeSettlement && position &&
-           position->amount > 0;
+    return !unstakeBlock(configuration, market, position);
 }
 
 bool Phase6bLifecyclePolicy::canClaim(const Phase6bMarket& market, const std::optional<Phase6bPosition>& position) {

@@ -68,6 +68,11 @@ public:
 // Why a market takes no stake (and gives none back before settlement).
 enum class Phase6bStakingBlock { stakingOff, settled, burned, frozen, locked };
 
+// Why a position's stake cannot be taken back: the market takes no stake
+// (stakingBlock says why), unstaking before settlement is switched off, the
+// signer holds no position there, or it holds nothing.
+enum class Phase6bUnstakeBlock { marketClosed, unstakingOff, noPosition, nothingStaked };
+
 class Phase6bLifecyclePolicy {
 public:
     // The first reason the market takes no stake; none when it takes one.
@@ -82,6 +87,11 @@ public:
     // chain refuses that, after charging the fee). `side` is "Yes" or "No".
     static bool canStakeSide(const Phase6bChainConfiguration& configuration, const Phase6bMarket& market,
                              const std::optional<Phase6bPosition>& position, std::string_view side);
+    // The first reason the position's stake cannot be taken back; none when it can.
+    static std::optional<Phase6bUnstakeBlock> unstakeBlock(const Phase6bChainConfiguration& configuration,
+                                                          const Phase6bMarket& market,
+                                                          const std::optional<Phase6bPosition>& position);
+    // No unstakeBlock.
     static bool canUnstake(const Phase6bChainConfiguration& configuration, const Phase6bMarket& market,
                            const std::optional<Phase6bPosition>& position);
     static bool canClaim(const Phase6bMarket& market, const std::optional<Phase6bPosition>& position);

@@ -369,17 +369,20 @@ std::optional<QString> unstakeBlockedReason(const workspace::Phase6bWorkspaceScr
                                             const predictions::Phase6bMarket& market,
                                             const std::optional<predictions::Phase6bPosition>& position) {
     const auto& configuration = *state.configuration();
-    if (auto closed = closedMarketReason(configuration, market)) return closed;
-    if (!configuration.allowUnstakeBeforeSettlement) {
+    const auto block = Phase6bLifecyclePolicy::unstakeBlock(configuration, market, position);
+    if (!block) return std::nullopt;
+    switch (*block) {
+    case predictions::Phase6bUnstakeBlock::marketClosed: return closedMarketReason(configuration, market);
+    case predictions::Phase6bUnstakeBlock::unstakingOff:
         return QStringLiteral("Unstaking before settlement is switched off in the chain's market configuration.");
-    }
-    if (!position) {
+    case predictions::Phase6bUnstakeBlock::noPosition:
         if (!state.positionsOwner()) return QStringLiteral("No account is selected.");
         if (positionsCover(state, market.tokenId)) return QStringLiteral("This account has no stake on this market.");
         return QStringLiteral("This account's position here is not loaded: My Positions shows ") +
                marketRange(scannedRange(*state.positionsPage())) + QStringLiteral(".");
+    case predictions::Phase6bUnstakeBlock::nothingStaked:
+        return QStringLiteral("This account has no stake left on this market.");
     }
-    if (position->amount <= 0) return QStringLiteral("This account has no stake left on this market.");
     return std::nullopt;
 }
 

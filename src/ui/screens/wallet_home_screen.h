@@ -159,8 +159,9 @@ private:
     // Why no balance of the active account is known: the last refresh's
     // failure, until a read succeeds.
     std::optional<QString> balanceProblem_;
-    // The last balance or history refresh found no connection: once one is
-    // made (by any screen), that refresh runs again.
+    // The last balance refresh found no connection: once one is made (by any
+    // screen), it runs again (as the history's does after its disconnected
+    // message).
     bool balanceAwaitsConnection_ = false;
     bool wasConnected_ = false;
     int balanceReadsStarted_ = 0;

@@ -7,6 +7,7 @@
 #include "platform/iso_time.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace nuv::wallet {
 
@@ -253,13 +254,13 @@ QCoro::Task<> TransferHistoryStore::recordSubmittedStaking(std::string address, 
 bool TransferHistoryStore::confirmEntriesMissedByText() {
     bool changed = false;
     for (auto& list : byAccount_) {
-        std::vector<const TransferHistoryEntry*> onChain;
-        for (const auto& entry : list.entries) {
+        std::vector<TransferHistoryEntry*> onChain;
+        for (auto& entry : list.entries) {
             if (entry.isOnChain && !entry.failed) onChain.push_back(&entry);
         }
         std::sort(onChain.begin(), onChain.end(), [](auto* a, auto* b) { return a->timestamp < b->timestamp; });
         std::vector<std::string> confirmed;
-        for (const TransferHistoryEntry* chainEntry : onChain) {
+        for (TransferHistoryEntry* chainEntry : onChain) {
             const TransferHistoryEntry* oldest = nullptr;
             for (const auto& local : list.entries) {
                 if (local.isOnChain || local.failed || local.counterpartyAddress == chainEntry->counterpartyAddress ||
@@ -269,7 +270,11 @@ bool TransferHistoryStore::confirmEntriesMissedByText() {
                 }
                 if (!oldest || local.timestamp < oldest->timestamp) oldest = &local;
             }
-            if (oldest) confirmed.push_back(oldest->id);
+            if (!oldest) continue;
+            confirmed.push_back(oldest->id);
+            // As a merge dates the entries it confirms: a later refresh then
+            // takes no local entry recorded after this one for it again.
+            chainEntry->timestamp = std::min(chainEntry->timestamp, oldest->timestamp);
         }
         if (confirmed.empty()) continue;
         std::erase_if(list.entries, [&confirmed](const TransferHistoryEntry& e) {
@@ -286,6 +291,13 @@ QCoro::Task<> TransferHistoryStore::mergeOnChainEntries(std::vector<TransferHist
         return std::find_if(list.entries.begin(), list.entries.end(),
                             [&](const TransferHistoryEntry& e) { return e.id == id; });
     };
+    // Equal actions of one account reach the chain in nonce order, so the
+    // oldest event confirms the oldest local entry: events are taken in the
+    // chain's order (the scan lists the newest block first).
+    std::stable_sort(entries.begin(), entries.end(), [](const TransferHistoryEntry& a, const TransferHistoryEntry& b) {
+        constexpr std::int64_t kNoBlock = std::numeric_limits<std::int64_t>::max();
+        return a.blockNumber.value_or(kNoBlock) < b.blockNumber.value_or(kNoBlock);
+    });
     for (auto& incoming : entries) {
         AccountList& list = listFor(incoming.accountAddress);
         if (incoming.failed) {

@@ -86,8 +86,9 @@ public:
     QCoro::Task<> recordSubmittedStaking(std::string address, Amount amount, TransferHistoryKind kind,
                                          std::string hash);
     // Adds entries found on chain. Each one not merged before confirms (drops)
-    // one local entry of the same kind, direction, counterparty and amount,
-    // the oldest, so two equal pending sends need two events to go; the
+    // one local entry of the same kind, direction, counterparty and amount:
+    // in the chain's order, the oldest event the oldest entry, so two equal
+    // pending sends need two events to go, each dated as its send; the
     // counterparty is compared by its account id, whatever network prefix
     // its address was written with. A marker of a failed extrinsic marks the
     // local entry with its hash as failed.

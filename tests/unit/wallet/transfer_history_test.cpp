@@ -1,4 +1,5 @@
 #include "platform/crypto/ss58.h"
+#include "platform/encrypted_file_store.h"
 #include "platform/iso_time.h"
 #include "support/deep_json.h"
 #include "support/failing_store.h"
@@ -7,8 +8,10 @@
 #include "wallet/transfer_history.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +237,213 @@ TEST_F(TransferHistoryTest, AStoredSendKeptTwiceUnderTwoPrefixesIsShownOnce) {
     runTask(history.mergeOnChainEntries({}));
     EXPECT_EQ(history.forAccount(kAlice).size(), 3u) << "the later sends wait for their own events";
     EXPECT_EQ(store.writeCount, writes + 2) << "only the non-empty merge writes again";
+}
+
+// The history as the wallet keeps it across runs: in the encrypted store's
+// file, which every restart opens again and loads the history from.
+class StoredHistory {
+public:
+    explicit StoredHistory(nuv::platform::Clock& clock) : clock_(clock) { restart(); }
+
+    void restart() {
+        history_.reset();
+        store_ = std::make_unique<nuv::platform::EncryptedFileSecureStore>(dir_.filePath("store.bin"), keys_);
+        runTask(store_->open());
+        history_ = std::make_unique<TransferHistoryStore>(*store_, clock_);
+        runTask(history_->load());
+    }
+    TransferHistoryStore& operator*() { return *history_; }
+    TransferHistoryStore* operator->() { return history_.get(); }
+
+private:
+    nuv::platform::Clock& clock_;
+    QTemporaryDir dir_;
+    nuv::platform::MemoryKeyProvider keys_;
+    std::unique_ptr<nuv::platform::EncryptedFileSecureStore> store_;
+    std::unique_ptr<TransferHistoryStore> history_;
+};
+
+// An account's rows as home lists them, newest first: "Block 10", or
+// "Submitted 0x0b" for an action not found on chain yet.
+std::vector<std::string> rowsOf(const std::vector<TransferHistoryEntry>& entries) {
+    std::vector<std::string> rows;
+    for (const auto& e : entries) {
+        rows.push_back(e.blockNumber ? "Block " + std::to_string(*e.blockNumber)
+                                     : "Submitted " + e.txHash.value_or(""));
+    }
+    return rows;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Two genuine sends of 1 NUVT from Alice to Bob, 0x0a and a second later
+// 0x0b, each typed with prefix 0 or 42, landing in blocks 10 and 11 (nonce
+// order). The scan, which writes prefix 42, finds those landed so far at each
+// refresh, newest block first, dated by its own clock.
+class EqualSendsTest : public TransferHistoryTest {
+protected:
+    static constexpr const char* kFirst = "0x0a";
+    static constexpr const char* kSecond = "0x0b";
+    static constexpr std::int64_t kBestBlock = 20;
+
+    std::vector<TransferHistoryEntry> scanFinding(int landed) {
+        std::vector<TransferHistoryEntry> found;
+        for (int i = landed - 1; i >= 0; --i) {
+            const std::int64_t block = 10 + i;
+            TransferHistoryEntry e = chainEntry("chain:" + std::to_string(block) + ":1:2:sent:" + kAlice,
+                                                TransferDirection::sent, kBob, nuv::wallet::kNuvUnit(), block);
+            e.timestamp = clock.now() - std::chrono::seconds(kBestBlock - block);
+            found.push_back(std::move(e));
+        }
+        return found;
+    }
+
+    TransferHistoryEntry localSend(const char* hash, std::uint16_t prefix, nuv::platform::WallTime at) {
+        TransferHistoryEntry e;
+        e.id = std::string("local:sent:") + hash + ":" + kAlice;
+        e.accountAddress = kAlice;
+        e.counterpartyAddress = withPrefix(kBob, prefix);
+        e.amount = nuv::wallet::kNuvUnit();
+        e.timestamp = at;
+        e.txHash = hash;
+        return e;
+    }
+
+    // The rows of `landed` of the two sends: each landed one in its block,
+    // the others still submitted.
+    static std::vector<std::string> expectedRows(int landed) {
+        const std::vector<std::vector<std::string>> rows = {
+            {std::string("Submitted ") + kSecond, std::string("Submitted ") + kFirst},
+            {std::string("Submitted ") + kSecond, "Block 10"},
+            {"Block 11", "Block 10"},
+        };
+        return rows.at(std::size_t(landed));
+    }
+};
+
+TEST_F(EqualSendsTest, EachSendIsOneRowWhateverItsPrefixAndHowOftenItWasMerged) {
+    struct Case {
+        std::uint16_t prefixA, prefixB;
+        int landed;
+        bool severalRefreshes;  // one before any landed, one after each, the same window once more
+        bool readBackEachTime;  // a restart after every refresh (always one at the end)
+    };
+    std::vector<Case> cases;
+    for (const std::uint16_t a : {0, 42}) {
+        for (const std::uint16_t b : {0, 42}) {
+            for (const int landed : {0, 1, 2}) {
+                for (const int mode : {0, 1, 2, 3}) cases.push_back({a, b, landed, mode / 2 == 1, mode % 2 == 1});
+            }
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "prefixes " << c.prefixA << "/" << c.prefixB << ", landed " << c.landed
+                                        << (c.severalRefreshes ? ", several refreshes" : ", one refresh")
+                                        << (c.readBackEachTime ? ", read back after each" : ""));
+        StoredHistory history(clock);
+        const Amount one = nuv::wallet::kNuvUnit();
+        runTask(history->recordSubmittedSend(one, kAlice, withPrefix(kBob, c.prefixA), kFirst));
+        clock.advance(std::chrono::seconds(1));
+        runTask(history->recordSubmittedSend(one, kAlice, withPrefix(kBob, c.prefixB), kSecond));
+        std::vector<int> refreshes;  // how many had landed at each
+        for (int k = c.severalRefreshes ? 0 : c.landed; k <= c.landed; ++k) refreshes.push_back(k);
+        if (c.severalRefreshes) refreshes.push_back(c.landed);
+        for (const int landedSoFar : refreshes) {
+            clock.advance(std::chrono::seconds(15));
+            runTask(history->mergeOnChainEntries(scanFinding(landedSoFar)));
+            if (c.readBackEachTime) history.restart();
+        }
+        history.restart();
+        EXPECT_EQ(rowsOf(history->forAccount(kAlice)), expectedRows(c.landed));
+    }
+}
+
+// Histories stored while a local send was confirmed only by an on-chain entry
+// of the same recipient text: a send typed with prefix 0 stayed beside its
+// on-chain entry (dated by the scan), and one typed with 42 was taken by the
+// first event found, the newest. The next refreshes, whether their scan finds
+// these events again or nothing (the window has passed), leave one row per
+// send. In these rows "10" is block 10 dated by the scan, "10@b" block 10
+// carrying the time of the local send 0x0b that it confirmed.
+TEST_F(EqualSendsTest, AHistoryStoredByRecipientTextEndsWithOneRowPerSend) {
+    const struct {
+        std::uint16_t prefixA, prefixB;
+        int landed;
+        std::vector<std::string> stored;
+    } cases[] = {
+        {0, 0, 1, {"a", "b", "10"}},
+        {0, 0, 2, {"a", "b", "10", "11"}},
+        {42, 0, 2, {"b", "10", "11@a"}},  // found in one refresh
+        {42, 0, 2, {"b", "10@a", "11"}},  // found in two
+        {0, 42, 2, {"a", "10", "11@b"}},  // in one
+        {0, 42, 2, {"a", "10@b", "11"}},  // in two: the first event took the later send
+    };
+    const nuv::platform::WallTime sentAt = clock.now();
+    for (const auto& c : cases) {
+        for (const bool scanFindsThemAgain : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "prefixes " << c.prefixA << "/" << c.prefixB << ", stored "
+                                            << testing::PrintToString(c.stored)
+                                            << (scanFindsThemAgain ? ", found again" : ", found no more"));
+            clock.set(sentAt + std::chrono::seconds(20));
+            const std::vector<TransferHistoryEntry> found = scanFinding(c.landed);
+            const TransferHistoryEntry first = localSend(kFirst, c.prefixA, sentAt);
+            const TransferHistoryEntry second = localSend(kSecond, c.prefixB, sentAt + std::chrono::seconds(1));
+            ordered_json stored = ordered_json::array();
+            for (const std::string& item : c.stored) {
+                if (item == "a" || item == "b") {
+                    stored.push_back((item == "a" ? first : second).toJson());
+                    continue;
+                }
+                TransferHistoryEntry e = found.at(item.substr(0, 2) == "11" ? 0 : std::size_t(c.landed - 1));
+                if (item.size() > 2) e.timestamp = (item.back() == 'a' ? first : second).timestamp;
+                stored.push_back(e.toJson());
+            }
+            store.seed("transfer_history_v1", stored.dump());
+            for (int refresh = 0; refresh < 2; ++refresh) {
+                clock.advance(std::chrono::seconds(15));
+                runTask(history.load());
+                runTask(history.mergeOnChainEntries(scanFindsThemAgain ? found : std::vector<TransferHistoryEntry>{}));
+                runTask(history.load());
+                EXPECT_EQ(sorted(rowsOf(history.forAccount(kAlice))), sorted(expectedRows(c.landed)))
+                    << "refresh " << refresh;
+            }
+        }
+    }
+}
+
+// A transfer of the same amount received from the recipient, or sent to the
+// sender, is another action: it confirms no local entry of the other
+// direction, whatever prefix that entry's counterparty was typed with.
+TEST_F(TransferHistoryTest, ATransferTheOtherWayConfirmsNoLocalEntry) {
+    for (const auto direction : {TransferDirection::sent, TransferDirection::received}) {
+        for (const std::uint16_t prefix : {0, 42}) {
+            SCOPED_TRACE(testing::Message() << toName(direction) << ", prefix " << prefix);
+            TransferHistoryStore fresh(store, clock);
+            if (direction == TransferDirection::sent) {
+                runTask(fresh.recordSubmittedSend(Amount(5), kAlice, withPrefix(kBob, prefix), "0x01"));
+            } else {
+                runTask(fresh.recordSubmittedReceive(kAlice, Amount(5), withPrefix(kBob, prefix), "0x01"));
+            }
+            const auto other =
+                direction == TransferDirection::sent ? TransferDirection::received : TransferDirection::sent;
+            clock.advance(std::chrono::seconds(10));
+            const TransferHistoryEntry otherWay =
+                chainEntry(std::string("chain:30:1:2:") + toName(other) + ":" + kAlice, other, kBob, Amount(5), 30);
+            for (int refresh = 0; refresh < 2; ++refresh) {
+                runTask(fresh.mergeOnChainEntries({otherWay}));
+                runTask(fresh.load());
+                EXPECT_EQ(rowsOf(fresh.forAccount(kAlice)), (std::vector<std::string>{"Block 30", "Submitted 0x01"}));
+            }
+            // Its own event still confirms it.
+            const TransferHistoryEntry own =
+                chainEntry(std::string("chain:31:1:2:") + toName(direction) + ":" + kAlice, direction, kBob, Amount(5), 31);
+            runTask(fresh.mergeOnChainEntries({own, otherWay}));
+            EXPECT_EQ(sorted(rowsOf(fresh.forAccount(kAlice))), (std::vector<std::string>{"Block 30", "Block 31"}));
+        }
+    }
 }
 
 TEST_F(TransferHistoryTest, KeepsTheSixtyNewestPerAccount) {

@@ -4,6 +4,8 @@
 //   receipt-needs-verification   a submission whose outcome is unknown (the watch went silent)
 //   receipt-not-found            Verify proved it absent from its whole mortal window: failed, no block
 //   receipt-post-state-open      Verify found it dispatched, but the post-state was not confirmed
+//   receipt-cancelled            the user cancelled the second authentication: grey, its note
+//   receipt-workspace-closed     the workspace closed before the second authentication: failed, its note
 
 #include "gallery_states.h"
 
@@ -12,6 +14,7 @@
 #include "ui/navigator.h"
 #include "ui/predictions/receipt_screen.h"
 #include "ui/shell.h"
+#include "workspace/action_path.h"
 
 #include <chrono>
 #include <memory>
@@ -27,13 +30,16 @@ using namespace std::chrono_literals;
 
 const WallTime kCreated = WallTime(std::chrono::seconds(1'765'900'000)) + 123456us;
 
-TransactionLifecycleRecord submitted() {
+TransactionIntent stakeIntent() {
     Json args = Json::object();
     args["token_id"] = "1";
     args["side"] = "Yes";
     args["amount"] = "2500000000000000000";
-    const TransactionIntent intent("AiPredictions", "stake_on_prediction_outcome_side", args,
-                                   "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV");
+    return TransactionIntent("AiPredictions", "stake_on_prediction_outcome_side", args,
+                             "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV");
+}
+
+TransactionLifecycleRecord submitted() {
     TransactionLifecycleRecord::Changes c;
     c.nonce = BigInt(3);
     c.genesisHash = "0x7e1b162fd9b7d5d4daf334e6a0271848ba603fba7e798999e521d5979ac64ce4";
@@ -41,7 +47,7 @@ TransactionLifecycleRecord submitted() {
     c.mortalityPeriod = 64;
     c.txHash = "0x9c4e1f0b6a2d83f5e7c1a9b0d4f6e2c8a1b3d5f7e9c0a2b4d6f8e1c3a5b7d9f0";
     c.submittedAt = kCreated + 2400ms;
-    return TransactionLifecycleRecord::preparing(intent, kCreated, false)
+    return TransactionLifecycleRecord::preparing(stakeIntent(), kCreated, false)
         .transitionTo(S::awaitingAuthentication)
         .transitionTo(S::signing)
         .transitionTo(S::submitting, c)
@@ -96,8 +102,18 @@ struct NoClipboard : nuv::platform::Clipboard {
 };
 NoClipboard clipboard;
 
-void show(Shell& shell, TransactionLifecycleRecord record) {
-    shell.navigator().resetTo(std::make_unique<nuv::ui::FinalizedTransactionReceiptScreen>(std::move(record), clipboard));
+void show(Shell& shell, TransactionLifecycleRecord record, std::optional<std::string> note = std::nullopt) {
+    shell.navigator().resetTo(
+        std::make_unique<nuv::ui::FinalizedTransactionReceiptScreen>(std::move(record), clipboard, std::move(note)));
+}
+
+// Stopped at the second authentication, as the runner leaves it: nothing signed.
+void showStoppedBeforeSigning(Shell& shell, std::string_view note) {
+    show(shell,
+         TransactionLifecycleRecord::preparing(stakeIntent(), kCreated, false)
+             .transitionTo(S::awaitingAuthentication)
+             .transitionTo(S::failed),
+         std::string(note));
 }
 
 const nuv::gallery::Registration receiptSucceeded("receipt-succeeded", [](Shell& shell) { show(shell, succeeded()); });
@@ -117,6 +133,12 @@ const nuv::gallery::Registration receiptNotFound("receipt-not-found", [](Shell& 
 });
 const nuv::gallery::Registration receiptPostStateOpen("receipt-post-state-open",
                                                       [](Shell& shell) { show(shell, postStateOpen()); });
+const nuv::gallery::Registration receiptCancelled("receipt-cancelled", [](Shell& shell) {
+    showStoppedBeforeSigning(shell, nuv::workspace::Phase6bActionPath::kSecondAuthenticationCancelled);
+});
+const nuv::gallery::Registration receiptWorkspaceClosed("receipt-workspace-closed", [](Shell& shell) {
+    showStoppedBeforeSigning(shell, nuv::workspace::Phase6bActionPath::kScreenGoneBeforeSigning);
+});
 const nuv::gallery::Registration receiptUnknown("receipt-needs-verification", [](Shell& shell) {
     show(shell, submitted().transitionTo(S::unknownNeedsVerification));
 });

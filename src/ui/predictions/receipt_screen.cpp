@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "predictions/lifecycle_codec.h"
 #include "ui/navigator.h"
+#include "workspace/action_path.h"
 #include "workspace/live_submission.h"
 
 #include <QVariantMap>
@@ -34,7 +35,12 @@ FinalizedTransactionReceiptScreen::FinalizedTransactionReceiptScreen(predictions
 
 QString FinalizedTransactionReceiptScreen::note() const { return note_ ? text(*note_) : QString(); }
 
-bool FinalizedTransactionReceiptScreen::cancelledByUser() const { return note_ && record_.state() == S::failed; }
+// The journal keeps no cause, so the look is taken from the one note the path
+// writes when, and only when, the user refused the second authentication: any
+// other note (the workspace closed, one added later) keeps the failure's look.
+bool FinalizedTransactionReceiptScreen::cancelledByUser() const {
+    return record_.state() == S::failed && note_ == workspace::Phase6bActionPath::kSecondAuthenticationCancelled;
+}
 
 QString FinalizedTransactionReceiptScreen::statusText() const {
     return text(workspace::lifecycleStatusText(record_.state()));

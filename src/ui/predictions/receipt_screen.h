@@ -59,13 +59,14 @@ public:
     static constexpr const char* kCopied = "Redacted receipt copied.";
 
     // The clipboard must outlive the screen (the program's one instance). A
-    // note says why the record ended where the record cannot (a failed record
-    // with a note was stopped by the user before anything was signed).
+    // note says why the record ended where the record cannot: the user
+    // cancelled the second authentication, or the workspace was closed then.
     FinalizedTransactionReceiptScreen(predictions::TransactionLifecycleRecord record, platform::Clipboard& clipboard,
                                       std::optional<std::string> note = std::nullopt);
 
     const predictions::TransactionLifecycleRecord& record() const { return record_; }
     QString note() const;
+    // A failed record that the user stopped at the second authentication.
     bool cancelledByUser() const;
 
     QString statusText() const;

@@ -7,6 +7,7 @@
 #include "support/fake_ui.h"
 #include "support/run_task.h"
 #include "ui/predictions/receipt_screen.h"
+#include "workspace/action_path.h"
 
 #include <gtest/gtest.h>
 
@@ -74,23 +75,33 @@ std::map<QString, QString> rows(const FinalizedTransactionReceiptScreen& screen,
     return out;
 }
 
-TEST(ReceiptScreen, StatusByStateAndTheWarningOnlyWhenItNeedsVerification) {
+// A failed record is grey with the cancel icon only when the user cancelled
+// the second authentication; any other note (the workspace closed before it)
+// keeps the failure's look.
+TEST(ReceiptScreen, StatusByStateAndCauseAndTheWarningOnlyWhenItNeedsVerification) {
     test::FakeClipboard clipboard;
+    const std::string cancelled(workspace::Phase6bActionPath::kSecondAuthenticationCancelled);
+    const std::string closed(workspace::Phase6bActionPath::kScreenGoneBeforeSigning);
     const struct {
         S state;
+        std::optional<std::string> note;
         const char* text;
         const char* tone;
         const char* icon;
     } cases[] = {
-        {S::awaitingAuthentication, "Awaiting authentication", "success", "verified"},
-        {S::failed, "Failed", "danger", "error_outline"},
-        {S::unknownNeedsVerification, "Unknown \u2014 needs verification", "warning", "help_outline"},
+        {S::awaitingAuthentication, std::nullopt, "Awaiting authentication", "success", "verified"},
+        {S::failed, std::nullopt, "Failed", "danger", "error_outline"},
+        {S::failed, cancelled, "Failed", "muted", "cancel"},
+        {S::failed, closed, "Failed", "danger", "error_outline"},
+        {S::unknownNeedsVerification, std::nullopt, "Unknown \u2014 needs verification", "warning", "help_outline"},
     };
     for (const auto& c : cases) {
-        FinalizedTransactionReceiptScreen screen(bare(c.state), clipboard);
+        SCOPED_TRACE(c.note.value_or(c.text));
+        FinalizedTransactionReceiptScreen screen(bare(c.state), clipboard, c.note);
+        EXPECT_EQ(screen.note(), QString::fromStdString(c.note.value_or("")));
         EXPECT_EQ(screen.statusText(), QString::fromUtf8(c.text));
-        EXPECT_EQ(screen.statusTone(), c.tone);
-        EXPECT_EQ(screen.statusIcon(), c.icon);
+        EXPECT_EQ(screen.statusTone(), QString(c.tone));
+        EXPECT_EQ(screen.statusIcon(), QString(c.icon));
         EXPECT_EQ(screen.needsVerification(), c.state == S::unknownNeedsVerification);
     }
     FinalizedTransactionReceiptScreen succeeded(bare(S::preparing), clipboard);

@@ -83,8 +83,8 @@ NuvScaffold {
                 }
             }
 
-            // Why the record ended, where the record cannot say (a cancelled
-            // second authentication).
+            // Why the record ended, where the record cannot say (the second
+            // authentication cancelled, or the workspace closed before it).
             NuvCard {
                 objectName: "receiptNote"
                 visible: page.receipt ? page.receipt.note.length > 0 : false

@@ -287,7 +287,7 @@ class EqualSendsTest : public TransferHistoryTest {
 protected:
     static constexpr const char* kFirst = "0x0a";
     static constexpr const char* kSecond = "0x0b";
-    static constexpr std::int64_t kBestBlock = 20;
+    static constexpr std::int64_t kScanStart = 20;  // the block the scan starts from, dated "now"
 
     std::vector<TransferHistoryEntry> scanFinding(int landed) {
         std::vector<TransferHistoryEntry> found;
@@ -295,7 +295,7 @@ protected:
             const std::int64_t block = 10 + i;
             TransferHistoryEntry e = chainEntry("chain:" + std::to_string(block) + ":1:2:sent:" + kAlice,
                                                 TransferDirection::sent, kBob, nuv::wallet::kNuvUnit(), block);
-            e.timestamp = clock.now() - std::chrono::seconds(kBestBlock - block);
+            e.timestamp = clock.now() - std::chrono::seconds(kScanStart - block);
             found.push_back(std::move(e));
         }
         return found;

@@ -51,7 +51,8 @@ protected:
         const std::string url = node.url().toString().toStdString();
         wallet.connectionFactory = [ca, url] {
             return std::make_unique<nuv::wallet::NuvWalletProvider>(url, [ca](const QUrl& endpoint) {
-                auto client = std::make_unique<nuv::rpc::JsonRpcClient>(endpoint, nuv::rpc::JsonRpcClientOptions{ca});
+                auto client = std::make_unique<nuv::rpc::JsonRpcClient>(endpoint, nuv::platform::SystemClock::instance(),
+                                                                       nuv::rpc::JsonRpcClientOptions{ca});
                 client->open();
                 return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
             });

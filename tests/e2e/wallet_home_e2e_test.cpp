@@ -125,7 +125,9 @@ TEST_F(WalletHomeE2eTest, AFrozenNodeLeavesTheBalanceUnknownWithItsReasonUntilIt
     ASSERT_TRUE(waitFor([&] { return !home->balanceLoading(); }));
     EXPECT_EQ(home->balanceText(), "Balance: not known");
     EXPECT_TRUE(home->balanceNote().startsWith("Not connected to Nuv node (")) << home->balanceNote().toStdString();
-    EXPECT_TRUE(home->balanceNote().contains("timed out")) << home->balanceNote().toStdString();
+    EXPECT_TRUE(home->balanceNote().contains("The node did not answer for 5 seconds while the wallet checked the "
+                                             "node's health."))
+        << home->balanceNote().toStdString();
     EXPECT_TRUE(home->connectionText().startsWith("Connection error: ")) << home->connectionText().toStdString();
 
     // Back, and another screen's action connects: the home reads what it could not.

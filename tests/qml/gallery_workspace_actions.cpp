@@ -189,6 +189,9 @@ struct ActionsWalk : Walk {
     QCoro::Task<bool> enterAmount(QString amount);
     // The review dialog: its rows shot, the fee it shows, confirmed.
     QCoro::Task<std::optional<QString>> confirmReview(QString shotName);
+    // That stake button pressed, 1 NUVT entered, the review confirmed (shot
+    // as named); false when the button could not be pressed.
+    QCoro::Task<bool> stakeOneNuvt(QString button, QString reviewShot);
     // What the workspace shows after its refresh, read against the node.
     QCoro::Task<> matchesNode(QString when);
     QCoro::Task<> live(Action action);
@@ -817,17 +820,23 @@ QCoro::Task<> ActionsWalk::nodeFrozenInTheSecondAuthentication() {
     co_await std::move(reloadedShot);
 }
 
+QCoro::Task<bool> ActionsWalk::stakeOneNuvt(QString button, QString reviewShot) {
+    auto pressing = press(std::move(button));
+    if (!co_await std::move(pressing)) co_return false;
+    auto entering = enterAmount(QStringLiteral("1"));
+    co_await std::move(entering);
+    auto reviewing = confirmReview(std::move(reviewShot));
+    co_await std::move(reviewing);
+    co_return true;
+}
+
 QCoro::Task<> ActionsWalk::nodeStoppedAfterTheBroadcast() {
     say(QStringLiteral("step node-stopped-after-broadcast"));
     showTab(3);
     const std::size_t submittedBefore = submissions();
     control("dev_holdPool", {{"hold", true}});
-    auto pressing = press(QStringLiteral("stakeYes2"));
-    if (!co_await std::move(pressing)) co_return;
-    auto entering = enterAmount(QStringLiteral("1"));
-    co_await std::move(entering);
-    auto reviewing = confirmReview(QStringLiteral("node-stopped-0-review"));
-    co_await std::move(reviewing);
+    auto staking = stakeOneNuvt(QStringLiteral("stakeYes2"), QStringLiteral("node-stopped-0-review"));
+    if (!co_await std::move(staking)) co_return;
     // The node has the transaction in its pool and stops.
     auto handed = until([this] { return submission().recordState() == TransactionLifecycleState::submitted; });
     const bool handedOk = co_await std::move(handed);
@@ -916,12 +925,8 @@ QCoro::Task<> ActionsWalk::unreadableAnswerToTheBroadcast() {
         QDir().mkpath(out);
         check(window()->grabWindow().save(lostShot, "PNG"), QStringLiteral("saved ") + lostShot);
     });
-    auto pressing = press(QStringLiteral("stakeYes2"));
-    if (!co_await std::move(pressing)) co_return;
-    auto entering = enterAmount(QStringLiteral("1"));
-    co_await std::move(entering);
-    auto reviewing = confirmReview(QStringLiteral("unreadable-0-review"));
-    co_await std::move(reviewing);
+    auto staking = stakeOneNuvt(QStringLiteral("stakeYes2"), QStringLiteral("unreadable-0-review"));
+    if (!co_await std::move(staking)) co_return;
     const QString sentence =
         QStringLiteral("Submission outcome may be uncertain: RPC connection closed before author_submitAndWatchExtrinsic "
                        "was answered: the node sent a frame the wallet cannot read: the JSON text nests deeper than "

@@ -478,7 +478,8 @@ int main(int argc, char** argv) {
         started.markets = idsOf(test::runTask(repository.loadMarkets(0), 60s));
         started.provider = std::make_unique<wallet::NuvWalletProvider>(
             started.devnode->url().toString().toStdString(), [ca = started.devnode->caFile()](const QUrl& endpoint) {
-                auto client = std::make_unique<rpc::JsonRpcClient>(endpoint, rpc::JsonRpcClientOptions{ca});
+                auto client = std::make_unique<rpc::JsonRpcClient>(endpoint, platform::SystemClock::instance(),
+                                                                 rpc::JsonRpcClientOptions{ca});
                 client->open();
                 return std::unique_ptr<rpc::RpcClient>(std::move(client));
             });

@@ -61,11 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (...) {
         fault();
     }
-    if (const auto parsed = parseRpcJson(text)) {
+    const auto parsed = parseRpcJson(text);
+    // Unreadable exactly when the reader refuses the text, with its reason.
+    if (parsed.has_value() == (frame.kind == RpcFrame::Kind::unreadable)) fault();
+    if (!parsed && frame.because.empty()) fault();
+    if (parsed) {
         const auto again = parseRpcJson(dumpRpcJson(*parsed));
         if (!again || dumpRpcJson(*again) != dumpRpcJson(*parsed)) fault();
-    } else if (frame.kind != RpcFrame::Kind::ignored) {
-        fault();
     }
     switch (frame.kind) {
     case RpcFrame::Kind::answer:
@@ -84,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readAll(RpcResponse{frame.result, {}}, frame.result);
         break;
     case RpcFrame::Kind::ignored:
+    case RpcFrame::Kind::unreadable:
         break;
     }
     return 0;

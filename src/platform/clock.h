@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/alarm.h"
+
 #include <QCoro/QCoroTask>
 
 #include <chrono>
@@ -11,16 +13,12 @@ namespace nuv::platform {
 using WallTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
 using MonotonicTime = std::chrono::time_point<std::chrono::steady_clock, std::chrono::microseconds>;
 
-// A one-shot timer set by Clock::alarm. Destroying it before it is due
-// cancels it, and nothing of it is left waiting.
-class Alarm {
-public:
-    virtual ~Alarm() = default;
-};
+using nuv::Alarm;
 
 // Wall-clock time and one-shot delays, injectable so that lockouts, time-outs
-// and delayed reloads are tested without waiting.
-class Clock {
+// (the RPC client's among them) and delayed reloads are tested without
+// waiting.
+class Clock : public AlarmSource {
 public:
     virtual ~Clock() = default;
     // Current UTC time, microsecond resolution.
@@ -34,7 +32,7 @@ public:
     // alarm was destroyed first: for a bound whose wait may end earlier (a
     // sleep would stay suspended, with its timer, until its time). The alarm
     // must not outlive the clock.
-    virtual std::unique_ptr<Alarm> alarm(std::chrono::milliseconds delay, std::function<void()> due) = 0;
+    std::unique_ptr<Alarm> alarm(std::chrono::milliseconds delay, std::function<void()> due) override = 0;
 };
 
 // The real clock: the system time and QTimer-based delays.

@@ -12,7 +12,6 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QTimer>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -47,12 +46,12 @@ struct JsonRpcClient::Pending {
     // that it still yields is cancelled at once.
     bool abandoned = false;
     Timeout timeout;
-    std::unique_ptr<QTimer> timer;
+    std::unique_ptr<Alarm> alarm;
     std::shared_ptr<detail::Completion<Answer>> completion = std::make_shared<detail::Completion<Answer>>();
 };
 
-JsonRpcClient::JsonRpcClient(QUrl url, JsonRpcClientOptions options, QObject* parent)
-    : RpcClient(parent), url_(std::move(url)), options_(std::move(options)) {}
+JsonRpcClient::JsonRpcClient(QUrl url, AlarmSource& alarms, JsonRpcClientOptions options, QObject* parent)
+    : RpcClient(alarms, parent), url_(std::move(url)), options_(std::move(options)) {}
 
 JsonRpcClient::~JsonRpcClient() {
     if (QWebSocket* socket = shutDown("the RPC client was destroyed", false)) {
@@ -90,6 +89,9 @@ void JsonRpcClient::open() {
         sslErrors_ = texts.join(QStringLiteral("; ")).toStdString();
     });
     connect(socket_, &QWebSocket::textMessageReceived, this, &JsonRpcClient::onTextMessage);
+    connect(socket_, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& bytes) {
+        onUnreadableFrame("the frame is binary, not JSON text.", bytes.size());
+    });
 
     socketError_.clear();
     sslErrors_.clear();
@@ -123,10 +125,10 @@ std::shared_ptr<detail::Completion<JsonRpcClient::Answer>> JsonRpcClient::startR
     pending->subscription = std::move(subscription);
     pending->timeout = timeout;
     if (timeout) {
-        pending->timer = std::make_unique<QTimer>();
-        pending->timer->setSingleShot(true);
-        connect(pending->timer.get(), &QTimer::timeout, this, [this, id] { onTimeout(id); });
-        pending->timer->start(*timeout);
+        // Handled on a later turn, where the alarm may go with its request.
+        pending->alarm = alarms().alarm(*timeout, [this, id] {
+            QMetaObject::invokeMethod(this, [this, id] { onTimeout(id); }, Qt::QueuedConnection);
+        });
     }
     auto completion = pending->completion;
     Pending& stored = *pending;
@@ -167,8 +169,7 @@ void JsonRpcClient::onTimeout(std::uint64_t id) {
     Pending& pending = *it->second;
     auto completion = pending.completion;
     const auto error = std::make_exception_ptr(RpcTimeoutError(pending.method, *pending.timeout));
-    // The timer is the sender of this call; let it go once it returns.
-    pending.timer.release()->deleteLater();
+    pending.alarm.reset();
     if (pending.subscription && pending.sent) {
         // The node may still create the subscription; its answer cancels it.
         pending.abandoned = true;
@@ -304,9 +305,21 @@ void JsonRpcClient::onTextMessage(const QString& text) {
     switch (frame.kind) {
     case RpcFrame::Kind::answer: handleAnswer(frame); return;
     case RpcFrame::Kind::notification: handleNotification(frame); return;
-    case RpcFrame::Kind::ignored: break;
+    case RpcFrame::Kind::ignored:
+        qCWarning(lcRpc).nospace() << "ignored an RPC frame, " << frame.because.c_str() << ", " << utf8.size()
+                                   << " bytes";
+        return;
+    case RpcFrame::Kind::unreadable: onUnreadableFrame(frame.because, utf8.size()); return;
     }
-    qCWarning(lcRpc) << "ignored an RPC frame," << frame.ignoredBecause.c_str() << "," << utf8.size() << "bytes";
+}
+
+void JsonRpcClient::onUnreadableFrame(const std::string& why, qsizetype bytes) {
+    const std::string reason = "the node sent a frame the wallet cannot read: " + why;
+    qCWarning(lcRpc).nospace() << "closed the connection, " << reason.c_str() << " (" << bytes << " bytes)";
+    if (QWebSocket* socket = shutDown(reason, true)) {
+        socket->abort();
+        socket->deleteLater();
+    }
 }
 
 void JsonRpcClient::handleAnswer(RpcFrame& frame) {

@@ -9,7 +9,14 @@
 //
 // A message from the node larger than kMaxIncomingMessageBytes closes the
 // connection: whatever was pending fails with an RpcConnectionError that says
-// so, and the message is never held in memory.
+// so, and the message is never held in memory. So does a frame the wallet
+// cannot read (not JSON, nested deeper than the reader's bound, binary): it
+// may have been the answer to any request in flight, so all of them fail at
+// once with the reader's reason rather than wait for their time-outs. A frame
+// read whole that answers no request of this client (a late answer to a
+// request that timed out, say) is dropped.
+//
+// Every time-out runs on the alarm source given (the program's clock).
 
 #include "rpc/rpc_client.h"
 
@@ -47,7 +54,7 @@ public:
     // subject alternative names when it has any, else by its common name.
     static bool certificateNamesHost(const QSslCertificate& certificate, const QString& host);
 
-    explicit JsonRpcClient(QUrl url, JsonRpcClientOptions options = {}, QObject* parent = nullptr);
+    JsonRpcClient(QUrl url, AlarmSource& alarms, JsonRpcClientOptions options = {}, QObject* parent = nullptr);
     ~JsonRpcClient() override;
 
     // Starts opening the socket (state connecting). Requests made meanwhile
@@ -85,6 +92,8 @@ private:
     void send(Pending& pending);
     void onConnected();
     void onTextMessage(const QString& text);
+    // Closes the connection: the node sent what the wallet cannot read.
+    void onUnreadableFrame(const std::string& why, qsizetype bytes);
     void onSocketError();
     void onSocketClosed();
     void onTimeout(std::uint64_t id);

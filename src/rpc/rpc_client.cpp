@@ -18,8 +18,8 @@ Json normalizedParams(Json params) {
 
 // ---- Subscription ----------------------------------------------------------
 
-Subscription::Subscription(RpcClient* owner, SubscriptionMethods methods, Json id)
-    : owner_(owner), methods_(std::move(methods)), id_(std::move(id)) {}
+Subscription::Subscription(RpcClient* owner, AlarmSource& alarms, SubscriptionMethods methods, Json id)
+    : owner_(owner), alarms_(alarms), methods_(std::move(methods)), id_(std::move(id)) {}
 
 Subscription::~Subscription() {
     if (active_) cancel();
@@ -86,23 +86,30 @@ std::optional<Json> Subscription::takeNext() {
 
 QCoro::Task<std::optional<Json>> Subscription::next(Timeout timeout) {
     QPointer<Subscription> self(this);
-    const auto deadline = timeout ? std::optional(std::chrono::steady_clock::now() + *timeout) : std::nullopt;
     const std::string method = methods_.notification;
+    // One alarm for the whole wait, however often it is woken meanwhile.
+    struct Wait {
+        bool expired = false;
+        std::shared_ptr<detail::Completion<bool>> waiter;
+    };
+    auto wait = std::make_shared<Wait>();
+    std::unique_ptr<Alarm> alarm;
+    if (timeout && *timeout > 0ms) {
+        alarm = alarms_.alarm(*timeout, [weak = std::weak_ptr<Wait>(wait)] {
+            if (auto w = weak.lock()) {
+                w->expired = true;
+                if (w->waiter) w->waiter->complete(false);
+            }
+        });
+    }
     for (;;) {
         if (!self) co_return std::nullopt;
         if (auto item = takeNext()) co_return item;
         if (!active_) co_return std::nullopt;
+        if (timeout && (*timeout <= 0ms || wait->expired)) throw RpcTimeoutError(method, *timeout);
         auto waiter = std::make_shared<detail::Completion<bool>>();
         waiters_.push_back(waiter);
-        if (deadline) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline -
-                                                                              std::chrono::steady_clock::now());
-            if (left <= 0ms) throw RpcTimeoutError(method, *timeout);
-            std::weak_ptr<detail::Completion<bool>> weak = waiter;
-            QTimer::singleShot(left, this, [weak] {
-                if (auto w = weak.lock()) w->complete(false);
-            });
-        }
+        wait->waiter = waiter;
         const bool woken = co_await detail::Completion<bool>::wait(waiter);
         if (!woken) {
             if (self) std::erase(waiters_, waiter);
@@ -147,6 +154,8 @@ void Subscription::cancel() {
 
 // ---- RpcClient -------------------------------------------------------------
 
+RpcClient::RpcClient(AlarmSource& alarms, QObject* parent) : QObject(parent), alarms_(alarms) {}
+
 RpcClient::~RpcClient() = default;
 
 QCoro::Task<RpcResponse> RpcClient::call(std::string method, Json params, Timeout timeout) {
@@ -169,7 +178,7 @@ QCoro::Task<std::shared_ptr<Subscription>> RpcClient::subscribe(SubscriptionMeth
 }
 
 std::shared_ptr<Subscription> RpcClient::makeSubscription(SubscriptionMethods methods, Json id) {
-    return std::shared_ptr<Subscription>(new Subscription(this, std::move(methods), std::move(id)));
+    return std::shared_ptr<Subscription>(new Subscription(this, alarms_, std::move(methods), std::move(id)));
 }
 
 void RpcClient::deliverNotification(Subscription& subscription, Json result) {

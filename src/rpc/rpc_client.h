@@ -9,7 +9,8 @@
 //   Json r = co_await client.request("system_chain");
 //       the same, but an error answer throws RpcError.
 // A time-out of std::nullopt means none; a time-out of zero or less fails at
-// once with RpcTimeoutError and sends nothing.
+// once with RpcTimeoutError and sends nothing. Time-outs run on the client's
+// alarm source (the program's clock), never on a timer of their own.
 //
 // Subscriptions:
 //   auto sub = co_await client.subscribe(kExtrinsicWatch, Json::array({"0x..."}), 20s);
@@ -24,6 +25,7 @@
 // before the caller got the subscription are queued, never lost. Dropping the
 // last shared_ptr of an active subscription cancels it at the node.
 
+#include "base/alarm.h"
 #include "rpc/rpc_errors.h"
 #include "rpc/rpc_json.h"
 
@@ -108,7 +110,7 @@ Q_SIGNALS:
 
 private:
     friend class RpcClient;
-    Subscription(RpcClient* owner, SubscriptionMethods methods, Json id);
+    Subscription(RpcClient* owner, AlarmSource& alarms, SubscriptionMethods methods, Json id);
     void deliver(Json result);
     void finish();
     void endHere();
@@ -117,6 +119,7 @@ private:
     void wakeWaiters();
 
     QPointer<RpcClient> owner_;
+    AlarmSource& alarms_;
     SubscriptionMethods methods_;
     Json id_;
     bool active_ = true;
@@ -133,8 +136,12 @@ public:
     enum class ConnectionState { disconnected, connecting, connected };
     Q_ENUM(ConnectionState)
 
-    using QObject::QObject;
+    // The alarm source bounds every time-out of the client and of its
+    // subscriptions; it must outlive both.
+    explicit RpcClient(AlarmSource& alarms, QObject* parent = nullptr);
     ~RpcClient() override;
+
+    AlarmSource& alarms() const { return alarms_; }
 
     virtual ConnectionState state() const = 0;
     bool isConnected() const { return state() == ConnectionState::connected; }
@@ -170,6 +177,9 @@ protected:
     static void finishSubscription(Subscription& subscription);
 
     friend class Subscription;
+
+private:
+    AlarmSource& alarms_;
 };
 
 // Checked params: an array, or [] for null.

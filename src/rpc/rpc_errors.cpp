@@ -1,5 +1,10 @@
 #include "rpc/rpc_errors.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
 namespace nuv::rpc {
 
 namespace {
@@ -24,6 +29,47 @@ std::string connectionText(RpcConnectionError::Kind kind, const std::string& met
         break;
     }
     return oneLine("RPC connection closed before " + method + " was answered: " + reason);
+}
+
+// What the wallet was doing when it asked the node, by method: the words
+// after "while the wallet".
+std::string askedFor(const std::string& method) {
+    static const std::pair<std::string_view, std::string_view> kWords[] = {
+        {"author_extrinsicUpdate", "waited for the transaction's next status"},
+        {"author_pendingExtrinsics", "read the node's pending transactions"},
+        {"author_submitAndWatchExtrinsic", "handed the signed transaction to the node"},
+        {"author_submitExtrinsic", "handed the signed transaction to the node"},
+        {"author_unwatchExtrinsic", "stopped watching the transaction"},
+        {"chain_getBlock", "read a block"},
+        {"chain_getBlockHash", "read a block hash"},
+        {"chain_getFinalizedHead", "read the finalized head"},
+        {"chain_getHeader", "read a block header"},
+        {"payment_queryInfo", "asked for the fee"},
+        {"state_getMetadata", "read the runtime metadata"},
+        {"state_getRuntimeVersion", "read the runtime version"},
+        {"state_getStorage", "read the chain's storage"},
+        {"state_queryStorageAt", "read the chain's storage"},
+        {"system_accountNextIndex", "read the account's next nonce"},
+        {"system_chain", "read the chain's name"},
+        {"system_health", "checked the node's health"},
+    };
+    for (const auto& [name, words] : kWords) {
+        if (name == method) return std::string(words);
+    }
+    return "waited for its answer to " + method;
+}
+
+// "20 seconds", "1 second", "3 minutes", "2 minutes 59 seconds": whole
+// seconds, rounded up.
+std::string spanText(std::chrono::milliseconds span) {
+    const auto seconds = std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::seconds>(span).count());
+    const auto count = [](std::int64_t n, const char* unit) {
+        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+    };
+    if (seconds < 60) return count(seconds, "second");
+    std::string text = count(seconds / 60, "minute");
+    if (seconds % 60 != 0) text += " " + count(seconds % 60, "second");
+    return text;
 }
 
 }  // namespace
@@ -56,6 +102,12 @@ RpcTimeoutError::RpcTimeoutError(std::string method, std::chrono::milliseconds t
     : RpcTransportError(method, oneLine("RPC request " + method + " timed out after " +
                                         std::to_string(timeout.count()) + " ms.")),
       timeout_(timeout) {}
+
+std::string RpcTimeoutError::silence() const {
+    return "The node did not answer for " + spanText(timeout_) + " while the wallet " + askedFor(method());
+}
+
+std::string RpcTimeoutError::printed() const { return silence() + "."; }
 
 RpcConnectionError::RpcConnectionError(Kind kind, std::string method, std::string reason)
     : RpcTransportError(method, connectionText(kind, method, reason)), kind_(kind), reason_(std::move(reason)) {}

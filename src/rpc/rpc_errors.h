@@ -5,7 +5,9 @@
 //                        "RPC error <code>: <message>" and, when the error
 //                        carries data, ": <data>" (a string as it stands,
 //                        anything else as compact JSON).
-//   RpcTimeoutError      "RPC request <method> timed out after <n> ms."
+//   RpcTimeoutError      "RPC request <method> timed out after <n> ms."; printed
+//                        for the user as what the node left unanswered and for
+//                        how long (silence() below).
 //   RpcConnectionError   the request could not be sent or the socket closed
 //                        before the answer came (texts below).
 //   RpcProtocolError     an answer with the request's id but neither a
@@ -60,6 +62,13 @@ class RpcTimeoutError : public RpcTransportError {
 public:
     RpcTimeoutError(std::string method, std::chrono::milliseconds timeout);
     std::chrono::milliseconds timeout() const { return timeout_; }
+
+    // In words a user understands, without a full stop, so that a caller can
+    // say which step it was: "The node did not answer for 20 seconds while
+    // the wallet read the finalized head".
+    std::string silence() const;
+    // silence() and a full stop.
+    std::string printed() const override;
 
 private:
     std::chrono::milliseconds timeout_;

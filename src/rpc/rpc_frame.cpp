@@ -1,5 +1,7 @@
 #include "rpc/rpc_frame.h"
 
+#include "base/json_text.h"
+
 #include <limits>
 #include <utility>
 
@@ -32,7 +34,14 @@ RpcErrorObject errorObjectOf(const Json& error) {
 
 RpcFrame ignored(std::string because) {
     RpcFrame frame;
-    frame.ignoredBecause = std::move(because);
+    frame.because = std::move(because);
+    return frame;
+}
+
+RpcFrame unreadable(const JsonTextError& refusal) {
+    RpcFrame frame;
+    frame.kind = RpcFrame::Kind::unreadable;
+    frame.because = refusal.what();
     return frame;
 }
 
@@ -41,9 +50,13 @@ RpcFrame ignored(std::string because) {
 std::string subscriptionKey(const Json& id) { return dumpRpcJsonLenient(id); }
 
 RpcFrame readRpcFrame(std::string_view text) {
-    std::optional<Json> parsed = parseRpcJson(text);
-    if (!parsed || !parsed->is_object()) return ignored("not a JSON object");
-    Json& object = *parsed;
+    Json object;
+    try {
+        object = readRpcJson(text);
+    } catch (const JsonTextError& e) {
+        return unreadable(e);
+    }
+    if (!object.is_object()) return ignored("not a JSON object");
 
     if (auto id = object.find("id"); id != object.end() && !id->is_null()) {
         if (!id->is_number_unsigned()) return ignored("an answer with an id this client never sends");

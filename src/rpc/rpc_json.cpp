@@ -49,9 +49,11 @@ void writeJson(const Json& value, std::string& out, Json::error_handler_t onBadU
 
 }  // namespace
 
+Json readRpcJson(std::string_view text) { return readJsonText(text, {.wideInteger = makeBigIntegerLiteral}); }
+
 std::optional<Json> parseRpcJson(std::string_view text) {
     try {
-        return readJsonText(text, {.wideInteger = makeBigIntegerLiteral});
+        return readRpcJson(text);
     } catch (const JsonTextError&) {
         return std::nullopt;
     }

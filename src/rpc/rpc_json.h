@@ -16,10 +16,12 @@ namespace nuv::rpc {
 
 using Json = nlohmann::ordered_json;
 
-// Parses one frame (readJsonText). Integer literals beyond 64 bits become big
-// integer literals; all other values parse as a JSON parser reads them.
-// Returns nothing for text that is not JSON or nests deeper than
-// kMaxJsonNesting.
+// Reads one frame (readJsonText). Integer literals beyond 64 bits become big
+// integer literals; all other values parse as a JSON parser reads them. Text
+// that is not JSON or nests deeper than kMaxJsonNesting throws the reader's
+// JsonTextError.
+Json readRpcJson(std::string_view text);
+// The same, with nothing for text the reader refuses.
 std::optional<Json> parseRpcJson(std::string_view text);
 
 // A big integer literal: its exact decimal text ("-" allowed for negatives).

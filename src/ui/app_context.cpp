@@ -24,7 +24,10 @@ AppContext::~AppContext() = default;
 
 wallet::NuvWalletProvider& AppContext::connection() {
     if (!connection_) {
-        connection_ = connectionFactory_ ? connectionFactory_() : std::make_unique<wallet::NuvWalletProvider>();
+        // The node's time-outs run on the program's clock, as every other bound.
+        connection_ = connectionFactory_ ? connectionFactory_()
+                                         : std::make_unique<wallet::NuvWalletProvider>(
+                                               std::string(), wallet::NuvWalletProvider::defaultClientFactory(clock));
     }
     return *connection_;
 }

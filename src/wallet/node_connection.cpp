@@ -39,7 +39,7 @@ QUrl validateNuvWsEndpoint(const std::string& endpoint) {
 NuvWalletProvider::NuvWalletProvider(std::string endpoint, ClientFactory factory, QObject* parent)
     : QObject(parent),
       endpoint_(endpoint.empty() ? std::string(config::kNuvWsEndpoint) : std::move(endpoint)),
-      factory_(factory ? std::move(factory) : defaultClientFactory()) {}
+      factory_(factory ? std::move(factory) : defaultClientFactory(platform::SystemClock::instance())) {}
 
 NuvWalletProvider::~NuvWalletProvider() {
     // The root refers to the client: drop it first.
@@ -47,11 +47,11 @@ NuvWalletProvider::~NuvWalletProvider() {
     client_.reset();
 }
 
-NuvWalletProvider::ClientFactory NuvWalletProvider::defaultClientFactory() {
-    return [](const QUrl& url) -> std::unique_ptr<rpc::RpcClient> {
+NuvWalletProvider::ClientFactory NuvWalletProvider::defaultClientFactory(platform::Clock& clock) {
+    return [&clock](const QUrl& url) -> std::unique_ptr<rpc::RpcClient> {
         rpc::JsonRpcClientOptions options;
         options.extraCaFile = QString::fromUtf8(config::kExtraCaFile);
-        auto client = std::make_unique<rpc::JsonRpcClient>(url, options);
+        auto client = std::make_unique<rpc::JsonRpcClient>(url, clock, options);
         client->open();
         return client;
     };

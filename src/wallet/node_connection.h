@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async_event.h"
+#include "platform/clock.h"
 #include "rpc/rpc_client.h"
 
 #include <QObject>
@@ -64,6 +65,7 @@ public:
 
     static constexpr std::chrono::milliseconds kHealthTimeout{5000};
 
+    // Without a factory: the program's client on the system clock.
     explicit NuvWalletProvider(std::string endpoint = {}, ClientFactory factory = {}, QObject* parent = nullptr);
     ~NuvWalletProvider() override;
 
@@ -101,8 +103,9 @@ public:
     QCoro::Task<bool> isConnectionHealthy();
 
     // The client factory of the program: a JsonRpcClient trusting the build's
-    // extra CA, opened at once.
-    static ClientFactory defaultClientFactory();
+    // extra CA, opened at once, its time-outs (the health check's among them)
+    // on the given clock, which must outlive every client it makes.
+    static ClientFactory defaultClientFactory(platform::Clock& clock);
 
 signals:
     void changed();

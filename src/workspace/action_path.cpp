@@ -754,7 +754,10 @@ std::string Phase6bActionPath::runnerFailureText(const std::exception& error, bo
         return std::string(kUncertainPrefix) + asSentence(causeAfterHandOver(error)) + "\n" +
                std::string(kUncertainSuffix);
     }
-    const std::string text = errorText(error);
+    // A request the node left unanswered: which one, for how long, and that
+    // it was before anything left the device.
+    const auto* silent = dynamic_cast<const rpc::RpcTimeoutError*>(&error);
+    const std::string text = silent ? silent->silence() + " before the broadcast." : errorText(error);
     if (text.ends_with("Nothing was signed.") || text.ends_with(kNothingBroadcast)) return text;
     return std::string(kNotSubmittedPrefix) + asSentence(text) + " " + std::string(kNothingBroadcast);
 }

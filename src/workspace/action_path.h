@@ -306,8 +306,10 @@ public:
     // A failure inside the runner: once the record reached submitting
     // ("handed to the node"), the uncertain wording, with no word of a safe
     // retry; else "Not submitted: <text> Nothing was broadcast." (the text
-    // alone when it already ends saying nothing was signed or broadcast).
-    // The cause ends with a full stop before the advice.
+    // alone when it already ends saying nothing was signed or broadcast), a
+    // request the node left unanswered said as "The node did not answer for
+    // 20 seconds while the wallet read the finalized head before the
+    // broadcast.". The cause ends with a full stop before the advice.
     static std::string runnerFailureText(const std::exception& error, bool handedToNode);
 
     struct Core;

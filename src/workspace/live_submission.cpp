@@ -234,14 +234,21 @@ Phase6bLiveSubmissionView Phase6bLiveSubmission::view(platform::WallTime now) co
     const std::string settle =
         " the record stays unknownNeedsVerification, and Verify in the Diagnostics tab settles it against the "
         "chain. Do not resubmit.";
+    // The runner may settle the record at once (the watch request failed).
+    const bool settled = recordState_ == LiveRecordState::unknownNeedsVerification;
     switch (connection_) {
     case Connection::fine: break;
     case Connection::lost:
-        v.warning = handedToNode_ ? "The connection to the node was lost at " + since +
-                                        ". The watch cannot report the outcome any more: once the deadline passes," +
-                                        settle
-                                  : "The connection to the node was lost at " + since +
-                                        ", before the transaction was handed to it. The submission stops.";
+        if (!handedToNode_) {
+            v.warning = "The connection to the node was lost at " + since +
+                        ", before the transaction was handed to it. The submission stops.";
+            break;
+        }
+        v.warning = "The connection to the node was lost at " + since +
+                    ", after the transaction was handed to it: its outcome is uncertain. " +
+                    (settled ? std::string("The record is unknownNeedsVerification: Verify in the Diagnostics tab "
+                                           "settles it against the chain. Do not resubmit.")
+                             : "The watch cannot report it any more: once the deadline passes," + settle);
         break;
     case Connection::silent:
         v.warning = handedToNode_ ? "The node has not answered since " + since +

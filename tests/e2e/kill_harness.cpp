@@ -102,8 +102,8 @@ QCoro::Task<int> runWorker(WorkerArgs args) {
     nuv::wallet::TransferHistoryStore history(store, clock);
     co_await history.load();
     const QString ca = args.caFile;
-    nuv::wallet::NuvWalletProvider connection(args.endpoint, [ca](const QUrl& url) {
-        auto client = std::make_unique<nuv::rpc::JsonRpcClient>(url, nuv::rpc::JsonRpcClientOptions{ca});
+    nuv::wallet::NuvWalletProvider connection(args.endpoint, [ca, &clock](const QUrl& url) {
+        auto client = std::make_unique<nuv::rpc::JsonRpcClient>(url, clock, nuv::rpc::JsonRpcClientOptions{ca});
         client->open();
         return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
     });

@@ -12,6 +12,7 @@
 #include "nuv/nuv.h"
 #include "platform/crypto/ss58.h"
 #include "predictions/journal.h"
+#include "support/deep_json.h"
 #include "support/devnode_fixture.h"
 #include "support/failing_store.h"
 #include "support/fake_clock.h"
@@ -20,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +64,7 @@ struct Program {
                      platform::Clock& time = platform::SystemClock::instance())
         : clock(time),
           accounts(store, clock),
-          provider(test::nodeProvider(node.url().toString().toStdString(), node.caFile())) {
+          provider(test::nodeProvider(node.url().toString().toStdString(), node.caFile(), clock)) {
         test::runTask(accounts.addAccount(kDevPhrase, "Dev"));
         workspace = std::make_unique<test::SessionWorkspace>(test::SessionWorkspaceShared{
             store, clock, engine, accounts, *provider, confirmationTimeout, connectionCheckEvery});
@@ -105,6 +108,28 @@ struct Program {
     std::unique_ptr<wallet::NuvWalletProvider> provider;
     std::unique_ptr<test::SessionWorkspace> workspace;
 };
+
+// Moves the test clock on a second at a time, the event loop running between,
+// until `done`: the seconds it took, or none once `limit` have passed.
+std::optional<int> secondsUntil(test::FakeClock& clock, const std::function<bool()>& done, int limit = 200) {
+    for (int seconds = 0; seconds <= limit; ++seconds) {
+        test::spinFor(20ms);
+        if (done()) return seconds;
+        clock.advance(1s);
+    }
+    return std::nullopt;
+}
+
+// The task run to its end with the clock moved as in secondsUntil: what it
+// waits for on a frozen node ends as its bounds pass.
+void runOnClock(test::FakeClock& clock, QCoro::Task<> task) {
+    auto ended = std::make_shared<bool>(false);
+    [](QCoro::Task<> t, std::shared_ptr<bool> e) -> QCoro::Task<> {
+        co_await std::move(t);
+        *e = true;
+    }(std::move(task), ended);
+    ASSERT_TRUE(secondsUntil(clock, [&] { return *ended; }).has_value());
+}
 
 const std::string kOtherSide = "Not submitted: Bad state: Fresh chain preflight blocked "
                                "AiPredictions.stake_on_prediction_outcome_side: the signer already holds a position "
@@ -209,10 +234,53 @@ TEST(LiveActionsE2E, ADroppedWatchIsSaidAtOnceAndLeftForVerify) {
     EXPECT_EQ(p.submissions(), 1u);
 }
 
+// The node takes the stake but answers the watch request with one member
+// nested deeper than the wallet reads: a connection fault. Said at once while
+// the submission runs, the record left for Verify at once (not at the
+// deadline), the outcome told as uncertain; Verify settles it. Broadcast once.
+TEST(LiveActionsE2E, AnUnreadableAnswerToTheBroadcastEndsTheWatchAtOnceAndIsLeftForVerify) {
+    test::FakeClock clock(platform::SystemClock::instance().now());
+    Program p(180s, 1s, clock);
+    p.control("dev_setMethodBehaviour", {{"method", "author_submitAndWatchExtrinsic"},
+                                         {"extraRaw", {{"deep", test::nestedArrays(513)}}},
+                                         {"times", 1}});
+    std::vector<std::string> warnings;
+    QObject::connect(&p.live(), &Phase6bLiveSubmission::changed, [&] {
+        if (p.live().active() && p.live().connection() == Connection::lost) {
+            warnings.push_back(p.live().view(clock.now()).warning);
+        }
+    });
+    const std::int64_t mark = p.requestMark();
+    auto running = p.startStake(1, Side::yes);
+    test::runTask(std::move(running), 60s);  // the clock never moved
+
+    ASSERT_FALSE(warnings.empty()) << "said while the submission ran";
+    EXPECT_TRUE(warnings.front().starts_with("The connection to the node was lost at ")) << warnings.front();
+    EXPECT_NE(warnings.back().find("its outcome is uncertain"), std::string::npos) << warnings.back();
+    EXPECT_NE(warnings.back().find("Verify in the Diagnostics tab settles it"), std::string::npos) << warnings.back();
+    EXPECT_EQ(p.workspace->messages,
+              std::vector<std::string>{
+                  "Submission outcome may be uncertain: RPC connection closed before author_submitAndWatchExtrinsic "
+                  "was answered: the node sent a frame the wallet cannot read: the JSON text nests deeper than 512 "
+                  "levels.\n" +
+                  std::string(Phase6bActionPath::kUncertainSuffix)});
+    const auto journaled = p.journal();
+    ASSERT_EQ(journaled.size(), 1u);
+    EXPECT_EQ(journaled[0].state(), S::unknownNeedsVerification);
+    EXPECT_EQ(p.requestsSince(mark, "author_submitAndWatchExtrinsic"), 1);
+
+    p.workspace->refresh();
+    ASSERT_TRUE(p.workspace->verify(journaled[0].id()));
+    EXPECT_EQ(p.workspace->messages.back(), "Chain verification result: succeeded.");
+    EXPECT_EQ(p.journal().at(0).state(), S::succeeded);
+    EXPECT_EQ(p.submissions(), 1u) << "nothing broadcast again";
+}
+
 // The node freezes while the second PIN is typed, before anything is signed:
 // the runtime re-check waits on it and says so, the silence is said within
-// seconds, and the step's bound stops the submission with nothing broadcast;
-// the record failed, so nothing is left blocking the next action.
+// seconds, and the re-check's first request gives up after its 20 seconds,
+// in words that say where: nothing broadcast, the record failed, so nothing
+// is left blocking the next action.
 TEST(LiveActionsE2E, TheNodeFrozenInsideTheSecondAuthenticationStopsWithNothingBroadcast) {
     test::FakeClock clock(platform::SystemClock::instance().now());
     Program p(180s, 1s, clock);
@@ -224,8 +292,10 @@ TEST(LiveActionsE2E, TheNodeFrozenInsideTheSecondAuthenticationStopsWithNothingB
     ASSERT_TRUE(test::waitUntil([&] { return p.live().step() == Phase6bLiveSubmission::Step::runtimeRecheck; }, 60s));
     EXPECT_EQ(p.live().view(clock.now()).activity, "Re-checking the node's runtime identity before signing.");
     EXPECT_FALSE(p.live().handedToNode());
-    clock.advance(1s);  // the connection check is due
-    ASSERT_TRUE(test::waitUntil([&] { return p.live().connection() == Connection::silent; }, 60s));
+    // A check every second, each bounded by the provider's 5 s.
+    const std::optional<int> silent = secondsUntil(clock, [&] { return p.live().connection() == Connection::silent; });
+    ASSERT_TRUE(silent.has_value());
+    EXPECT_LE(*silent, 6);
     const std::string warning = p.live().view(clock.now()).warning;
     EXPECT_TRUE(warning.starts_with("The node has not answered since ")) << warning;
     EXPECT_TRUE(warning.ends_with(
@@ -234,12 +304,14 @@ TEST(LiveActionsE2E, TheNodeFrozenInsideTheSecondAuthenticationStopsWithNothingB
     EXPECT_TRUE(p.live().active());
     EXPECT_TRUE(p.workspace->messages.empty()) << "nothing said as done while it waits";
 
-    clock.advance(Phase6bActionServices::kStepBound);
-    test::runTask(std::move(running), 120s);
+    const std::optional<int> stopped = secondsUntil(clock, [&] { return !p.workspace->messages.empty(); });
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_EQ(*silent + *stopped, 20) << "the bound of the re-check's first request";
+    runOnClock(clock, std::move(running));  // its refresh meets the frozen node
     EXPECT_FALSE(p.live().active());
     EXPECT_EQ(p.workspace->messages,
-              std::vector<std::string>{"Not submitted: Bad state: The node did not answer in time before the "
-                                       "broadcast; the submission stopped. Nothing was broadcast."});
+              std::vector<std::string>{"Not submitted: The node did not answer for 20 seconds while the wallet read "
+                                       "the finalized head before the broadcast. Nothing was broadcast."});
     EXPECT_TRUE(p.workspace->receipts.empty());
     EXPECT_EQ(p.journal().at(0).state(), S::failed);
 
@@ -261,14 +333,15 @@ TEST(LiveActionsE2E, TheNodeStoppedRightAfterTheBroadcastThenVerifyOnceItIsBack)
     auto running = p.startStake(1, Side::yes);
     ASSERT_TRUE(test::waitUntil([&] { return p.live().recordState() == S::submitted; }, 60s));
     p.node.pause();
-    clock.advance(1s);  // the connection check is due
-    ASSERT_TRUE(test::waitUntil([&] { return p.live().connection() == Connection::silent; }, 60s));
+    const std::optional<int> silent = secondsUntil(clock, [&] { return p.live().connection() == Connection::silent; });
+    ASSERT_TRUE(silent.has_value());
+    EXPECT_LE(*silent, 6) << "a check every second, each bounded by the provider's 5 s";
     EXPECT_TRUE(p.live().active());
     const std::string warning = p.live().view(clock.now()).warning;
     EXPECT_TRUE(warning.starts_with("The node has not answered since ")) << warning;
     EXPECT_TRUE(warning.ends_with("Do not resubmit.")) << warning;
     clock.advance(181s);
-    test::runTask(std::move(running), 120s);
+    runOnClock(clock, std::move(running));  // its refresh meets the stopped node
     ASSERT_EQ(p.workspace->receipts.size(), 1u);
     const auto record = p.workspace->receipts[0];
     EXPECT_EQ(record.state(), S::unknownNeedsVerification);

@@ -90,8 +90,8 @@ QCoro::Task<int> runWorker(WorkerArgs args) {
     nuv::platform::Clock& clock = nuv::platform::SystemClock::instance();
     const nuv::wallet::WalletAccount dev = accounts.accounts().front();
     const QString ca = args.caFile;
-    nuv::wallet::NuvWalletProvider connection(args.endpoint, [ca](const QUrl& url) {
-        auto client = std::make_unique<nuv::rpc::JsonRpcClient>(url, nuv::rpc::JsonRpcClientOptions{ca});
+    nuv::wallet::NuvWalletProvider connection(args.endpoint, [ca, &clock](const QUrl& url) {
+        auto client = std::make_unique<nuv::rpc::JsonRpcClient>(url, clock, nuv::rpc::JsonRpcClientOptions{ca});
         client->open();
         return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
     });

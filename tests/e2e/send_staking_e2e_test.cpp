@@ -46,7 +46,8 @@ protected:
         const std::string endpoint = node.url().toString().toStdString();
         wallet.connectionFactory = [ca, endpoint] {
             return std::make_unique<nuv::wallet::NuvWalletProvider>(endpoint, [ca](const QUrl& url) {
-                auto client = std::make_unique<nuv::rpc::JsonRpcClient>(url, nuv::rpc::JsonRpcClientOptions{ca});
+                auto client = std::make_unique<nuv::rpc::JsonRpcClient>(url, nuv::platform::SystemClock::instance(),
+                                                                       nuv::rpc::JsonRpcClientOptions{ca});
                 client->open();
                 return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
             });

@@ -51,7 +51,8 @@ protected:
         const std::string url = node.url().toString().toStdString();
         wallet.connectionFactory = [ca, url] {
             return std::make_unique<nuv::wallet::NuvWalletProvider>(url, [ca](const QUrl& endpoint) {
-                auto client = std::make_unique<nuv::rpc::JsonRpcClient>(endpoint, nuv::rpc::JsonRpcClientOptions{ca});
+                auto client = std::make_unique<nuv::rpc::JsonRpcClient>(endpoint, nuv::platform::SystemClock::instance(),
+                                                                       nuv::rpc::JsonRpcClientOptions{ca});
                 client->open();
                 return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
             });
@@ -124,7 +125,9 @@ TEST_F(WalletHomeE2eTest, AFrozenNodeLeavesTheBalanceUnknownWithItsReasonUntilIt
     ASSERT_TRUE(waitFor([&] { return !home->balanceLoading(); }));
     EXPECT_EQ(home->balanceText(), "Balance: not known");
     EXPECT_TRUE(home->balanceNote().startsWith("Not connected to Nuv node (")) << home->balanceNote().toStdString();
-    EXPECT_TRUE(home->balanceNote().contains("timed out")) << home->balanceNote().toStdString();
+    EXPECT_TRUE(home->balanceNote().contains("The node did not answer for 5 seconds while the wallet checked the "
+                                             "node's health."))
+        << home->balanceNote().toStdString();
     EXPECT_TRUE(home->connectionText().startsWith("Connection error: ")) << home->connectionText().toStdString();
 
     // Back, and another screen's action connects: the home reads what it could not.

@@ -40,7 +40,8 @@ protected:
         const QString ca = node.caFile();
         provider = std::make_unique<nuv::wallet::NuvWalletProvider>(
             node.url().toString().toStdString(), [ca](const QUrl& url) {
-                auto client = std::make_unique<nuv::rpc::JsonRpcClient>(url, nuv::rpc::JsonRpcClientOptions{ca});
+                auto client = std::make_unique<nuv::rpc::JsonRpcClient>(url, nuv::platform::SystemClock::instance(),
+                                                                   nuv::rpc::JsonRpcClientOptions{ca});
                 client->open();
                 return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
             });

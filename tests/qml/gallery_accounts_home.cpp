@@ -112,7 +112,8 @@ void useDevnode() {
     const std::string url = g.node->url().toString().toStdString();
     g.wallet.connectionFactory = [ca, url] {
         return std::make_unique<nuv::wallet::NuvWalletProvider>(url, [ca](const QUrl& endpoint) {
-            auto client = std::make_unique<nuv::rpc::JsonRpcClient>(endpoint, nuv::rpc::JsonRpcClientOptions{ca});
+            auto client = std::make_unique<nuv::rpc::JsonRpcClient>(endpoint, nuv::platform::SystemClock::instance(),
+                                                                   nuv::rpc::JsonRpcClientOptions{ca});
             client->open();
             return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
         });

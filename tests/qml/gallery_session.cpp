@@ -264,15 +264,16 @@ QCoro::Task<> SessionWalk::verifyRun() {
     // The node stops; the next health check of the submission's connection
     // finds it silent.
     node->pause();
-    wallet.clock.advance(std::chrono::seconds(5));
     const auto& live = wallet.context.liveSubmission;
-    auto silent = until([&live] { return live.connection() == nuv::workspace::Phase6bLiveSubmission::Connection::silent; });
-    check(co_await std::move(silent), QStringLiteral("the workspace says the node fell silent"));
+    auto silent =
+        untilOnClock([&live] { return live.connection() == nuv::workspace::Phase6bLiveSubmission::Connection::silent; });
+    check((co_await std::move(silent)).has_value(), QStringLiteral("the workspace says the node fell silent"));
     auto silentShot = shot(QStringLiteral("session-verify-00-node-silent"));
     co_await std::move(silentShot);
     wallet.clock.advance(std::chrono::seconds(181));
-    auto receiptOpen = until([this] { return receipt() != nullptr; });
-    check(co_await std::move(receiptOpen), QStringLiteral("the receipt is open"));
+    // The refresh before the receipt meets the stopped node as time goes on.
+    auto receiptOpen = untilOnClock([this] { return receipt() != nullptr; });
+    check((co_await std::move(receiptOpen)).has_value(), QStringLiteral("the receipt is open"));
     if (auto* screen = receipt()) {
         check(screen->record().state() == nuv::predictions::TransactionLifecycleState::unknownNeedsVerification,
               QStringLiteral("the record needs verification"));

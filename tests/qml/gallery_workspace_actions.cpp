@@ -25,15 +25,22 @@
 //                      fee step); for each the node's submission log shows
 //                      nothing received. Last, the node freezes inside the
 //                      second authentication: the runtime re-check waits on
-//                      it, the silence is said, the step's bound stops the
-//                      submission ("Not submitted: ... Nothing was
-//                      broadcast.", nothing received) and, the node back,
-//                      Refresh loads again; then the node stops right after
-//                      a broadcast with the transaction in its pool: the
-//                      silence is said, the deadline leaves the record for
-//                      Verify, and once the node is back Verify settles it.
-//                      A refresh that a busy node fails is met as a user
-//                      would: the banner's Refresh pressed once.
+//                      it, the silence is said, its first request gives up
+//                      after 20 s ("Not submitted: The node did not answer
+//                      for 20 seconds ... Nothing was broadcast.", nothing
+//                      received) and, the node back, Refresh loads again;
+//                      then the node stops right after a broadcast with the
+//                      transaction in its pool: the silence is said, the
+//                      deadline leaves the record for Verify, and once the
+//                      node is back Verify settles it; then the node takes a
+//                      stake but answers its watch request with a member
+//                      nested deeper than the wallet reads: the panel says
+//                      at once that the connection is lost and the outcome
+//                      uncertain, the record is left for Verify without the
+//                      clock moving, and Verify settles it. The clock moves
+//                      only as the walk moves it, the node's time-outs
+//                      included. A refresh that a busy node fails is met as
+//                      a user would: the banner's Refresh pressed once.
 //
 // The amount and review dialogs, every receipt and every refusal are saved
 // wide and narrow in $NUV_WORKSPACE_SHOTS (scripts/workspace-walkthrough
@@ -55,6 +62,7 @@
 #include "workspace/workspace_state.h"
 
 #include <QCoroTimer>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTest>
@@ -181,6 +189,9 @@ struct ActionsWalk : Walk {
     QCoro::Task<bool> enterAmount(QString amount);
     // The review dialog: its rows shot, the fee it shows, confirmed.
     QCoro::Task<std::optional<QString>> confirmReview(QString shotName);
+    // That stake button pressed, 1 NUVT entered, the review confirmed (shot
+    // as named); false when the button could not be pressed.
+    QCoro::Task<bool> stakeOneNuvt(QString button, QString reviewShot);
     // What the workspace shows after its refresh, read against the node.
     QCoro::Task<> matchesNode(QString when);
     QCoro::Task<> live(Action action);
@@ -196,6 +207,11 @@ struct ActionsWalk : Walk {
     QCoro::Task<> aboveTheFreeBalance();
     QCoro::Task<> nodeFrozenInTheSecondAuthentication();
     QCoro::Task<> nodeStoppedAfterTheBroadcast();
+    QCoro::Task<> unreadableAnswerToTheBroadcast();
+    // Verify on the record's tile in the Diagnostics tab: it succeeds, and the
+    // node received the transaction once since `submittedBefore`.
+    QCoro::Task<> verifyOnItsTile(nuv::predictions::TransactionLifecycleRecord record, QString tag,
+                                  std::size_t submittedBefore);
 
     const nuv::workspace::Phase6bLiveSubmission& submission() const { return wallet.context.liveSubmission; }
     QString submissionText() const {
@@ -614,6 +630,8 @@ QCoro::Task<> ActionsWalk::run() {
     co_await std::move(frozen);
     auto stopped = nodeStoppedAfterTheBroadcast();
     co_await std::move(stopped);
+    auto unreadable = unreadableAnswerToTheBroadcast();
+    co_await std::move(unreadable);
 }
 
 QCoro::Task<> ActionsWalk::openWhileLoading() {
@@ -802,35 +820,41 @@ QCoro::Task<> ActionsWalk::nodeFrozenInTheSecondAuthentication() {
     co_await std::move(reloadedShot);
 }
 
+QCoro::Task<bool> ActionsWalk::stakeOneNuvt(QString button, QString reviewShot) {
+    auto pressing = press(std::move(button));
+    if (!co_await std::move(pressing)) co_return false;
+    auto entering = enterAmount(QStringLiteral("1"));
+    co_await std::move(entering);
+    auto reviewing = confirmReview(std::move(reviewShot));
+    co_await std::move(reviewing);
+    co_return true;
+}
+
 QCoro::Task<> ActionsWalk::nodeStoppedAfterTheBroadcast() {
     say(QStringLiteral("step node-stopped-after-broadcast"));
-    nuv::ui::Phase6bWorkspaceScreen* w = workspace();
     showTab(3);
     const std::size_t submittedBefore = submissions();
     control("dev_holdPool", {{"hold", true}});
-    auto pressing = press(QStringLiteral("stakeYes2"));
-    if (!co_await std::move(pressing)) co_return;
-    auto entering = enterAmount(QStringLiteral("1"));
-    co_await std::move(entering);
-    auto reviewing = confirmReview(QStringLiteral("node-stopped-0-review"));
-    co_await std::move(reviewing);
+    auto staking = stakeOneNuvt(QStringLiteral("stakeYes2"), QStringLiteral("node-stopped-0-review"));
+    if (!co_await std::move(staking)) co_return;
     // The node has the transaction in its pool and stops.
     auto handed = until([this] { return submission().recordState() == TransactionLifecycleState::submitted; });
     const bool handedOk = co_await std::move(handed);
     check(handedOk, QStringLiteral("submitted: ") + submissionText());
     node->pause();
-    wallet.clock.advance(5s);  // the next health check is due
-    auto silent = until([this] {
+    // The next health check is due within 5 s, and bounded by 5 s.
+    auto silent = untilOnClock([this] {
         return submission().connection() == nuv::workspace::Phase6bLiveSubmission::Connection::silent;
     });
-    const bool silentOk = co_await std::move(silent);
-    check(silentOk, QStringLiteral("the silence is said: ") + submissionText());
+    const std::optional<int> silentAfter = co_await std::move(silent);
+    check(silentAfter && *silentAfter <= 10, QStringLiteral("the silence is said: ") + submissionText());
     auto silentShot = shot(QStringLiteral("node-stopped-1-silent"));
     co_await std::move(silentShot);
 
     wallet.clock.advance(std::chrono::seconds(181));
-    auto receiptOpen = until([this] { return receipt() != nullptr; });
-    check(co_await std::move(receiptOpen), QStringLiteral("the receipt is open"));
+    // The refresh before the receipt meets the stopped node as time goes on.
+    auto receiptOpen = untilOnClock([this] { return receipt() != nullptr; });
+    check((co_await std::move(receiptOpen)).has_value(), QStringLiteral("the receipt is open"));
     const std::optional<TransactionLifecycleRecord> record =
         receipt() ? std::optional<TransactionLifecycleRecord>(receipt()->record()) : std::nullopt;
     check(record && record->state() == TransactionLifecycleState::unknownNeedsVerification,
@@ -845,18 +869,25 @@ QCoro::Task<> ActionsWalk::nodeStoppedAfterTheBroadcast() {
     // The refresh before the receipt met the stopped node.
     auto back = loaded();
     check(co_await std::move(back), QStringLiteral("loaded again"));
-    w = workspace();
-    if (!w || !record) co_return;
+    if (!record) co_return;
+    auto verifying = verifyOnItsTile(*record, QStringLiteral("node-stopped-3"), submittedBefore);
+    co_await std::move(verifying);
+}
+
+QCoro::Task<> ActionsWalk::verifyOnItsTile(TransactionLifecycleRecord record, QString tag,
+                                           std::size_t submittedBefore) {
+    nuv::ui::Phase6bWorkspaceScreen* w = workspace();
+    if (!w) co_return;
     showTab(6);
     co_await QCoro::sleepFor(300ms);
     scrollToEnd("diagnosticsTab");
     const auto tiles = w->state().verifyTiles();
-    check(tiles.size() == 1 && tiles.front().record.id() == record->id() && tiles.front().enabled,
+    check(tiles.size() == 1 && tiles.front().record.id() == record.id() && tiles.front().enabled,
           QStringLiteral("its Verify tile, enabled"));
-    auto tileShot = shot(QStringLiteral("node-stopped-3-verify-tile"));
+    auto tileShot = shot(tag + QStringLiteral("-verify-tile"));
     co_await std::move(tileShot);
     const int serial = shell.messenger().serial();
-    w->verify(QString::fromStdString(record->id()));
+    w->verify(QString::fromStdString(record.id()));
     auto verified = until([this, serial] {
         return shell.messenger().serial() != serial && workspace() && !workspace()->state().actionInProgress();
     });
@@ -865,8 +896,62 @@ QCoro::Task<> ActionsWalk::nodeStoppedAfterTheBroadcast() {
     co_await std::move(done);
     check(snackBar() == QLatin1String("Chain verification result: succeeded."), QStringLiteral("said: ") + snackBar());
     check(submissions() == submittedBefore + 1, QStringLiteral("broadcast once"));
-    auto verifiedShot = shot(QStringLiteral("node-stopped-4-verified"));
+    auto verifiedShot = shot(tag + QStringLiteral("-verified"));
     co_await std::move(verifiedShot);
+}
+
+// The node takes the stake but answers the watch request with one member
+// nested deeper than the wallet reads: the connection is closed at once, the
+// panel says the outcome is uncertain and how to settle it, the record is left
+// for Verify at once, and Verify settles it.
+QCoro::Task<> ActionsWalk::unreadableAnswerToTheBroadcast() {
+    using Live = nuv::workspace::Phase6bLiveSubmission;
+    say(QStringLiteral("step unreadable-answer-to-the-broadcast"));
+    showTab(3);
+    const std::size_t submittedBefore = submissions();
+    const int serial = shell.messenger().serial();
+    control("dev_setMethodBehaviour", {{"method", "author_submitAndWatchExtrinsic"},
+                                       {"extraRaw", {{"deep", std::string(513, '[') + std::string(513, ']')}}},
+                                       {"times", 1}});
+    // The outcome follows the lost connection within the same moment: the
+    // panel is grabbed there and then, as it is drawn.
+    QString lostWarning;
+    const QString lostShot = out + QStringLiteral("/unreadable-1-connection-lost-wide.png");
+    const QMetaObject::Connection watching = QObject::connect(&submission(), &Live::changed, [&] {
+        if (!lostWarning.isEmpty() || !submission().active() || submission().connection() != Live::Connection::lost) {
+            return;
+        }
+        lostWarning = QString::fromStdString(submission().view(wallet.clock.now()).warning);
+        QDir().mkpath(out);
+        check(window()->grabWindow().save(lostShot, "PNG"), QStringLiteral("saved ") + lostShot);
+    });
+    auto staking = stakeOneNuvt(QStringLiteral("stakeYes2"), QStringLiteral("unreadable-0-review"));
+    if (!co_await std::move(staking)) co_return;
+    const QString sentence =
+        QStringLiteral("Submission outcome may be uncertain: RPC connection closed before author_submitAndWatchExtrinsic "
+                       "was answered: the node sent a frame the wallet cannot read: the JSON text nests deeper than "
+                       "512 levels.\n") +
+        QLatin1String(nuv::workspace::Phase6bActionPath::kUncertainSuffix.data(),
+                      qsizetype(nuv::workspace::Phase6bActionPath::kUncertainSuffix.size()));
+    auto said = until([this, serial] { return shell.messenger().serial() != serial; }, 10s);
+    check(co_await std::move(said), QStringLiteral("said at once, the clock not moved"));
+    QObject::disconnect(watching);
+    check(snackBar() == sentence, QStringLiteral("said: ") + snackBar());
+    check(lostWarning.contains(QStringLiteral("its outcome is uncertain")) &&
+              lostWarning.contains(QStringLiteral("Verify in the Diagnostics tab settles it")),
+          QStringLiteral("the panel said: ") + lostWarning);
+    check(!submission().active() && !receipt(), QStringLiteral("the submission ended, no receipt"));
+    auto saidShot = shot(QStringLiteral("unreadable-2-uncertain"));
+    co_await std::move(saidShot);
+    auto back = loaded();
+    check(co_await std::move(back), QStringLiteral("loaded again"));
+    nuv::ui::Phase6bWorkspaceScreen* w = workspace();
+    const auto& latest = w ? w->state().latestRecord() : std::nullopt;
+    check(latest && latest->state() == TransactionLifecycleState::unknownNeedsVerification,
+          QStringLiteral("left for Verify"));
+    if (!latest) co_return;
+    auto verifying = verifyOnItsTile(*latest, QStringLiteral("unreadable-3"), submittedBefore);
+    co_await std::move(verifying);
 }
 
 QCoro::Task<> actionsWalk(ActionsWalk* walk) {

@@ -119,6 +119,15 @@ QCoro::Task<bool> Walk::until(std::function<bool()> condition, std::chrono::mill
     co_return condition();
 }
 
+QCoro::Task<std::optional<int>> Walk::untilOnClock(std::function<bool()> condition, int limit) {
+    for (int seconds = 0; seconds <= limit; ++seconds) {
+        co_await QCoro::sleepFor(20ms);
+        if (condition()) co_return seconds;
+        wallet.clock.advance(1s);
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<bool> Walk::settled() {
     co_await QCoro::sleepFor(100ms);
     auto waiting = until([this] {
@@ -248,26 +257,32 @@ QCoro::Task<bool> Walk::frozenUntilNotSubmitted(QString tag, int serial) {
     const bool recheckingOk = co_await std::move(rechecking);
     check(recheckingOk && nodeFrozen && !live.handedToNode(),
           QStringLiteral("frozen at the runtime re-check, nothing handed to the node: ") + shown());
-    wallet.clock.advance(workspace::Phase6bActionServices::kConnectionCheckEvery);
-    auto silent = until([&live] { return live.connection() == Live::Connection::silent; });
-    const bool silentOk = co_await std::move(silent);
-    check(silentOk && live.view(wallet.clock.now())
-                          .warning.ends_with("Nothing has been handed to it yet; the submission stops if it stays silent."),
+    // A connection check every 5 s, each bounded by the provider's 5 s.
+    auto silent = untilOnClock([&live] { return live.connection() == Live::Connection::silent; });
+    const std::optional<int> silentAfter = co_await std::move(silent);
+    check(silentAfter && *silentAfter <= 10 &&
+              live.view(wallet.clock.now())
+                  .warning.ends_with("Nothing has been handed to it yet; the submission stops if it stays silent."),
           QStringLiteral("the silence is said: ") + shown());
     check(shell.messenger().serial() == serial, QStringLiteral("nothing else said while it waits"));
     auto silentShot = shot(tag + QStringLiteral("-1-silent"));
     co_await std::move(silentShot);
 
-    wallet.clock.advance(workspace::Phase6bActionServices::kStepBound);
-    const QString sentence = QStringLiteral("Not submitted: Bad state: The node did not answer in time before the "
-                                            "broadcast; the submission stopped. Nothing was broadcast.");
-    auto said = until([this, serial, sentence] { return shell.messenger().serial() != serial && snackBar() == sentence; });
-    const bool saidOk = co_await std::move(said);
-    check(saidOk, QStringLiteral("said: ") + snackBar());
+    // The re-check's first request gives up after its 20 s.
+    const QString sentence = QStringLiteral("Not submitted: The node did not answer for 20 seconds while the wallet "
+                                            "read the finalized head before the broadcast. Nothing was broadcast.");
+    auto said = untilOnClock([this, serial] { return shell.messenger().serial() != serial; });
+    const std::optional<int> saidAfter = co_await std::move(said);
+    check(saidAfter && *silentAfter + *saidAfter == 20 && snackBar() == sentence,
+          QStringLiteral("said after 20 s: ") + snackBar());
     check(!live.active() && !receipt(), QStringLiteral("the submission ended, no receipt"));
     auto saidShot = shot(tag + QStringLiteral("-2-not-submitted"));
     co_await std::move(saidShot);
-    auto ended = settled();
+    // The refresh after the stop meets the frozen node, as time goes on.
+    auto ended = untilOnClock([this] {
+        Phase6bWorkspaceScreen* w = workspace();
+        return w && !w->loading() && w->activeGuards() == 0;
+    });
     co_await std::move(ended);
 
     // The node goes on; the refresh after the stop met it frozen.
@@ -280,9 +295,10 @@ QCoro::Task<bool> Walk::frozenUntilNotSubmitted(QString tag, int serial) {
 }
 
 void Walk::connectTo(const QString& caFile, const std::string& url) {
-    wallet.connectionFactory = [caFile, url] {
-        return std::make_unique<wallet::NuvWalletProvider>(url, [caFile](const QUrl& endpoint) {
-            auto client = std::make_unique<rpc::JsonRpcClient>(endpoint, rpc::JsonRpcClientOptions{caFile});
+    // The node's time-outs run on the walk's clock, as every other bound.
+    wallet.connectionFactory = [this, caFile, url] {
+        return std::make_unique<wallet::NuvWalletProvider>(url, [this, caFile](const QUrl& endpoint) {
+            auto client = std::make_unique<rpc::JsonRpcClient>(endpoint, wallet.clock, rpc::JsonRpcClientOptions{caFile});
             client->open();
             return std::unique_ptr<rpc::RpcClient>(std::move(client));
         });

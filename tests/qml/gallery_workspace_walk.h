@@ -37,6 +37,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -88,6 +89,11 @@ struct Walk : QObject {
 
     // Polls until the condition holds or the time is up.
     QCoro::Task<bool> until(std::function<bool()> condition, std::chrono::milliseconds limit = kWalkWait);
+    // Moves the walk's clock on a second at a time, the program running
+    // between, until the condition holds: time passing as a user waits, for
+    // every bound on it (the node's time-outs among them). The seconds it
+    // took; none once `limit` have passed.
+    QCoro::Task<std::optional<int>> untilOnClock(std::function<bool()> condition, int limit = 300);
     // No refresh runs and the workspace's flows have ended.
     QCoro::Task<bool> settled();
     // Settled with its data loaded. A refresh that ended without the data

@@ -78,8 +78,8 @@ QString Devnode::caFile() const {
     return dir_.filePath("ca.pem");
 }
 
-std::unique_ptr<rpc::JsonRpcClient> Devnode::connect() const {
-    auto client = std::make_unique<rpc::JsonRpcClient>(url_, rpc::JsonRpcClientOptions{.extraCaFile = caFile()});
+std::unique_ptr<rpc::JsonRpcClient> Devnode::connect(platform::Clock& clock) const {
+    auto client = std::make_unique<rpc::JsonRpcClient>(url_, clock, rpc::JsonRpcClientOptions{.extraCaFile = caFile()});
     client->open();
     return client;
 }

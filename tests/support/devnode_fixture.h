@@ -20,6 +20,7 @@
 // Needs a Qt event loop for the client (link nuv_test_support_qt via
 // nuv_add_gtest(... QT ...)) and the devnode's npm packages (scripts/setup).
 
+#include "platform/clock.h"
 #include "rpc/json_rpc_client.h"
 
 #include <QProcess>
@@ -56,8 +57,9 @@ public:
     QString caFile() const;
 
     // A client for this node that trusts its CA; open() has been called, and
-    // requests made at once are sent as soon as the socket is up.
-    std::unique_ptr<rpc::JsonRpcClient> connect() const;
+    // requests made at once are sent as soon as the socket is up. Its
+    // time-outs run on the given clock.
+    std::unique_ptr<rpc::JsonRpcClient> connect(platform::Clock& clock = platform::SystemClock::instance()) const;
 
     // Calls a dev_ control method with [params] (or [] for null params) and
     // returns its result; an error answer throws rpc::RpcError.

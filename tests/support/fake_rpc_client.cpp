@@ -47,7 +47,9 @@ FakeReply FakeReply::after(std::chrono::milliseconds delay) && {
     return std::move(*this);
 }
 
-FakeRpcClient::FakeRpcClient(QObject* parent) : RpcClient(parent) {}
+FakeRpcClient::FakeRpcClient(QObject* parent) : FakeRpcClient(platform::SystemClock::instance(), parent) {}
+
+FakeRpcClient::FakeRpcClient(AlarmSource& alarms, QObject* parent) : RpcClient(alarms, parent) {}
 
 FakeRpcClient::~FakeRpcClient() {
     for (auto& [key, weak] : subscriptions_) {
@@ -141,18 +143,19 @@ std::shared_ptr<rpc::detail::Completion<FakeRpcClient::Answer>> FakeRpcClient::s
     pending.completion = std::make_shared<rpc::detail::Completion<Answer>>();
     auto completion = pending.completion;
     if (timeout) {
-        pending.timeoutTimer = std::make_unique<QTimer>();
-        pending.timeoutTimer->setSingleShot(true);
-        QObject::connect(pending.timeoutTimer.get(), &QTimer::timeout, this, [this, key, method, t = *timeout] {
-            auto it = pending_.find(key);
-            if (it == pending_.end()) return;
-            auto waiting = it->second.completion;
-            // This timer is the sender; let it go after this handler returns.
-            it->second.timeoutTimer.release()->deleteLater();
-            pending_.erase(it);
-            waiting->fail(std::make_exception_ptr(rpc::RpcTimeoutError(method, t)));
+        // Handled on a later turn, where the alarm may go with its entry.
+        pending.timeoutAlarm = alarms().alarm(*timeout, [this, key, method, t = *timeout] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, key, method, t] {
+                    auto it = pending_.find(key);
+                    if (it == pending_.end()) return;
+                    auto waiting = it->second.completion;
+                    pending_.erase(it);
+                    waiting->fail(std::make_exception_ptr(rpc::RpcTimeoutError(method, t)));
+                },
+                Qt::QueuedConnection);
         });
-        pending.timeoutTimer->start(*timeout);
     }
     if (reply.kind != FakeReply::Kind::never) {
         pending.replyTimer = std::make_unique<QTimer>();

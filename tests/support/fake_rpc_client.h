@@ -18,6 +18,7 @@
 // except the unsubscribe method of a subscription this fake made, which
 // answers true unless scripted otherwise.
 
+#include "platform/clock.h"
 #include "rpc/completion.h"
 #include "rpc/rpc_client.h"
 
@@ -68,7 +69,10 @@ public:
         rpc::Timeout timeout;
     };
 
+    // Time-outs run on the clock given (the system's by default), as the real
+    // client's do; scripted delays of replies on timers of their own.
     explicit FakeRpcClient(QObject* parent = nullptr);
+    explicit FakeRpcClient(AlarmSource& alarms, QObject* parent = nullptr);
     ~FakeRpcClient() override;
 
     void script(const std::string& method, FakeReply reply);
@@ -112,7 +116,7 @@ private:
         std::string method;
         std::shared_ptr<rpc::detail::Completion<Answer>> completion;
         std::unique_ptr<QTimer> replyTimer;
-        std::unique_ptr<QTimer> timeoutTimer;
+        std::unique_ptr<Alarm> timeoutAlarm;
     };
 
     std::shared_ptr<rpc::detail::Completion<Answer>> start(std::string method, rpc::Json params,

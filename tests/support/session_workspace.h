@@ -47,10 +47,12 @@ struct SessionWorkspaceShared {
         workspace::Phase6bActionServices::kConnectionCheckEvery;
 };
 
-// A connection provider for a node served with a throwaway CA.
-inline std::unique_ptr<wallet::NuvWalletProvider> nodeProvider(const std::string& endpoint, const QString& caFile) {
-    return std::make_unique<wallet::NuvWalletProvider>(endpoint, [caFile](const QUrl& url) {
-        auto client = std::make_unique<rpc::JsonRpcClient>(url, rpc::JsonRpcClientOptions{caFile});
+// A connection provider for a node served with a throwaway CA; its clients'
+// time-outs run on the given clock.
+inline std::unique_ptr<wallet::NuvWalletProvider> nodeProvider(
+    const std::string& endpoint, const QString& caFile, platform::Clock& clock = platform::SystemClock::instance()) {
+    return std::make_unique<wallet::NuvWalletProvider>(endpoint, [caFile, &clock](const QUrl& url) {
+        auto client = std::make_unique<rpc::JsonRpcClient>(url, clock, rpc::JsonRpcClientOptions{caFile});
         client->open();
         return std::unique_ptr<rpc::RpcClient>(std::move(client));
     });

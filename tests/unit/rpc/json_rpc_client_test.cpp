@@ -4,6 +4,8 @@
 #include "rpc/rpc_big_integer.h"
 #include "rpc/rpc_checks.h"
 
+#include "support/deep_json.h"
+#include "support/fake_clock.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
@@ -133,6 +135,10 @@ public:
         ASSERT_FALSE(sockets_.empty());
         sockets_.back()->sendTextMessage(QString::fromStdString(text));
     }
+    void sendBinary(const QByteArray& bytes) {
+        ASSERT_FALSE(sockets_.empty());
+        sockets_.back()->sendBinaryMessage(bytes);
+    }
     void answer(const Json& request, const Json& result) {
         sendRaw(dumpRpcJson(Json{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", result}}));
     }
@@ -167,12 +173,14 @@ protected:
     std::unique_ptr<JsonRpcClient> openClient(const TestNode& node, const QString& ca = "caA") {
         JsonRpcClientOptions options;
         if (!ca.isEmpty()) options.extraCaFile = Pki::get().path(ca + ".pem");
-        auto client = std::make_unique<JsonRpcClient>(node.url(), options);
+        auto client = std::make_unique<JsonRpcClient>(node.url(), clock, options);
         QObject::connect(client.get(), &RpcClient::stateChanged, [this](State s) { states.push_back(s); });
         client->open();
         return client;
     }
 
+    // Every time-out of the clients runs on it: it moves only when told.
+    test::FakeClock clock;
     std::vector<State> states;
 };
 
@@ -263,19 +271,26 @@ TEST_F(JsonRpcClientTest, ResultsKeepExactIntegersAndNullStaysDistinct) {
     EXPECT_THROW(optionalString(wrongType, "state_getStorage"), StateError);
 }
 
-TEST_F(JsonRpcClientTest, TimeOutNamesTheMethodAndALateAnswerIsHarmless) {
+// Time-outs run on the client's clock: a request answered before its bound
+// is not failed however long that took, one that reaches it fails naming the
+// method (for the user: what the node left unanswered, for how long), and
+// its late answer is harmless.
+TEST_F(JsonRpcClientTest, TimeOutsRunOnTheClientsClockAndNameTheMethod) {
     TestNode node;
     auto client = openClient(node);
-    // Open first: a request whose time runs out before the socket opens is
-    // never sent, which is right but not what this test is about.
-    ASSERT_TRUE(waitUntil([&] { return client->isConnected(); }));
+    auto metadata = client->request("state_getMetadata", Json::array(), 20s);
+    auto chain = client->request("system_chain", Json::array(), 20s);
+    ASSERT_TRUE(waitUntil([&] { return node.requests.size() == 2; }));
+    clock.advance(19s);
+    node.answer(node.requests[1], "Nuv");
+    EXPECT_EQ(runTask(std::move(chain), kWait), "Nuv") << "answered within its bound";
 
-    auto timeout = failureOf<RpcTimeoutError>(client->request("state_getMetadata", Json::array(), 100ms));
+    clock.advance(1s);
+    auto timeout = failureOf<RpcTimeoutError>(std::move(metadata));
     EXPECT_EQ(timeout.method(), "state_getMetadata");
-    EXPECT_STREQ(timeout.what(), "RPC request state_getMetadata timed out after 100 ms.");
+    EXPECT_STREQ(timeout.what(), "RPC request state_getMetadata timed out after 20000 ms.");
+    EXPECT_EQ(printedText(timeout), "The node did not answer for 20 seconds while the wallet read the runtime metadata.");
 
-    // The node reads frames on a later turn: under load the time-out can come first.
-    ASSERT_TRUE(waitUntil([&] { return node.requests.size() == 1; }));
     node.answer(node.requests[0], "0x6d657461");  // the late answer
     node.onRequest = [&](const Json& r) { node.answer(r, "Nuv"); };
     EXPECT_EQ(runTask(client->request("system_chain", Json::array(), kWait), kWait), "Nuv");
@@ -283,7 +298,7 @@ TEST_F(JsonRpcClientTest, TimeOutNamesTheMethodAndALateAnswerIsHarmless) {
     // No time left: fails at once and sends nothing.
     EXPECT_THROW(runTask(client->request("system_health", Json::array(), 0ms), kWait), RpcTimeoutError);
     spinFor(50ms);
-    EXPECT_EQ(node.requests.size(), 2u);
+    EXPECT_EQ(node.requests.size(), 3u);
     EXPECT_TRUE(client->isConnected());
 }
 
@@ -334,7 +349,11 @@ TEST_F(JsonRpcClientTest, SubscriptionKeepsNotificationsFromBeforeAndAfterItsAns
     EXPECT_EQ(runTask(sub->next(kWait), kWait), Json("ready"));
     EXPECT_EQ(runTask(sub->next(kWait), kWait), (Json{{"broadcast", Json::array({"peer"})}}));
     EXPECT_EQ(runTask(sub->next(kWait), kWait), (Json{{"inBlock", "0x01"}}));
-    EXPECT_THROW(runTask(sub->next(50ms), kWait), RpcTimeoutError);
+    // Waiting runs on the client's clock too.
+    auto waiting = sub->next(5s);
+    clock.advance(5s);
+    const auto silent = failureOf<RpcTimeoutError>(std::move(waiting));
+    EXPECT_EQ(silent.method(), "author_extrinsicUpdate");
 
     EXPECT_TRUE(runTask(sub->unsubscribe(kWait), kWait));
     auto unwatch = node.requestsOf("author_unwatchExtrinsic");
@@ -384,9 +403,11 @@ TEST_F(JsonRpcClientTest, RefusedOrAbandonedSubscriptionsLeaveNothingOpen) {
     EXPECT_EQ(refused.code(), 1010);
 
     // No answer in time; the subscription that the late answer yields is cancelled.
-    auto timeout = failureOf<RpcTimeoutError>(client->subscribe(kExtrinsicWatch, Json::array({"0x01"}), 100ms));
-    EXPECT_EQ(timeout.method(), "author_submitAndWatchExtrinsic");
+    auto watch = client->subscribe(kExtrinsicWatch, Json::array({"0x01"}), 20s);
     ASSERT_TRUE(waitUntil([&] { return node.requestsOf("author_submitAndWatchExtrinsic").size() == 2; }));
+    clock.advance(20s);
+    auto timeout = failureOf<RpcTimeoutError>(std::move(watch));
+    EXPECT_EQ(timeout.method(), "author_submitAndWatchExtrinsic");
     auto subscribe = node.requestsOf("author_submitAndWatchExtrinsic");
     node.notify("author_extrinsicUpdate", "late", "ready");
     node.answer(subscribe[1], "late");
@@ -430,12 +451,14 @@ TEST_F(JsonRpcClientTest, DestroyingTheClientFailsWhatIsPending) {
     EXPECT_FALSE(runTask(sub->unsubscribe(), kWait));  // nothing left to ask
 }
 
-TEST_F(JsonRpcClientTest, MalformedFramesAreIgnored) {
+// Frames the client reads whole but that answer no request of its own are
+// dropped: a late answer to a request that timed out is one of them.
+TEST_F(JsonRpcClientTest, ReadableFramesThatAnswerNoRequestAreIgnored) {
     TestNode node;
     node.onRequest = [&](const Json& r) {
         const auto id = std::to_string(r["id"].get<std::uint64_t>());
         for (const std::string junk :
-             {"not json", "[1,2]", "{}", R"({"id":999999,"result":1})", R"({"id":"x","result":1})",
+             {"[1,2]", "{}", "7", R"({"id":999999,"result":1})", R"({"id":"x","result":1})",
               R"({"jsonrpc":"2.0","method":"author_extrinsicUpdate"})",
               R"({"jsonrpc":"2.0","method":"author_extrinsicUpdate","params":[1]})"}) {
             node.sendRaw(junk);
@@ -445,6 +468,61 @@ TEST_F(JsonRpcClientTest, MalformedFramesAreIgnored) {
     auto client = openClient(node);
     EXPECT_EQ(runTask(client->request("system_chain", Json::array(), kWait), kWait), "ok");
     EXPECT_TRUE(client->isConnected());
+}
+
+// A frame the reader refuses may have been the answer to any request in
+// flight: the connection closes, and every request and subscription ends at
+// once with the reader's own reason instead of waiting for its time-out.
+TEST_F(JsonRpcClientTest, AFrameTheWalletCannotReadClosesTheConnectionWithTheReadersReason) {
+    const auto readersReason = [](const std::string& text) {
+        try {
+            (void)readJsonText(text);
+        } catch (const JsonTextError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(read)");
+    };
+    const std::string answer = R"({"jsonrpc":"2.0","id":2,"result":"0x00")";
+    const struct {
+        const char* name;
+        std::string frame;
+        std::string reason;
+    } cases[] = {
+        {"a valid answer with a member nested 513 deep", answer + ",\"deep\":" + test::nestedArrays(513) + "}",
+         "the JSON text nests deeper than 512 levels."},
+        {"text that is not JSON", "not json", readersReason("not json")},
+        {"a number out of range", answer + ",\"n\":1e999}", readersReason("1e999")},
+        {"a binary frame", "", "the frame is binary, not JSON text."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestNode node;
+        node.onRequest = [&](const Json& r) {
+            if (r["method"] == "author_submitAndWatchExtrinsic") node.answer(r, "s1");
+        };
+        states.clear();
+        auto client = openClient(node);
+        auto sub = runTask(client->subscribe(kExtrinsicWatch, Json::array({"0x01"}), kWait), kWait);
+        auto metadata = client->request("state_getMetadata", Json::array(), 60s);
+        auto health = client->request("system_health", Json::array(), 60s);
+        ASSERT_TRUE(waitUntil([&] { return node.requests.size() == 3; }));
+        if (c.frame.empty()) {
+            node.sendBinary(QByteArray(answer.c_str()) + "}");
+        } else {
+            node.sendRaw(c.frame);
+        }
+
+        const std::string reason = "the node sent a frame the wallet cannot read: " + c.reason;
+        for (QCoro::Task<Json>* task : {&metadata, &health}) {
+            auto error = failureOf<RpcConnectionError>(std::move(*task));
+            EXPECT_EQ(error.kind(), RpcConnectionError::Kind::closed);
+            EXPECT_EQ(error.reason(), reason);
+        }
+        EXPECT_EQ(client->lastError(), reason);
+        EXPECT_EQ(client->state(), State::disconnected);
+        EXPECT_EQ(states, (std::vector<State>{State::connecting, State::connected, State::disconnected}));
+        EXPECT_EQ(runTask(sub->next(kWait), kWait), std::nullopt) << "the subscription ended";
+    }
 }
 
 TEST_F(JsonRpcClientTest, TlsVerificationStaysOnAndTheExtraCaIsTrusted) {
@@ -481,9 +559,9 @@ TEST_F(JsonRpcClientTest, TlsVerificationStaysOnAndTheExtraCaIsTrusted) {
 }
 
 TEST_F(JsonRpcClientTest, OpenRefusesPlainUrlsAndUnusableCaFiles) {
-    EXPECT_THROW(JsonRpcClient(QUrl("ws://127.0.0.1:9944")).open(), ArgumentError);
-    EXPECT_THROW(JsonRpcClient(QUrl("wss://")).open(), ArgumentError);
-    JsonRpcClient missingCa(QUrl("wss://127.0.0.1:9944"), {Pki::get().path("no-such-ca.pem")});
+    EXPECT_THROW(JsonRpcClient(QUrl("ws://127.0.0.1:9944"), clock).open(), ArgumentError);
+    EXPECT_THROW(JsonRpcClient(QUrl("wss://"), clock).open(), ArgumentError);
+    JsonRpcClient missingCa(QUrl("wss://127.0.0.1:9944"), clock, {Pki::get().path("no-such-ca.pem")});
     EXPECT_THROW(missingCa.open(), ArgumentError);
     EXPECT_EQ(missingCa.state(), State::disconnected);
 }
@@ -610,7 +688,7 @@ TEST_F(JsonRpcClientTest, AHugeMessageClosesTheConnectionWithItsReasonAndIsNever
     HugeFrameNode node;
     JsonRpcClientOptions options;
     options.extraCaFile = Pki::get().path("caA.pem");
-    JsonRpcClient client(node.url(), options);
+    JsonRpcClient client(node.url(), clock, options);
     client.open();
     const auto before = peakResidentBytes(true);
     auto error = failureOf<RpcConnectionError>(client.request("state_getMetadata", Json::array(), 20s));

@@ -174,5 +174,29 @@ TEST(RpcErrors, TextsAreOneReadableLine) {
                  "RPC request system_health timed out after 5000 ms.");
 }
 
+// What a user reads of a time-out: what the wallet asked for, and how long
+// the node left it unanswered, in whole seconds rounded up.
+TEST(RpcErrorsTest, ATimeOutIsPrintedAsWhatTheNodeLeftUnansweredAndForHowLong) {
+    using std::chrono::milliseconds;
+    const struct {
+        const char* method;
+        milliseconds timeout;
+        const char* printed;
+    } cases[] = {
+        {"system_health", milliseconds(5000),
+         "The node did not answer for 5 seconds while the wallet checked the node's health."},
+        {"author_submitAndWatchExtrinsic", milliseconds(179001),
+         "The node did not answer for 3 minutes while the wallet handed the signed transaction to the node."},
+        {"chain_getBlock", milliseconds(61000), "The node did not answer for 1 minute 1 second while the wallet read a block."},
+        {"dev_other", milliseconds(1), "The node did not answer for 1 second while the wallet waited for its answer to "
+                                       "dev_other."},
+    };
+    for (const auto& c : cases) {
+        const RpcTimeoutError error(c.method, c.timeout);
+        EXPECT_EQ(printedText(error), c.printed);
+        EXPECT_EQ(error.silence() + ".", c.printed);
+    }
+}
+
 }  // namespace
 }  // namespace nuv::rpc

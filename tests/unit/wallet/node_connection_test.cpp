@@ -86,7 +86,7 @@ TEST(NuvWalletProviderTest, SilentNodeEndsInErrorAndTheNextCallTriesAgain) {
     // The fake honours the 5 s time-out; the test waits for it once.
     EXPECT_FALSE(runTask(h.provider->ensureConnected(), std::chrono::seconds(10)));
     EXPECT_EQ(h.provider->state(), WalletConnectionState::error);
-    EXPECT_EQ(h.provider->lastError(), "RPC request system_health timed out after 5000 ms.");
+    EXPECT_EQ(h.provider->lastError(), "The node did not answer for 5 seconds while the wallet checked the node's health.");
     EXPECT_FALSE(h.provider->provider());
     EXPECT_FALSE(h.provider->api());
 

@@ -531,9 +531,10 @@ TEST_F(ActionPathTest, ALiveSubmissionIsShownFromItsFirstMomentToItsReceipt) {
     clock.advance(2s);
     rpc->setState(rpc::RpcClient::ConnectionState::disconnected);
     EXPECT_EQ(live.view(clock.now()).warning,
-              "The connection to the node was lost at 22:13:27 UTC. The watch cannot report the outcome any more: "
-              "once the deadline passes, the record stays unknownNeedsVerification, and Verify in the Diagnostics tab "
-              "settles it against the chain. Do not resubmit.");
+              "The connection to the node was lost at 22:13:27 UTC, after the transaction was handed to it: its "
+              "outcome is uncertain. The watch cannot report it any more: once the deadline passes, the record stays "
+              "unknownNeedsVerification, and Verify in the Diagnostics tab settles it against the chain. Do not "
+              "resubmit.");
     EXPECT_TRUE(host.busy);
 
     clock.advance(std::chrono::seconds(181));
@@ -666,6 +667,12 @@ TEST_F(ActionPathTest, AfterTheBroadcastTheMessageNeverOffersARetry) {
          },
          "RPC connection closed before author_submitAndWatchExtrinsic was answered: The remote host closed the "
          "connection."},
+        {"a watch request left unanswered to the deadline",
+         [] {
+             return FakeReply::fail(std::make_exception_ptr(
+                 rpc::RpcTimeoutError("author_submitAndWatchExtrinsic", std::chrono::milliseconds(180000))));
+         },
+         "The node did not answer for 3 minutes while the wallet handed the signed transaction to the node."},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -126,6 +126,15 @@ export class NodeRpc {
     const method = req.method;
     if (!method.startsWith('dev_')) this.requestLog.add(method, params, conn ? 'wss' : 'http');
     const b = method.startsWith('dev_') ? undefined : this.behaviours.take(method, params);
+    const answer = await this.#answer(conn, b, id, method, params);
+    // Members written into the answer's text as they stand, unread.
+    if (answer && b && b.extraRaw) {
+      for (const [name, text] of Object.entries(b.extraRaw)) answer[name] = new RawJson(text);
+    }
+    return answer;
+  }
+
+  async #answer (conn, b, id, method, params) {
     if (b) {
       if (b.delayMs) await new Promise((r) => setTimeout(r, b.delayMs));
       if (b.never) return null;
@@ -417,6 +426,13 @@ const METHODS = {
     if (opts.error) b.error = opts.error;
     if (Object.prototype.hasOwnProperty.call(opts, 'result')) b.result = opts.result;
     if (opts.times !== undefined) b.times = opts.times;
+    if (opts.extraRaw !== undefined) {
+      const texts = opts.extraRaw;
+      if (!texts || typeof texts !== 'object' || Array.isArray(texts) || !Object.values(texts).every((t) => typeof t === 'string')) {
+        throw INVALID_PARAMS('extraRaw: expected an object of JSON texts');
+      }
+      b.extraRaw = texts;
+    }
     this.behaviours.set(opts.method, b);
     return true;
   },

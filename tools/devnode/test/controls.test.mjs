@@ -93,6 +93,21 @@ test('method behaviours: an error, a wrong JSON type, a delay, no answer, for a 
   await rpc.call('dev_clearMethodBehaviours', []);
 });
 
+test('extraRaw adds members written as they stand to the method\'s own answer', async () => {
+  const deep = '['.repeat(513) + ']'.repeat(513);
+  await rpc.call('dev_setMethodBehaviour', [{ method: 'system_chain', extraRaw: { deep, odd: '1e999' }, times: 1 }]);
+  const text = await new Promise((resolve) => {
+    rpc.ws.once('message', (d) => resolve(d.toString()));
+    rpc.ws.send(JSON.stringify({ jsonrpc: '2.0', id: 998, method: 'system_chain', params: [] }));
+  });
+  assert.ok(text.includes(`"deep":${deep}`), text.slice(0, 200));
+  assert.ok(text.includes('"odd":1e999'));
+  assert.equal(JSON.parse(text).result, 'Nuv Development', 'the method still answers as itself');
+  assert.deepEqual(Object.keys(await rpc.raw('system_chain', [])).sort(), ['id', 'jsonrpc', 'result'], 'once only');
+  const refused = await rpc.raw('dev_setMethodBehaviour', [{ method: 'system_chain', extraRaw: { deep: [] } }]);
+  assert.match(refused.error.data, /^extraRaw:/);
+});
+
 test('a scripted watch delivers the given statuses; a held-back transaction never reaches the pool', async () => {
   const tx = await signedTransfer();
   await rpc.call('dev_scriptWatch', [{ include: false, statuses: ['future', { status: 'broadcast' }, { status: 'inBlock', block: 'best' }, { status: 'retracted', block: 'best' }, 'dropped'] }]);

@@ -13,6 +13,7 @@
 #include <concepts>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace nuv::wallet {
@@ -22,9 +23,9 @@ public:
     // Not known, and no reason yet: nothing was read.
     KnownAmount() = default;
     // Known: an amount, or anything that converts to one (an arithmetic
-    // expression of amounts, an integer).
+    // expression of amounts, an integer; not a flag).
     template <typename T>
-        requires std::convertible_to<T, Amount>
+        requires std::convertible_to<T, Amount> && (!std::same_as<std::remove_cvref_t<T>, bool>)
     KnownAmount(T&& value) : value_(Amount(std::forward<T>(value))) {}  // NOLINT: a read amount is a known one
 
     // Not known, and why (a sentence or a clause, as its screen shows it).

@@ -17,19 +17,17 @@ Json orNull(const std::optional<T>& value) {
 
 }  // namespace
 
-std::optional<boost::multiprecision::cpp_int> Phase6bRuntimeDiagnostics::freeBalanceOf(
-    const std::optional<std::string>& address) const {
-    if (!address || activeAccount != address) return std::nullopt;
-    return freeBalanceBaseUnits;
-}
-
-std::string Phase6bRuntimeDiagnostics::unknownBalanceReason(const std::optional<std::string>& address) const {
-    if (!address) return "no active account";
-    if (activeAccount != address) return "the last refresh read another account; refresh the workspace";
-    for (const auto& warning : warnings) {
-        if (warning.starts_with(kAccountStateUnavailable)) return warning;
+wallet::KnownAmount Phase6bRuntimeDiagnostics::freeBalanceOf(const std::optional<std::string>& address) const {
+    using wallet::KnownAmount;
+    if (!address) return KnownAmount::unknown("no active account");
+    if (activeAccount != address) {
+        return KnownAmount::unknown("the last refresh read another account; refresh the workspace");
     }
-    return "the last refresh read no balance";
+    if (freeBalanceBaseUnits) return *freeBalanceBaseUnits;
+    for (const auto& warning : warnings) {
+        if (warning.starts_with(kAccountStateUnavailable)) return KnownAmount::unknown(warning);
+    }
+    return KnownAmount::unknown("the last refresh read no balance");
 }
 
 std::vector<std::string> Phase6bRuntimeDiagnostics::discoveredCalls() const {

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "predictions/compatibility.h"
 #include "predictions/signatures.h"
+#include "wallet/known_amount.h"
 
 #include <boost/multiprecision/cpp_int.hpp>
 #include <nlohmann/json.hpp>
@@ -56,12 +57,11 @@ struct Phase6bRuntimeDiagnostics {
     RuntimeCompatibilityResult compatibility;
     std::vector<std::string> warnings;  // the probe's own, in the order they arose
 
-    // The free balance of `address` as this refresh read it: none when it read
-    // no balance, or read another account's (the active account changed since).
-    std::optional<boost::multiprecision::cpp_int> freeBalanceOf(const std::optional<std::string>& address) const;
-    // Why freeBalanceOf(address) is none, as a clause: the read's own failure,
-    // no active account, or a refresh made for another account.
-    std::string unknownBalanceReason(const std::optional<std::string>& address) const;
+    // The free balance of `address` as this refresh read it; not known when
+    // it read no balance, or read another account's (the active account
+    // changed since), with the reason as a clause: the read's own failure, no
+    // active account, or a refresh made for another account.
+    wallet::KnownAmount freeBalanceOf(const std::optional<std::string>& address) const;
     static constexpr std::string_view kAccountStateUnavailable = "Active-account state unavailable: ";
 
     // The AI-predictions storage version under the name the wallet's screens use.

@@ -98,7 +98,9 @@ KeptConnection& KeptConnection::operator=(KeptConnection&& other) noexcept {
 }
 
 void KeptConnection::release() {
-    if (provider_) --provider_->keeps_;
+    // The slow note speaks of the transaction that keeps the connection: it
+    // goes with the last keep.
+    if (provider_ && --provider_->keeps_ == 0) provider_->setSlowNote(std::nullopt);
     provider_.clear();
 }
 

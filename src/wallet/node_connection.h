@@ -91,7 +91,8 @@ public:
     [[nodiscard]] KeptConnection keepConnection();
     bool connectionKept() const { return keeps_ > 0; }
     // Set while the node of a kept connection has missed its last health
-    // check; cleared by the next answer, a new attempt or a disconnect.
+    // check; cleared by the next answer, the release of the last keep, a new
+    // attempt or a disconnect.
     const std::optional<std::string>& slowNote() const { return slowNote_; }
     static constexpr const char* kSlowText =
         "The node is slow: it did not answer its health check within 5 seconds. The connection stays open for the "

@@ -17,6 +17,7 @@
 
 #include "predictions/call_factory.h"
 #include "predictions/views.h"
+#include "wallet/known_amount.h"
 
 #include <array>
 #include <optional>
@@ -38,16 +39,14 @@ struct Phase6bKnownFreeBalance {
 
 // How the amount dialog is opened; every field set by its caller.
 struct Phase6bStakeAmountDialog {
-    BigInt minimum;                 // base units; the smallest amount accepted
-    std::optional<BigInt> balance;  // base units; shown as the balance line, "not known" when none
+    BigInt minimum;               // base units; the smallest amount accepted
+    wallet::KnownAmount balance;  // base units; the balance line, "not known" and why when not known
     std::string title;
     std::optional<BigInt> maximum;  // base units; no upper bound when none
     // A stake only, when the free balance is known: an amount it cannot cover
     // with the reserve is refused here, before any authentication (the fresh
     // preflight checks again, the fee included).
     std::optional<Phase6bKnownFreeBalance> freeBalance = std::nullopt;
-    // Why the balance is not known, said beside it.
-    std::string balanceUnknownReason = {};
 };
 
 class Phase6bStakeAmountDialogState {

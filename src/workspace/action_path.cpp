@@ -632,13 +632,12 @@ QCoro::Task<> Phase6bActionPath::stakeDialog(Phase6bMarket market, Side side) {
     const std::optional<wallet::WalletAccount> account = core->host->activeAccount();
     const std::optional<std::string> address =
         account ? std::optional<std::string>(account->address) : std::nullopt;
-    const std::optional<BigInt> balance = diagnostics->freeBalanceOf(address);
+    const wallet::KnownAmount balance = diagnostics->freeBalanceOf(address);
     Phase6bStakeAmountDialog dialog{configuration->minStake, balance, "Stake NUVT", std::nullopt};
     const std::shared_ptr<const Nuv> api = core->host->api();
     if (balance && api) {
         dialog.freeBalance = Phase6bKnownFreeBalance{*balance, api->constants.balances.existentialDeposit};
     }
-    if (!balance) dialog.balanceUnknownReason = diagnostics->unknownBalanceReason(address);
     IntentBuilder build = [tokenId = market.tokenId, side](const Phase6bCallFactory& factory, const BigInt& amount) {
         return factory.stake(tokenId, side, amount);
     };

@@ -127,7 +127,7 @@ TEST_F(SendStakingE2e, BondAndNominateThenBondExtraThenUnbond) {
     auto* staking = ui.show(std::make_unique<nuv::ui::StakingScreen>(wallet.context));
     ui.frames.frame();
     waitFor([&] { return staking->validators().size() == 3 && !staking->statusLoading(); });
-    EXPECT_FALSE(staking->bondedActive().has_value()) << "not bonded yet";
+    EXPECT_EQ(staking->shownBonded().value(), Amount(0)) << "not bonded yet";
     const QString validator = staking->validators()[1];
     staking->selectValidator(1);
 
@@ -155,7 +155,7 @@ TEST_F(SendStakingE2e, BondAndNominateThenBondExtraThenUnbond) {
               QStringList({QString::fromStdString("Bond submitted: " + bond["hash"].get<std::string>()),
                            QString::fromStdString("Nominate submitted: " + nominate["hash"].get<std::string>())}));
     reloaded();
-    EXPECT_EQ(staking->bondedActive(), 100 * kUnit);
+    EXPECT_EQ(staking->shownBonded().value(), 100 * kUnit);
     EXPECT_EQ(staking->nominations(), QStringList{validator}) << "read from the chain";
 
     staking->setAmount("50");
@@ -167,7 +167,7 @@ TEST_F(SendStakingE2e, BondAndNominateThenBondExtraThenUnbond) {
     ASSERT_FALSE(ui.messenger.messages.isEmpty());
     EXPECT_TRUE(ui.messenger.messages[0].startsWith("BondExtra submitted: 0x"));
     reloaded();
-    EXPECT_EQ(staking->bondedActive(), 150 * kUnit);
+    EXPECT_EQ(staking->shownBonded().value(), 150 * kUnit);
 
     staking->setAmount("30");
     runTask(staking->runUnbond());
@@ -179,7 +179,7 @@ TEST_F(SendStakingE2e, BondAndNominateThenBondExtraThenUnbond) {
     ASSERT_EQ(ledger->unlocking.size(), 1u);
     EXPECT_EQ(ledger->unlocking[0].value, 30 * kUnit);
     reloaded();
-    EXPECT_EQ(staking->bondedActive(), 120 * kUnit);
+    EXPECT_EQ(staking->shownBonded().value(), 120 * kUnit);
 
     const auto kinds = wallet.history.forAccount(kDevAddress);
     ASSERT_EQ(kinds.size(), 3u);
@@ -192,7 +192,7 @@ TEST_F(SendStakingE2e, AnUnbondWithNothingBondedIsRefusedAndCostsNothing) {
     importAccount(kDevPhrase, "Dev");
     auto* staking = ui.show(std::make_unique<nuv::ui::StakingScreen>(wallet.context));
     ui.frames.frame();
-    waitFor([&] { return staking->bondedKnown() && !staking->statusLoading(); });
+    waitFor([&] { return staking->completeBonded().known() && !staking->statusLoading(); });
     EXPECT_EQ(staking->bondedText(), "0 NUVT bonded");
     const auto freeNow = [&] {
         return runTask(wallet.context.connection().api()->queries.system.account(idOf(kDevAddress))).data.free;

@@ -59,6 +59,32 @@ protected:
         };
     }
 
+    // What the send screen opened from home does: sends `amount` NUVT to the
+    // recipient and closes with true.
+    void sendFromHome(nuv::ui::WalletHomeScreen* home, const std::string& recipient, const QString& amount) {
+        nuv::ui::SendScreen* send = nullptr;
+        wallet.context.screens.send = [&] {
+            auto screen = std::make_unique<nuv::ui::SendScreen>(wallet.context);
+            send = screen.get();
+            return std::unique_ptr<nuv::ui::ScreenState>(std::move(screen));
+        };
+        ui.messenger.messages.clear();
+        home->openSend();
+        ASSERT_TRUE(waitFor([&] { return send != nullptr; }));
+        send->setRecipientText(QString::fromStdString(recipient));
+        send->setAmount(amount);
+        runTask(send->runSend());
+        ASSERT_EQ(ui.messenger.messages.size(), 1);
+        ASSERT_TRUE(ui.messenger.messages[0].startsWith("Transaction submitted: 0x"))
+            << ui.messenger.messages[0].toStdString();
+        // Home's refreshes after the send screen closed have ended.
+        ASSERT_TRUE(waitFor([&] { return home->activeGuards() == 0; }));
+    }
+
+    QString balanceTextOf(const std::string& address) {
+        return "Balance: " + QString::fromStdString(nuv::wallet::formatNuv(freeBalance(address))) + " NUVT";
+    }
+
     Amount freeBalance(const std::string& address) {
         auto& provider = wallet.context.connection();
         const auto decoded = nuv::crypto::ss58Decode(address);
@@ -145,27 +171,14 @@ TEST_F(WalletHomeE2eTest, AFrozenNodeLeavesTheBalanceUnknownWithItsReasonUntilIt
 TEST_F(WalletHomeE2eTest, ASendToAnAddressOfAnotherPrefixIsOneHistoryRow) {
     const auto account = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
     wallet.accounts.clearPendingRevealForAccount(account.id);
-    nuv::ui::SendScreen* send = nullptr;
-    wallet.context.screens.send = [&] {
-        auto screen = std::make_unique<nuv::ui::SendScreen>(wallet.context);
-        send = screen.get();
-        return std::unique_ptr<nuv::ui::ScreenState>(std::move(screen));
-    };
     auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
     ui.frames.frame();
     ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }));
 
-    home->openSend();
-    ASSERT_TRUE(waitFor([&] { return send != nullptr; }));
     const auto decoded = nuv::crypto::ss58Decode(kUser2);
     const std::string otherPrefix = nuv::crypto::ss58Encode(decoded.accountId, 0);
     ASSERT_NE(otherPrefix, kUser2);
-    send->setRecipientText(QString::fromStdString(otherPrefix));
-    send->setAmount("1");
-    runTask(send->runSend());
-    ASSERT_EQ(ui.messenger.messages.size(), 1);
-    ASSERT_TRUE(ui.messenger.messages[0].startsWith("Transaction submitted: 0x")) << ui.messenger.messages[0].toStdString();
-    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }));
+    sendFromHome(home, otherPrefix, "1");
 
     auto& provider = wallet.context.connection();
     nuv::test::Devnode::control(*provider.provider(), "dev_produceBlocks", {{"count", 1}});
@@ -178,6 +191,33 @@ TEST_F(WalletHomeE2eTest, ASendToAnAddressOfAnotherPrefixIsOneHistoryRow) {
     EXPECT_EQ(row.value("status"), QStringLiteral("Block %1").arg(best - 1));
     EXPECT_EQ(row.value("amount"), "-1 NUVT");
     EXPECT_EQ(row.value("counterparty").toString().toStdString(), kUser2);
+}
+
+// Home reads the balance as the send screen closes, before the transfer is in
+// a block; the refresh whose row then shows the block reads it once more, so
+// the balance beside the row is the node's.
+TEST_F(WalletHomeE2eTest, TheBalanceBesideASendThatShowsItsBlockIsTheNodes) {
+    const auto account = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
+    wallet.accounts.clearPendingRevealForAccount(account.id);
+    auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
+    ui.frames.frame();
+    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }));
+    auto& provider = wallet.context.connection();
+    nuv::test::Devnode::control(*provider.provider(), "dev_holdPool", {{"hold", true}});
+
+    sendFromHome(home, kUser2, "1");
+    EXPECT_EQ(home->balanceText(), "Balance: 1000000 NUVT") << "read as the send screen closed: not in a block yet";
+    EXPECT_EQ(home->historyRows().value(0).toMap().value("status"), "Submitted");
+
+    // The block with the transfer, and one more so that the scan sees it.
+    nuv::test::Devnode::control(*provider.provider(), "dev_holdPool", {{"hold", false}});
+    nuv::test::Devnode::control(*provider.provider(), "dev_produceBlocks", {{"count", 1}});
+    const QString expected = balanceTextOf(kDevAddress);
+    ASSERT_NE(expected, "Balance: 1000000 NUVT");
+    home->refreshHistory();
+    ASSERT_TRUE(waitFor([&] { return !home->historyLoading() && !home->balanceLoading(); }));
+    EXPECT_TRUE(home->historyRows().value(0).toMap().value("status").toString().startsWith("Block "));
+    EXPECT_TRUE(waitFor([&] { return home->balanceText() == expected; }, 10s)) << home->balanceText().toStdString();
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 //                       (frozen): the balance not known and why (NUV_SCREENSHOT_DELAY=10500)
 //   home-history-one-row  after a send to user-2 written with another network's
 //                       prefix (0) and one more block: one history row for it
+//   home-send-in-block  a send of 1 NUVT from the send screen opened on home
+//                       while the node holds its pool; then its block, and the
+//                       history refresh that shows it: the balance beside the
+//                       row is the node's (NUV_SCREENSHOT_DELAY=8000)
 
 #include "gallery_states.h"
 
@@ -18,6 +22,7 @@
 #include "support/wallet_context.h"
 #include "ui/dialogs/account_qr_dialog.h"
 #include "ui/screens/accounts_flow.h"
+#include "ui/screens/send_flow.h"
 #include "ui/screens/wallet_home_screen.h"
 #include "ui/shell.h"
 #include "wallet/account_signer.h"
@@ -25,6 +30,7 @@
 #include "wallet/tx_service.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -58,6 +64,7 @@ struct GalleryWallet : QObject {
     }
     std::unique_ptr<nuv::test::Devnode> node;
     nuv::test::WalletContext wallet;
+    QPointer<nuv::ui::SendScreen> send;  // the last one opened
 };
 
 GalleryWallet& gallery() {
@@ -188,6 +195,56 @@ const nuv::gallery::Registration homeHistoryOneRow("home-history-one-row", [](Sh
     useDevnode();
     shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>(QStringLiteral("qml/StartupPage.qml")));
     sendToOtherPrefixThenHome(QPointer<Shell>(&shell));
+});
+
+// Until the home screen shows a balance and its flows have ended (a minute at
+// most).
+QCoro::Task<bool> homeSettled(QPointer<nuv::ui::WalletHomeScreen> home) {
+    for (int i = 0; i < 600; ++i) {
+        if (!home) co_return false;
+        if (home->balance().known() && home->activeGuards() == 0) co_return true;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    }
+    co_return false;
+}
+
+QCoro::Task<> sendThenItsBlock(QPointer<Shell> shell) {
+    GalleryWallet& g = gallery();
+    nuv::ui::AppContext& context = g.wallet.context;
+    context.screens.send = [&context, &g] {
+        auto screen = std::make_unique<nuv::ui::SendScreen>(context);
+        g.send = screen.get();
+        return std::unique_ptr<nuv::ui::ScreenState>(std::move(screen));
+    };
+    auto& connection = context.connection();
+    co_await connection.ensureConnected();
+    if (!shell || !connection.provider()) co_return;
+    auto screen = std::make_unique<nuv::ui::WalletHomeScreen>(context);
+    const QPointer<nuv::ui::WalletHomeScreen> home(screen.get());
+    shell->navigator().resetTo(std::move(screen));
+    co_await homeSettled(home);
+    if (!home) co_return;
+    nuv::test::Devnode::control(*connection.provider(), "dev_holdPool", {{"hold", true}});
+    home->openSend();
+    const QPointer<nuv::ui::SendScreen> send = g.send;
+    if (!send) co_return;
+    send->setRecipientText(QString::fromStdString(kUser2Address));
+    send->setAmount(QStringLiteral("1"));
+    co_await send->runSend();
+    co_await homeSettled(home);  // the balance read as the send screen closed
+    if (!home) co_return;
+    std::fprintf(stderr, "home-send-in-block: as the send screen closed: %s\n", qPrintable(home->balanceText()));
+    auto& provider = *context.connection().provider();
+    nuv::test::Devnode::control(provider, "dev_holdPool", {{"hold", false}});
+    nuv::test::Devnode::control(provider, "dev_produceBlocks", {{"count", 1}});
+    home->refreshHistory();
+    co_await homeSettled(home);
+    if (home) std::fprintf(stderr, "home-send-in-block: with the block: %s\n", qPrintable(home->balanceText()));
+}
+
+const nuv::gallery::Registration homeSendInBlock("home-send-in-block", [](Shell& shell) {
+    useDevnode();
+    sendThenItsBlock(QPointer<Shell>(&shell));
 });
 
 void pressKey(QQuickWindow& window, Qt::Key key) {

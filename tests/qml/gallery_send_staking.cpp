@@ -119,7 +119,7 @@ const nuv::gallery::Registration stakingUnbondRefused("staking-unbond-refused", 
     // Once the status shows what is bonded, the user taps Unbond.
     auto tapped = std::make_shared<bool>(false);
     QObject::connect(raw, &nuv::ui::StakingScreen::changed, raw, [raw, tapped] {
-        if (*tapped || !raw->bondedKnown() || raw->validators().isEmpty()) return;
+        if (*tapped || !raw->completeBonded().known() || raw->validators().isEmpty()) return;
         *tapped = true;
         raw->unbond();
     });

@@ -6,6 +6,9 @@
 //   2. The wallet locks itself while a second stake waits (a minute away); the
 //      stake is final while it is locked: nothing is told on the unlock screen;
 //      the home screen the unlock opens says the call and its outcome.
+//   3. The workspace is left for home while a third stake waits; home reads
+//      its balance as the workspace closes, the stake is final, and home says
+//      the outcome with the balance the node holds after it.
 // Shots and lines as the other workspace walks (out/screenshots/workspace).
 //
 //   xvfb-run -a -s "-screen 0 1280x900x24" build/tests/qml/nuv-ui-gallery --state workspace-outcomes
@@ -13,6 +16,7 @@
 #include "gallery_states.h"
 #include "gallery_workspace_walk.h"
 
+#include "platform/crypto/ss58.h"
 #include "support/fake_platform.h"
 #include "ui/lifecycle_lock.h"
 #include "ui/navigator.h"
@@ -20,6 +24,7 @@
 #include "ui/predictions/submission_outcomes.h"
 #include "ui/screens/pin_unlock_screen.h"
 #include "ui/screens/wallet_home_screen.h"
+#include "wallet/amounts.h"
 #include "workspace/live_submission.h"
 
 #include <QCoroTimer>
@@ -51,6 +56,8 @@ struct OutcomesWalk : Walk {
     }
     const nuv::workspace::Phase6bLiveSubmission& live() const { return wallet.context.liveSubmission; }
     QString timeLeft() const { return QString::fromStdString(live().view(wallet.clock.now()).timeLeft); }
+    // "Balance: <the node's free balance of the active account> NUVT".
+    QCoro::Task<QString> nodeBalanceText();
 
     QCoro::Task<> run();
     // Stake YES with 1 NUVT on the first open market, through the amount
@@ -83,6 +90,17 @@ QCoro::Task<bool> OutcomesWalk::stakeIntoThePool() {
     const bool reached = co_await std::move(pooled);
     check(reached, QStringLiteral("the node has the stake in its pool"));
     co_return reached;
+}
+
+QCoro::Task<QString> OutcomesWalk::nodeBalanceText() {
+    const auto account = wallet.accounts.activeAccount();
+    const std::shared_ptr<const nuv::Nuv> api = wallet.context.connection().api();
+    if (!account || !api) co_return QString();
+    const auto id = nuv::crypto::ss58Decode(account->address).accountId;
+    auto reading = api->queries.system.account(nuv::Bytes(id.begin(), id.end()));
+    const auto info = co_await std::move(reading);
+    co_return QStringLiteral("Balance: ") + QString::fromStdString(nuv::wallet::formatNuv(info.data.free)) +
+        QStringLiteral(" NUVT");
 }
 
 QCoro::Task<> OutcomesWalk::run() {
@@ -169,6 +187,41 @@ QCoro::Task<> OutcomesWalk::run() {
     auto homeShot = shot(QStringLiteral("locked-2-told-after-unlock"));
     co_await std::move(homeShot);
     check(!live().inView(), QStringLiteral("told once"));
+
+    // 3. Left for home while the stake waits; told on home, with its balance.
+    say(QStringLiteral("step told on home"));
+    auto settledHome = until([this] {
+        auto* h = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
+        return h && h->activeGuards() == 0 && !shell.messenger().isVisible();
+    });
+    check(co_await std::move(settledHome), QStringLiteral("home settled, the last message gone"));
+    auto reopened = openFromTile();
+    co_await std::move(reopened);
+    auto third = stakeIntoThePool();
+    if (!co_await std::move(third)) co_return;
+    auto leavingAgain = closeWorkspace();
+    co_await std::move(leavingAgain);
+    auto* onHome = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
+    const QString before = onHome ? onHome->balanceText() : QString();
+    say(QStringLiteral("  before: ") + before);
+    const int heard = shell.messenger().serial();
+    control("dev_holdPool", {{"hold", false}});
+    auto toldHere = until([this, heard] { return shell.messenger().serial() != heard; }, 60s);
+    check(co_await std::move(toldHere), QStringLiteral("the outcome is told on home"));
+    check(snackBar() == QLatin1String("Live transaction AiPredictions.stake_on_prediction_outcome_side: Succeeded "
+                                      "and finalized."),
+          QStringLiteral("the call and its outcome: ") + snackBar());
+    auto expecting = nodeBalanceText();
+    const QString expected = co_await std::move(expecting);
+    check(expected != before, QStringLiteral("the stake moved the balance: ") + expected);
+    auto matching = until([this, expected] {
+        auto* h = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
+        return h && h->activeGuards() == 0 && h->balanceText() == expected;
+    }, 60s);
+    check(co_await std::move(matching), QStringLiteral("home shows the node's balance: ") + expected);
+    co_await QCoro::sleepFor(400ms);
+    auto toldShot = shot(QStringLiteral("home-1-told-with-its-balance"));
+    co_await std::move(toldShot);
 }
 
 QCoro::Task<> outcomesWalk(OutcomesWalk* walk) {

@@ -6,6 +6,7 @@
 #include "ui/navigator.h"
 #include "ui/predictions/workspace_screen.h"
 #include "ui/screens/pin_unlock_screen.h"
+#include "ui/screens/wallet_home_screen.h"
 #include "wallet/key_store.h"
 
 #include <QTimer>
@@ -42,6 +43,8 @@ void SubmissionOutcomeTeller::tell() {
     if (!messenger) return;
     messenger->showLastingMessage(QString::fromStdString(claim.outcome().sentence()));
     claim.told();
+    // The balance beside the message is read again: the outcome moved it.
+    if (auto* home = qobject_cast<WalletHomeScreen*>(top)) home->moneyMoved();
 }
 
 }  // namespace nuv::ui

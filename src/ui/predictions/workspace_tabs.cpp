@@ -193,8 +193,9 @@ QString roleAssessment(const std::optional<std::string>& address,
 
 // A balance the refresh did not read is never shown as a number.
 QString balanceText(const predictions::Phase6bRuntimeDiagnostics& d, const std::optional<std::string>& address) {
-    if (const auto balance = d.freeBalanceOf(address)) return q(wallet::formatNuv(*balance)) + QStringLiteral(" NUVT");
-    return QStringLiteral("Not known: ") + q(d.unknownBalanceReason(address));
+    const wallet::KnownAmount balance = d.freeBalanceOf(address);
+    if (balance) return q(wallet::formatNuv(*balance)) + QStringLiteral(" NUVT");
+    return QStringLiteral("Not known: ") + q(balance.reason());
 }
 
 bool modelMatches(const predictions::Phase6bModel& model, const QString& filter, const QString& query) {

@@ -81,20 +81,37 @@ bool StakingScreen::statusIsForActiveAccount() const {
     return account && statusAddress_ == account->address;
 }
 
-bool StakingScreen::bondedKnown() const { return statusIsForActiveAccount() && bondedComplete_; }
+wallet::KnownAmount StakingScreen::shownBonded() const {
+    return statusIsForActiveAccount() ? shownBonded_ : wallet::KnownAmount();
+}
 
-// A ledger found is shown even when another read failed; no ledger is 0 only
-// when every read answered.
-bool StakingScreen::bondedShown() const { return statusIsForActiveAccount() && (bondedActive_ || bondedComplete_); }
+wallet::KnownAmount StakingScreen::completeBonded() const {
+    return statusIsForActiveAccount() ? completeBonded_ : wallet::KnownAmount();
+}
+
+void StakingScreen::statusNotRead(const QString& reason) {
+    if (!statusIsForActiveAccount()) {
+        const auto account = context_.accounts.activeAccount();
+        statusAddress_ = account ? std::optional<std::string>(account->address) : std::nullopt;
+        shownBonded_ = {};
+        completeBonded_ = {};
+    }
+    const wallet::KnownAmount unknown = wallet::KnownAmount::unknown(reason.toStdString());
+    if (!shownBonded_) shownBonded_ = unknown;
+    if (!completeBonded_) completeBonded_ = unknown;
+}
 
 QString StakingScreen::bondedText() const {
-    if (bondedShown()) return QString::fromStdString(wallet::formatNuv(bondedActive_)) + QStringLiteral(" NUVT bonded");
+    if (const wallet::KnownAmount bonded = shownBonded()) {
+        return QString::fromStdString(wallet::formatNuv(*bonded)) + QStringLiteral(" NUVT bonded");
+    }
     return statusLoading_ ? QStringLiteral("Reading bonded amount...") : QStringLiteral("Bonded amount not known");
 }
 
 QString StakingScreen::bondedNote() const {
-    if (statusLoading_ || bondedShown()) return {};
-    return bondedProblem_;
+    if (statusLoading_) return {};
+    const wallet::KnownAmount bonded = shownBonded();
+    return bonded ? QString() : QString::fromStdString(bonded.reason());
 }
 
 QStringList StakingScreen::validatorLabels() const {
@@ -172,10 +189,9 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
     auto alive = guard();
     const std::optional<wallet::WalletAccount> account = context_.accounts.activeAccount();
     if (!account) {
-        bondedActive_.reset();
         statusAddress_.reset();
-        bondedComplete_ = false;
-        bondedProblem_.clear();
+        shownBonded_ = {};
+        completeBonded_ = {};
         nominations_.clear();
         emit changed();
         co_return;
@@ -185,7 +201,7 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
         const bool connected = co_await connection.ensureConnected();
         if (!alive) co_return;
         if (!connected || !connection.api()) {
-            bondedProblem_ = detail::kNotConnectedMessage + QStringLiteral(".");
+            statusNotRead(detail::kNotConnectedMessage + QStringLiteral("."));
             emit changed();
             co_return;
         }
@@ -195,20 +211,20 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
             StakingService staking(connection.provider(), connection.api(), context_.store);
             const wallet::StakingStatus status = co_await staking.status(account->address);
             if (alive) {
-                bondedActive_ = status.bondedActive;
                 statusAddress_ = account->address;
-                bondedComplete_ = !status.bondedUnknown;
-                bondedProblem_ = status.bondedUnknown ? QStringLiteral("Could not read the staking ledger (") +
-                                                            QString::fromStdString(*status.bondedUnknown) +
-                                                            QStringLiteral(").")
-                                                      : QString();
+                completeBonded_ = status.bondedUnknown
+                                      ? wallet::KnownAmount::unknown("Could not read the staking ledger (" +
+                                                                     *status.bondedUnknown + ").")
+                                      : wallet::KnownAmount(status.bondedActive.value_or(wallet::Amount(0)));
+                // A ledger found is shown even when another read failed.
+                shownBonded_ = status.bondedActive ? wallet::KnownAmount(*status.bondedActive) : completeBonded_;
                 nominations_ = toQStringList(status.nominations);
             }
         } catch (const std::exception& e) {
             debugLog(std::string("STAKING: loadStakingStatus error: ") + printedText(e));
             if (alive) {
-                bondedProblem_ = QStringLiteral("Could not read the staking status (") + errorText(e) +
-                                 QStringLiteral(").");
+                statusNotRead(QStringLiteral("Could not read the staking status (") + errorText(e) +
+                              QStringLiteral(")."));
             }
         }
         if (alive) {
@@ -239,10 +255,9 @@ QCoro::Task<std::optional<StakingScreen::Signer>> StakingScreen::prepareSigner(A
         co_return Result();
     }
     // The chain refuses an unbond without a ledger, and its fee is gone.
-    const wallet::Amount bonded = bondedActive_.value_or(wallet::Amount(0));
-    if (!bond && bondedKnown() && *amount > bonded) {
+    if (const wallet::KnownAmount bonded = completeBonded(); !bond && bonded && *amount > *bonded) {
         showMessage(QStringLiteral("Cannot unbond ") + detail::nuvtText(*amount) + QStringLiteral(": the account has ") +
-                    detail::nuvtText(bonded) + QStringLiteral(" bonded. Nothing was signed."));
+                    detail::nuvtText(*bonded) + QStringLiteral(" bonded. Nothing was signed."));
         co_return Result();
     }
     QString validator;
@@ -303,9 +318,8 @@ QCoro::Task<bool> StakingScreen::balanceCoversBond(StakingService& staking, cons
     }
     if (!alive) co_return false;
     if (!free) co_return true;
-    const std::optional<wallet::Amount> bonded = bondedKnown() ? bondedActive_ : std::nullopt;
-    const std::optional<wallet::Amount> fee =
-        co_await staking.estimateBondAndNominateFee(account.address, amount, bonded, validator.toStdString());
+    const std::optional<wallet::Amount> fee = co_await staking.estimateBondAndNominateFee(
+        account.address, amount, completeBonded().value(), validator.toStdString());
     if (!alive) co_return false;
     const std::optional<QString> refusal = detail::insufficientBalanceMessage(amount, fee, *free);
     if (!refusal) co_return true;
@@ -385,11 +399,13 @@ QCoro::Task<> StakingScreen::runBondAndNominate() {
 
         if (alive) {
             if (!nominations_.contains(signer->validator)) nominations_.append(signer->validator);
-            const wallet::Amount base = bondedActive_ ? *bondedActive_ : bonded ? *bonded : wallet::Amount(0);
-            bondedActive_ = wallet::Amount(base + signer->amount);
+            // Nothing shown bonded: the ledger read just now says what was.
+            const wallet::Amount base = shownBonded_ && *shownBonded_ != 0 ? *shownBonded_
+                                                                           : bonded.value_or(wallet::Amount(0));
             // The ledger was read just before the bond.
             statusAddress_ = address;
-            bondedComplete_ = true;
+            shownBonded_ = wallet::Amount(base + signer->amount);
+            completeBonded_ = shownBonded_;
             amount_.clear();
             emit changed();
             reloadStatusLater();
@@ -430,7 +446,11 @@ QCoro::Task<> StakingScreen::runUnbond() {
         const QString warning = co_await detail::recordSubmitted(std::move(record), "STAKING: ");
         tell(QStringLiteral("Unbond submitted: ") + QString::fromStdString(hash) + warning);
         if (alive) {
-            if (bondedActive_) bondedActive_ = std::max(wallet::Amount(0), wallet::Amount(*bondedActive_ - signer->amount));
+            const auto lower = [&signer](wallet::KnownAmount& bonded) {
+                if (bonded) bonded = std::max(wallet::Amount(0), wallet::Amount(*bonded - signer->amount));
+            };
+            lower(shownBonded_);
+            lower(completeBonded_);
             amount_.clear();
             emit changed();
             reloadStatusLater();

@@ -4,7 +4,7 @@
 // action, unbond.
 
 #include "ui/screen_state.h"
-#include "wallet/amounts.h"
+#include "wallet/known_amount.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -62,14 +62,16 @@ public:
     bool hasActiveAccount() const;
     QString accountName() const;
     QString accountAddress() const;
-    // Active bonded amount of the account's ledger; nothing when no ledger
-    // was found.
-    const std::optional<wallet::Amount>& bondedActive() const { return bondedActive_; }
-    // Whether the active account's bonded amount is known: its status was
-    // read and every read behind the amount answered (no ledger then means
-    // nothing bonded). An unbond above a known amount is refused.
-    bool bondedKnown() const;
-    // formatNuv of it, "NUVT" and " bonded"; never a number that is not known.
+    // The active account's bonded amount as the card shows it, or why it is
+    // not known: the active amount of a ledger found is shown even when
+    // another read failed; no ledger is 0 only when every read answered.
+    wallet::KnownAmount shownBonded() const;
+    // The active account's whole bonded amount: known only when every read
+    // behind it answered (no ledger then is 0). An unbond above it is refused
+    // and a bond is priced with it; one not known blocks nothing.
+    wallet::KnownAmount completeBonded() const;
+    // formatNuv of the shown amount, "NUVT" and " bonded"; never a number
+    // that is not known.
     QString bondedText() const;
     QString bondedNote() const;
     const QStringList& nominations() const { return nominations_; }
@@ -113,8 +115,9 @@ private:
 
     // The shown status was read for the account that is active now.
     bool statusIsForActiveAccount() const;
-    // An amount to show for it: a ledger was found, or every read answered.
-    bool bondedShown() const;
+    // The status of the active account could not be read: an amount read
+    // before for it stays; else it is not known, for this reason.
+    void statusNotRead(const QString& reason);
     QCoro::Task<std::optional<Signer>> prepareSigner(Action action, const OutcomeMessages& messenger);
     // False (with its message) when the free balance, where it can be read,
     // cannot pay the bond and the fees of it and its nomination.
@@ -126,12 +129,11 @@ private:
     AppContext& context_;
     QString amount_;
     bool submitting_ = false;
-    std::optional<wallet::Amount> bondedActive_;
-    // The account the shown bonded amount was read for, and whether every
-    // read behind it answered.
+    // The account the bonded amounts were read for, and the amounts of
+    // shownBonded() and completeBonded().
     std::optional<std::string> statusAddress_;
-    bool bondedComplete_ = false;
-    QString bondedProblem_;
+    wallet::KnownAmount shownBonded_;
+    wallet::KnownAmount completeBonded_;
     QStringList nominations_;
     bool statusLoading_ = false;
     QStringList validators_;

@@ -18,8 +18,12 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace nuv::ui {
@@ -126,6 +130,27 @@ std::optional<std::string> idOf(const std::optional<wallet::WalletAccount>& acco
     return account ? std::optional<std::string>(account->id) : std::nullopt;
 }
 
+// Whether a merge of scanned entries into an account's history found money
+// of the account moved: an on-chain entry that was not there, or a submitted
+// entry that the chain ran (confirmed, or failed with its fee charged).
+bool movedMoney(const std::vector<wallet::TransferHistoryEntry>& before,
+                const std::vector<wallet::TransferHistoryEntry>& after) {
+    std::unordered_map<std::string_view, const wallet::TransferHistoryEntry*> earlier;
+    for (const auto& entry : before) earlier.emplace(entry.id, &entry);
+    std::unordered_set<std::string_view> still;
+    for (const auto& entry : after) {
+        still.insert(entry.id);
+        const auto found = earlier.find(entry.id);
+        if (found == earlier.end()) {
+            if (entry.isOnChain) return true;
+        } else if (entry.failed && !found->second->failed) {
+            return true;
+        }
+    }
+    return std::any_of(before.begin(), before.end(),
+                       [&still](const auto& entry) { return !entry.isOnChain && !still.contains(entry.id); });
+}
+
 }  // namespace
 
 WalletHomeScreen::WalletHomeScreen(AppContext& context)
@@ -152,8 +177,7 @@ void WalletHomeScreen::rebuild() {
         if (activeId != balanceAccountId_) {
             balanceAccountId_ = activeId;
             afterNextFrame([this] {
-                balance_.reset();
-                balanceProblem_.reset();
+                balance_ = {};
                 emit changed();
                 refreshBalanceFlow();
                 refreshHistoryFlow();
@@ -243,7 +267,7 @@ QString WalletHomeScreen::accountAddress() const {
 QString WalletHomeScreen::balanceText() const {
     // Without an account there is no balance to know.
     if (balance_ || !hasAccount()) {
-        return QStringLiteral("Balance: ") + QString::fromStdString(wallet::formatNuv(balance_)) +
+        return QStringLiteral("Balance: ") + QString::fromStdString(wallet::formatNuv(balance_.value())) +
                QStringLiteral(" NUVT");
     }
     return balanceLoading_ ? QStringLiteral("Balance: reading from the node...") : QStringLiteral("Balance: not known");
@@ -251,7 +275,7 @@ QString WalletHomeScreen::balanceText() const {
 
 QString WalletHomeScreen::balanceNote() const {
     if (balance_ || balanceLoading_ || !hasAccount()) return {};
-    return balanceProblem_.value_or(QString());
+    return QString::fromStdString(balance_.reason());
 }
 
 QVariantList WalletHomeScreen::historyRows() const {
@@ -378,17 +402,20 @@ QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
     if (!alive) co_return;
     if (!connected || !provider_.api()) {
         const std::optional<std::string>& why = provider_.lastError();
-        balanceProblem_ = detail::kNotConnectedMessage +
-                          (why ? QStringLiteral(" (") + QString::fromStdString(*why) + QStringLiteral(")")
-                               : QString()) +
-                          QStringLiteral(".");
+        // A balance read before stays shown while disconnected.
+        if (!balance_) {
+            balance_ = wallet::KnownAmount::unknown(detail::kNotConnectedMessage.toStdString() +
+                                                    (why ? " (" + *why + ")" : std::string()) + ".");
+        }
         balanceAwaitsConnection_ = true;
+        balanceReadAgain_ = false;
         done(startId);
         showMessage(detail::kNotConnectedMessage);
         co_return;
     }
     const auto active = context_.accounts.activeAccount();
     if (!active) {
+        balanceReadAgain_ = false;
         done(startId);
         showMessage(QStringLiteral("No active account to refresh balance for"));
         co_return;
@@ -399,6 +426,7 @@ QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
     balanceLoading_ = true;
     balanceLoadingAccountId_ = id;
     emit changed();
+    bool read = false;
     try {
         const wallet::Amount free = co_await wallet::readFreeBalance(provider_, active->address);
         if (!alive) co_return;
@@ -406,7 +434,7 @@ QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
         if (idOf(context_.accounts.activeAccount()) == id) {
             balance_ = free;
             balanceAccountId_ = id;
-            balanceProblem_.reset();
+            read = true;
         }
     } catch (const std::exception& e) {
         if (!alive) co_return;
@@ -414,13 +442,25 @@ QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
                                     ? QStringLiteral("Balance unavailable for this account (No element from node).")
                                     : QStringLiteral("Error fetching balance: ") + detail::errorText(e);
         if (idOf(context_.accounts.activeAccount()) == id) {
-            balance_.reset();
-            balanceProblem_ = message;
+            balance_ = wallet::KnownAmount::unknown(message.toStdString());
         }
         showMessage(message);
     }
     if (!alive) co_return;
     done(std::optional<std::string>(id));
+    // Money moved while this read ran: once more. A read that failed shows no
+    // number that could be old.
+    if (std::exchange(balanceReadAgain_, false) && read && !balanceLoading_) refreshBalanceFlow();
+}
+
+void WalletHomeScreen::moneyMoved() {
+    if (!isShown()) return;
+    // The read under way may have read before the money moved.
+    if (balanceLoading_) {
+        balanceReadAgain_ = true;
+        return;
+    }
+    refreshBalanceFlow();
 }
 
 void WalletHomeScreen::refreshHistory() {
@@ -448,8 +488,13 @@ QCoro::Task<> WalletHomeScreen::refreshHistoryFlow() {
             std::vector<wallet::TransferHistoryEntry> entries =
                 co_await service.fetchRecentAccountTransfers(address, std::move(shown));
             if (!alive) co_return;
+            const std::vector<wallet::TransferHistoryEntry> before = context_.history.forAccount(address);
             co_await context_.history.mergeOnChainEntries(std::move(entries));
             if (!alive) co_return;
+            const auto now = context_.accounts.activeAccount();
+            if (now && now->address == address && movedMoney(before, context_.history.forAccount(address))) {
+                moneyMoved();
+            }
         } else {
             historyError_ = detail::kHistoryDisconnectedMessage;
         }

@@ -2,7 +2,7 @@
 
 #include "ui/app_context.h"
 #include "ui/screen_state.h"
-#include "wallet/amounts.h"
+#include "wallet/known_amount.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -46,7 +46,8 @@ QString aiPredictionActivityLabel(const std::string& counterparty, const QString
 // and NUVT balance, its newest activity, the device-login switch and the PIN
 // change; its menu opens the accounts, send, staking and network and release
 // screens. It connects after its first frame and refreshes on an account
-// change, on the user's buttons and after a send.
+// change, on the user's buttons and after a send; the balance is read once
+// more whenever the screen learns that money of the account has moved.
 class WalletHomeScreen final : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -106,12 +107,16 @@ public:
     QString biometricSubtitle() const;
     QVariantList actionItems() const;
 
-    // The shown balance and the account it belongs to (or was last asked for).
-    const std::optional<wallet::Amount>& balance() const { return balance_; }
+    // The shown balance, or why it is not known, and the account it belongs
+    // to (or was last asked for).
+    const wallet::KnownAmount& balance() const { return balance_; }
     const std::optional<std::string>& balanceAccountId() const { return balanceAccountId_; }
 
     Q_INVOKABLE void refreshBalance();
     Q_INVOKABLE void refreshHistory();
+    // Money of the active account has moved (an outcome was told here): the
+    // balance is read once more, after a read under way rather than beside it.
+    void moneyMoved();
     Q_INVOKABLE void copyAddress();
     Q_INVOKABLE void showAddressQr();
     // The device-login switch (ignored while it is disabled).
@@ -152,13 +157,13 @@ private:
 
     AppContext& context_;
     wallet::NuvWalletProvider& provider_;
-    std::optional<wallet::Amount> balance_;
+    // Until a read succeeds, why it is not known: the last refresh's failure.
+    wallet::KnownAmount balance_;
     std::optional<std::string> balanceAccountId_;
     bool balanceLoading_ = false;
     std::optional<std::string> balanceLoadingAccountId_;
-    // Why no balance of the active account is known: the last refresh's
-    // failure, until a read succeeds.
-    std::optional<QString> balanceProblem_;
+    // Money moved while a read was under way: one more read once it ends.
+    bool balanceReadAgain_ = false;
     // The last balance refresh found no connection: once one is made (by any
     // screen), it runs again (as the history's does after its disconnected
     // message).

@@ -10,10 +10,12 @@
 #include "support/fake_rpc_client.h"
 #include "support/fake_ui.h"
 #include "support/run_task.h"
+#include "support/wallet_context.h"
 #include "ui/dialogs.h"
 #include "ui/predictions/action_dialogs.h"
 #include "ui/predictions/receipt_screen.h"
 #include "ui/qml_module.h"
+#include "ui/screens/wallet_home_screen.h"
 #include "ui/shell.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +244,55 @@ TEST_F(QuickShell, FrameCallbacksRunAfterAFrameOnlyForScreensStillShown) {
 
 // The dialogs that a tap outside does not close still take Escape as Cancel,
 // with one shortcut only: two for one key are ambiguous, and neither fires.
+// The home page's Release tile, between the AI Predictions tile and the
+// activity history: Tab reaches it from its neighbour, Enter opens the
+// Network & Release screen.
+TEST_F(QuickShell, TheHomeReleaseTileOpensTheNetworkAndReleaseScreen) {
+    window_->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window_; }));
+    nuv::test::WalletContext wallet;
+    wallet.connectionFactory = [] {
+        return std::make_unique<nuv::wallet::NuvWalletProvider>("wss://127.0.0.1:9944/", [](const QUrl&) {
+            throw nuv::StateError("No node in this test.");
+            return std::unique_ptr<nuv::rpc::RpcClient>();
+        });
+    };
+    wallet.context.screens.productionInformation = [] { return std::make_unique<ScreenState>("qml/StartupPage.qml"); };
+    auto homeScreen = std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context);
+    const QPointer<ScreenState> home(homeScreen.get());
+    shell_.navigator().resetTo(std::move(homeScreen));
+    QQuickItem* release = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (release = window_->findChild<QQuickItem*>("releaseTile")) != nullptr; }));
+    auto* ai = window_->findChild<QQuickItem*>("aiPredictionsTile");
+    auto* history = window_->findChild<QQuickItem*>("historyCard");
+    ASSERT_TRUE(ai && history);
+    ASSERT_TRUE(spinUntil([&] { return release->height() > 0; }));
+    const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+    EXPECT_LT(top(ai), top(release));
+    EXPECT_LT(top(release), top(history));
+    const auto texts = [](QQuickItem* item) {
+        QStringList found;
+        for (QObject* child : item->findChildren<QObject*>()) {
+            const QString text = child->property("text").toString();
+            if (!text.isEmpty()) found.append(text);
+        }
+        return found;
+    };
+    EXPECT_EQ(texts(release), (QStringList{"Phase 6B · Controlled Production Release",
+                                           "Network identity, compatibility, safety, support, and version"}));
+
+    ai->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window_, Qt::Key_Tab);
+    EXPECT_EQ(window_->activeFocusItem(), release);
+    QTest::keyClick(window_, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return shell_.navigator().depth() == 2; }));
+    EXPECT_EQ(shell_.navigator().top()->page(), "qml/StartupPage.qml");
+
+    // The home screen and its flows go before the wallet they read.
+    shell_.navigator().resetTo(std::make_unique<ScreenState>("qml/StartupPage.qml"));
+    EXPECT_TRUE(spinUntil([&] { return !home; }));
+}
+
 TEST_F(QuickShell, EscapeCancelsTheDialogsThatATapOutsideDoesNotClose) {
     nuv::test::FakeRpcClient rpc;
     const nuv::Nuv api(rpc);

@@ -124,7 +124,7 @@ TEST_F(StakingScreenTest, StatusOfAStashCollectsItsControllerLedgerAndEveryTarge
     EXPECT_EQ(s->bondedText(), "Bonded amount not known") << "nothing read yet";
     ui.frames.frame();  // the first frame starts both reads
     idle();
-    EXPECT_EQ(s->bondedActive(), 5 * kUnit);
+    EXPECT_EQ(s->shownBonded().value(), 5 * kUnit);
     EXPECT_EQ(s->bondedText(), "5 NUVT bonded");
     EXPECT_EQ(s->nominations(), q({kValidator1, kValidator2, kValidator3}));
     EXPECT_FALSE(s->statusLoading());
@@ -144,7 +144,7 @@ TEST_F(StakingScreenTest, StatusOfAControllerShowsItsStashesLedgerAndNominations
     chain.setNominations(accountIdOf(kUser3Address), {accountIdOf(kValidator2)});
     nuv::test::LogCapture log;
     StakingScreen* s = loaded();
-    EXPECT_EQ(s->bondedActive(), 7 * kUnit);
+    EXPECT_EQ(s->shownBonded().value(), 7 * kUnit);
     EXPECT_EQ(s->nominations(), q({kValidator2}));
     EXPECT_TRUE(log.contains(QString::fromStdString("STAKING: ledger.stash = " + kUser3Address)));
 }
@@ -154,7 +154,7 @@ TEST_F(StakingScreenTest, CachedTargetsFillInOnlyForABondedAccountWithoutTargets
     wallet.store.seed("staking_nomination_targets_v1:" + kDevAddress, nlohmann::json::array({kValidator3}).dump());
     chain.setLedger(accountIdOf(kDevAddress), ledger(kDevAddress, 0));
     StakingScreen* s = loaded();
-    EXPECT_EQ(s->bondedActive(), Amount(0));
+    EXPECT_EQ(s->shownBonded().value(), Amount(0));
     EXPECT_TRUE(s->nominations().isEmpty()) << "active 0: no cached targets";
 
     chain.setLedger(accountIdOf(kDevAddress), ledger(kDevAddress, 2 * kUnit));
@@ -171,8 +171,8 @@ TEST_F(StakingScreenTest, FailedReadsAreLoggedAndTheRestOfTheStatusStillShows) {
     chain.setNominations(accountIdOf(kDevAddress), {accountIdOf(kValidator1)});
     nuv::test::LogCapture log;
     StakingScreen* s = loaded();
-    EXPECT_FALSE(s->bondedActive().has_value());
-    EXPECT_FALSE(s->bondedKnown());
+    EXPECT_FALSE(s->shownBonded().value().has_value());
+    EXPECT_FALSE(s->completeBonded());
     EXPECT_EQ(s->bondedText(), "Bonded amount not known") << "not 0: a ledger may be there";
     EXPECT_EQ(s->bondedNote(), "Could not read the staking ledger (RPC error -32000: storage unavailable).");
     EXPECT_EQ(s->nominations(), q({kValidator1}));
@@ -328,7 +328,7 @@ TEST_F(StakingScreenTest, BondAndNominateOnAnUnbondedAccountUseConsecutiveNonces
               nlohmann::json::array({kValidator2}).dump());
 
     // At once: the amount added, the validator among the targets, the field cleared.
-    EXPECT_EQ(s->bondedActive(), 10 * kUnit);
+    EXPECT_EQ(s->shownBonded().value(), 10 * kUnit);
     EXPECT_EQ(s->nominations(), q({kValidator2}));
     EXPECT_EQ(s->amount(), "");
     EXPECT_FALSE(s->submitting());
@@ -337,9 +337,9 @@ TEST_F(StakingScreenTest, BondAndNominateOnAnUnbondedAccountUseConsecutiveNonces
     chain.setLedger(accountIdOf(kDevAddress), ledger(kDevAddress, 9 * kUnit));
     EXPECT_EQ(wallet.clock.pendingSleeps(), 1u);
     wallet.clock.advance(5s);
-    EXPECT_EQ(s->bondedActive(), 10 * kUnit);
+    EXPECT_EQ(s->shownBonded().value(), 10 * kUnit);
     advancePastReload();
-    EXPECT_EQ(s->bondedActive(), 9 * kUnit);
+    EXPECT_EQ(s->shownBonded().value(), 9 * kUnit);
 }
 
 TEST_F(StakingScreenTest, TheLedgerDecidesBetweenBondAndBondExtra) {
@@ -461,7 +461,7 @@ TEST_F(StakingScreenTest, UnbondLowersTheShownAmountUntilTheReload) {
     EXPECT_EQ(unbond.call, txs.unbond(3 * kUnit).encode());
     EXPECT_EQ(unbond.nonce, chain.nextNonce) << "the node's next nonce";
     EXPECT_EQ(ui.messenger.messages, QStringList{QString::fromStdString("Unbond submitted: " + FakeChain::submissionHash(1))});
-    EXPECT_EQ(s->bondedActive(), 2 * kUnit);
+    EXPECT_EQ(s->shownBonded().value(), 2 * kUnit);
     EXPECT_EQ(s->amount(), "");
     const auto entries = wallet.history.forAccount(kDevAddress);
     ASSERT_EQ(entries.size(), 1u);
@@ -477,7 +477,7 @@ TEST_F(StakingScreenTest, UnbondLowersTheShownAmountUntilTheReload) {
     EXPECT_EQ(s->amount(), "1");
 
     advancePastReload();
-    EXPECT_EQ(s->bondedActive(), 5 * kUnit) << "the reload shows the chain's value";
+    EXPECT_EQ(s->shownBonded().value(), 5 * kUnit) << "the reload shows the chain's value";
 }
 
 // The chain fails an unbond without a ledger and keeps its fee.
@@ -488,16 +488,26 @@ TEST_F(StakingScreenTest, AnUnbondAboveTheKnownBondedAmountIsRefusedBeforeThePin
         const char* what;
         std::function<void()> setUp;
         bool readStatus;
+        QString shown;
         QString amount;
         QString refusal;  // empty: it goes on to the PIN
     } cases[] = {
-        {"nothing bonded", [] {}, true, "5",
+        {"nothing bonded", [] {}, true, "0 NUVT bonded", "5",
          "Cannot unbond 5 NUVT: the account has 0 NUVT bonded. Nothing was signed."},
-        {"more than bonded", [&] { chain.setLedger(dev, ledger(kDevAddress, 5 * kUnit)); }, true, "5.5",
-         "Cannot unbond 5.5 NUVT: the account has 5 NUVT bonded. Nothing was signed."},
-        {"all that is bonded", [&] { chain.setLedger(dev, ledger(kDevAddress, 5 * kUnit)); }, true, "5", ""},
-        {"status never read", [] {}, false, "5", ""},
-        {"ledger unreadable", [&] { chain.failReads(nuv::pallets::staking::items().ledger.key(dev)); }, true, "5", ""},
+        {"more than bonded", [&] { chain.setLedger(dev, ledger(kDevAddress, 5 * kUnit)); }, true, "5 NUVT bonded",
+         "5.5", "Cannot unbond 5.5 NUVT: the account has 5 NUVT bonded. Nothing was signed."},
+        {"all that is bonded", [&] { chain.setLedger(dev, ledger(kDevAddress, 5 * kUnit)); }, true, "5 NUVT bonded",
+         "5", ""},
+        {"status never read", [] {}, false, "Bonded amount not known", "5", ""},
+        {"ledger unreadable", [&] { chain.failReads(nuv::pallets::staking::items().ledger.key(dev)); }, true,
+         "Bonded amount not known", "5", ""},
+        // Shown, but a controller's ledger may hold more: not the whole amount.
+        {"a ledger found while the controller read failed",
+         [&] {
+             chain.setLedger(dev, ledger(kDevAddress, 5 * kUnit));
+             chain.failReads(nuv::pallets::staking::items().bonded.key(dev));
+         },
+         true, "5 NUVT bonded", "5.5", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -506,6 +516,7 @@ TEST_F(StakingScreenTest, AnUnbondAboveTheKnownBondedAmountIsRefusedBeforeThePin
         c.setUp();
         StakingScreen* s = open();
         if (c.readStatus) runTask(s->runLoadStakingStatus());
+        EXPECT_EQ(s->bondedText(), c.shown);
         ui.messenger.messages.clear();
         wallet.auth.reasons.clear();
         wallet.auth.results = {{false, std::nullopt}};  // stop at the PIN

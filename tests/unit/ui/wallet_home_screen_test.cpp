@@ -11,7 +11,9 @@
 #include "support/wallet_context.h"
 #include "support/wallet_test_support.h"
 #include "ui/dialogs/account_qr_dialog.h"
+#include "ui/predictions/submission_outcomes.h"
 #include "ui/screens/wallet_home_screen.h"
+#include "unit/predictions/records_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -508,6 +510,88 @@ TEST_F(WalletHomeTest, HistoryRefreshMergesTheScanOrSaysWhyNot) {
     EXPECT_FALSE(home->historyLoading());
     EXPECT_EQ(home->connectionText(), "Connection error: Bad state: The node is down.");
     EXPECT_EQ(home->connectionTone(), "danger");
+}
+
+// The balance beside the history is never older than it: a refresh that
+// finds money of the account moved on chain (a submitted send confirmed, a
+// transfer received) reads the balance once more; one that finds nothing
+// new reads none.
+TEST_F(WalletHomeTest, AHistoryRefreshThatFindsMoneyMovedReadsTheBalanceAgain) {
+    add(kDevPhrase, "Dev");
+    auto* home = start();
+    ASSERT_EQ(home->balanceText(), "Balance: 1000000 NUVT");
+    const QString balanceRead = "account " + QString::fromStdString(kDevAddress);
+    runTask(wallet.history.recordSubmittedSend(nuvt(1), kDevAddress, kUser2Address, "0x01"));
+    ASSERT_EQ(home->historyRows().value(0).toMap().value("status"), "Submitted");
+
+    node.best = 3;
+    node.events[2] = {transferEvent(kDevAddress, kUser2Address, nuvt(1))};
+    node.balances[idOf(kDevAddress)] = *nuv::wallet::parseNuvToUnits("999998.98851");
+    node.reads.clear();
+    home->refreshHistory();
+    idle(home);
+    EXPECT_EQ(home->historyRows().value(0).toMap().value("status"), "Block 2");
+    EXPECT_EQ(home->balanceText(), "Balance: 999998.98851 NUVT");
+    EXPECT_EQ(node.reads.count(balanceRead), 1);
+
+    node.reads.clear();
+    home->refreshHistory();
+    idle(home);
+    EXPECT_EQ(node.reads.count(balanceRead), 0) << "nothing new on chain";
+
+    node.best = 4;
+    node.events[3] = {transferEvent(kUser2Address, kDevAddress, nuvt(2))};
+    node.balances[idOf(kDevAddress)] = *nuv::wallet::parseNuvToUnits("1000000.98851");
+    node.reads.clear();
+    home->refreshHistory();
+    idle(home);
+    const QVariantList rows = home->historyRows();
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const QVariant& row) {
+        return row.toMap().value("label").toString() == "Received from 5Cd88V...sHVvfW";
+    }));
+    EXPECT_EQ(home->balanceText(), "Balance: 1000000.98851 NUVT");
+    EXPECT_EQ(node.reads.count(balanceRead), 1);
+}
+
+// Money that moved while a balance read is under way is read once more after
+// it, never beside it: the balance shown is the later one.
+TEST_F(WalletHomeTest, MoneyMovedDuringABalanceReadIsReadAgainAfterIt) {
+    add(kDevPhrase, "Dev");
+    auto* home = start();
+    const QString balanceRead = "account " + QString::fromStdString(kDevAddress);
+    node.reads.clear();
+    node.balanceDelay[idOf(kDevAddress)] = 2s;
+    home->refreshBalance();
+    // Its answer (the balance before) is out; it is taken only when the loop runs.
+    ASSERT_TRUE(waitUntil([&] { return node.balancePending(kDevAddress); }));
+    node.balanceDelay.clear();
+    node.balances[idOf(kDevAddress)] = nuvt(999990);
+    home->moneyMoved();
+    EXPECT_EQ(node.reads.count(balanceRead), 1) << "no second read beside the first";
+    idle(home);
+    EXPECT_EQ(node.reads.count(balanceRead), 2);
+    EXPECT_EQ(home->balanceText(), "Balance: 999990 NUVT");
+    EXPECT_FALSE(home->balanceLoading());
+}
+
+// A stake's outcome told on home ("Live transaction ...: Succeeded and
+// finalized.") comes with the balance it left.
+TEST_F(WalletHomeTest, AnOutcomeToldOnHomeReadsTheBalanceAgain) {
+    add(kDevPhrase, "Dev");
+    nuv::ui::SubmissionOutcomeTeller teller(wallet.context, ui.navigator);
+    auto* home = start();
+    ASSERT_EQ(home->balanceText(), "Balance: 1000000 NUVT");
+    node.balances[idOf(kDevAddress)] = *nuv::wallet::parseNuvToUnits("999997.99");
+    const std::string call = "AiPredictions.stake_on_prediction_outcome_side";
+    auto& live = wallet.context.liveSubmission;
+    live.begin(call);
+    live.finish(nuv::workspace::Phase6bSubmissionOutcome{
+                    call, nuv::test::recordIn(nuv::predictions::TransactionLifecycleState::succeeded), std::nullopt},
+                false);
+    ASSERT_TRUE(waitUntil([&] { return !ui.messenger.messages.isEmpty(); }));
+    EXPECT_EQ(ui.messenger.messages.last(), QString::fromStdString("Live transaction " + call + ": Succeeded and finalized."));
+    idle(home);
+    EXPECT_EQ(home->balanceText(), "Balance: 999997.99 NUVT");
 }
 
 TEST_F(WalletHomeTest, ShowsTheEightNewestEntries) {

@@ -415,7 +415,7 @@ TEST_F(WorkspaceScreenTest, TheMarketButtonsRunTheActionPath) {
     ASSERT_EQ(amounts.size(), 2u);
     EXPECT_EQ(amounts[0].title, "Stake NUVT");
     EXPECT_EQ(amounts[0].minimum, 3);
-    EXPECT_EQ(amounts[0].balance, 40);
+    EXPECT_EQ(amounts[0].balance.value(), 40);
     EXPECT_FALSE(amounts[0].maximum);
     EXPECT_EQ(amounts[1].title, "Unstake No");
     ASSERT_TRUE(amounts[1].maximum);

@@ -156,6 +156,34 @@ TEST(NuvWalletProviderTest, AKeptConnectionStaysConnectedThroughAMissedHealthChe
     EXPECT_FALSE(h.provider->slowNote());
 }
 
+// The note speaks of the connection kept for a transaction in progress: it
+// goes once no transaction keeps it, and with the connection itself.
+TEST(NuvWalletProviderTest, TheSlowNoteEndsWithTheLastKeepAndWithADisconnect) {
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "released" : "disconnected");
+        Harness h;
+        h.script = [](FakeRpcClient& c) {
+            c.script("system_health", FakeReply::result(nullptr));
+            c.scriptAlways("system_health", [](const auto&) { return FakeReply::error(-32000, "slow"); });
+        };
+        ASSERT_TRUE(runTask(h.provider->ensureConnected()));
+        nuv::wallet::KeptConnection first = h.provider->keepConnection();
+        nuv::wallet::KeptConnection second = h.provider->keepConnection();
+        ASSERT_TRUE(runTask(h.provider->ensureConnected()));
+        ASSERT_EQ(h.provider->slowNote(), NuvWalletProvider::kSlowText);
+        QSignalSpy changed(h.provider.get(), &NuvWalletProvider::changed);
+        if (released) {
+            first.release();
+            EXPECT_EQ(h.provider->slowNote(), NuvWalletProvider::kSlowText) << "another transaction keeps it";
+            second.release();
+        } else {
+            runTask(h.provider->disconnect());
+        }
+        EXPECT_FALSE(h.provider->slowNote());
+        EXPECT_FALSE(changed.isEmpty()) << "the screens that show it are told";
+    }
+}
+
 TEST(NuvWalletProviderTest, RefusesEndpointsThatAreNotSecureWebSockets) {
     for (const char* endpoint : {"ws://127.0.0.1:9944/", "https://node.example/", "wss:///path", "not a url"}) {
         Harness h(endpoint);

@@ -30,10 +30,10 @@ TEST(StakeAmountDialog, OpensAtTheDefaultAndShowsItsLines) {
     EXPECT_EQ(d.error(), std::nullopt);
     EXPECT_EQ(d.title(), "Stake NUVT");
     EXPECT_EQ(d.balanceLine(), "Balance: 0 NUVT");
-    Phase6bStakeAmountDialog unknown{kUnit / 2, std::nullopt, "Stake NUVT", std::nullopt};
+    Phase6bStakeAmountDialog unknown{kUnit / 2, {}, "Stake NUVT", std::nullopt};
     EXPECT_EQ(Phase6bStakeAmountDialogState(unknown).balanceLine(), "Balance: not known")
         << "a balance that was not read is no number";
-    unknown.balanceUnknownReason = "no active account";
+    unknown.balance = nuv::wallet::KnownAmount::unknown("no active account");
     EXPECT_EQ(Phase6bStakeAmountDialogState(unknown).balanceLine(), "Balance: not known (no active account)");
     EXPECT_EQ(d.minimumLine(), "Minimum: 0.5 NUVT");
     EXPECT_EQ(Phase6bStakeAmountDialogState::quickAmountLabel(0), "0.01 NUVT");

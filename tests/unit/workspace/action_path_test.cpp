@@ -735,8 +735,8 @@ TEST_F(ActionPathTest, TheAmountDialogsOfTheEntryPoints) {
     ASSERT_EQ(prompts.amountDialogs.size(), 1u);
     EXPECT_EQ(prompts.amountDialogs[0].title, "Stake NUVT");
     EXPECT_EQ(prompts.amountDialogs[0].minimum, kUnit / 100);
-    EXPECT_EQ(prompts.amountDialogs[0].balance, std::nullopt) << "no probe balance is no number";
-    EXPECT_EQ(prompts.amountDialogs[0].balanceUnknownReason, "the last refresh read no balance");
+    EXPECT_EQ(prompts.amountDialogs[0].balance.value(), std::nullopt) << "no probe balance is no number";
+    EXPECT_EQ(prompts.amountDialogs[0].balance.reason(), "the last refresh read no balance");
     EXPECT_EQ(prompts.amountDialogs[0].maximum, std::nullopt);
     EXPECT_TRUE(prompts.reasons.empty()) << "a cancelled dialog starts nothing";
     EXPECT_TRUE(host.flags.empty());
@@ -750,11 +750,11 @@ TEST_F(ActionPathTest, TheAmountDialogsOfTheEntryPoints) {
     ASSERT_TRUE(prompts.amountDialogs[1].freeBalance);
     EXPECT_EQ(prompts.amountDialogs[1].freeBalance->free, kUnit * 7);
     EXPECT_EQ(prompts.amountDialogs[1].freeBalance->reserve, api->constants.balances.existentialDeposit);
-    EXPECT_EQ(prompts.amountDialogs[1].balance, kUnit * 7);
+    EXPECT_EQ(prompts.amountDialogs[1].balance.value(), kUnit * 7);
     host.diagnosticsLoaded->activeAccount = test::kUser2Address;
     test::runTask(path().stakeDialog(openMarket(), Side::no));
     EXPECT_FALSE(prompts.amountDialogs.at(2).freeBalance);
-    EXPECT_EQ(prompts.amountDialogs.at(2).balance, std::nullopt) << "another account's balance is not this one's";
+    EXPECT_EQ(prompts.amountDialogs.at(2).balance.value(), std::nullopt) << "another account's balance is not this one's";
     prompts.amountDialogs.resize(1);
 
     Phase6bPosition position;
@@ -768,7 +768,7 @@ TEST_F(ActionPathTest, TheAmountDialogsOfTheEntryPoints) {
     ASSERT_EQ(prompts.amountDialogs.size(), 2u);
     EXPECT_EQ(prompts.amountDialogs[1].title, "Unstake No");
     EXPECT_EQ(prompts.amountDialogs[1].minimum, BigInt(1));
-    EXPECT_EQ(prompts.amountDialogs[1].balance, kUnit * 5);
+    EXPECT_EQ(prompts.amountDialogs[1].balance.value(), kUnit * 5);
     EXPECT_EQ(prompts.amountDialogs[1].maximum, kUnit * 5);
     ASSERT_EQ(prompts.reviews.size(), 1u);
     EXPECT_EQ(prompts.reviews[0].intent.publicArguments().dump(),

@@ -4,13 +4,66 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import NuvWallet
 
-// WalletHomeScreen: connection, the active account with its balance, its
-// newest activity, device login and the PIN change; the menu opens the other
-// screens.
+// WalletHomeScreen: connection, the active account with its balance, the
+// AI Predictions and Release tiles, its newest activity, device login and the
+// PIN change; the menu opens the other screens.
 NuvScaffold {
     id: page
 
     readonly property var home: page.screen
+
+    // A card that is one tappable row: icon, title and subtitle, a chevron
+    // where it opens a screen. Reached by Tab; Enter or Space presses it.
+    component HomeTile: NuvCard {
+        id: tile
+        property string tileName
+        property string iconName
+        property string title
+        property string subtitle
+        property bool opensScreen: true
+        signal tapped()
+
+        padding: 0
+        Layout.fillWidth: true
+        ItemDelegate {
+            focusPolicy: Qt.StrongFocus
+            objectName: tile.tileName
+            width: parent.width
+            padding: 16
+            onClicked: tile.tapped()
+            contentItem: RowLayout {
+                spacing: 12
+                NuvIcon {
+                    name: tile.iconName
+                    size: 22
+                    color: NuvTheme.surfaceTextVariant
+                }
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    Label {
+                        text: tile.title
+                        font.pixelSize: 16
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        text: tile.subtitle
+                        font.pixelSize: 12
+                        color: NuvTheme.surfaceTextVariant
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+                NuvIcon {
+                    visible: tile.opensScreen
+                    name: "chevron_right"
+                    size: 20
+                    color: NuvTheme.surfaceTextVariant
+                }
+            }
+        }
+    }
 
     function toneColor(tone) {
         switch (tone) {
@@ -196,49 +249,26 @@ NuvScaffold {
             }
 
             // 3. AI predictions.
-            NuvCard {
-                padding: 0
-                Layout.fillWidth: true
-                ItemDelegate {
-                    focusPolicy: Qt.StrongFocus
-                    objectName: "aiPredictionsTile"
-                    width: parent.width
-                    padding: 16
-                    onClicked: if (page.home) page.home.openAiPredictions()
-                    contentItem: RowLayout {
-                        spacing: 12
-                        NuvIcon {
-                            name: "insights"
-                            size: 22
-                            color: NuvTheme.surfaceTextVariant
-                        }
-                        ColumnLayout {
-                            spacing: 2
-                            Layout.fillWidth: true
-                            Label {
-                                text: "AI Predictions"
-                                font.pixelSize: 16
-                                Layout.fillWidth: true
-                            }
-                            Label {
-                                text: "Phase 6B participant markets, positions, settlement, and claims"
-                                font.pixelSize: 12
-                                color: NuvTheme.surfaceTextVariant
-                                wrapMode: Text.Wrap
-                                Layout.fillWidth: true
-                            }
-                        }
-                        NuvIcon {
-                            name: "chevron_right"
-                            size: 20
-                            color: NuvTheme.surfaceTextVariant
-                        }
-                    }
-                }
+            HomeTile {
+                tileName: "aiPredictionsTile"
+                iconName: "insights"
+                title: "AI Predictions"
+                subtitle: "Phase 6B participant markets, positions, settlement, and claims"
+                onTapped: if (page.home) page.home.openAiPredictions()
+            }
+
+            // 4. Network and release information.
+            HomeTile {
+                tileName: "releaseTile"
+                iconName: "verifiedUser"
+                title: "Phase 6B · Controlled Production Release"
+                subtitle: "Network identity, compatibility, safety, support, and version"
+                onTapped: if (page.home) page.home.openProductionInformation()
             }
 
             // 5. Activity history.
             NuvCard {
+                objectName: "historyCard"
                 Layout.fillWidth: true
                 ColumnLayout {
                     anchors.fill: parent
@@ -373,39 +403,13 @@ NuvScaffold {
             }
 
             // 7. Change PIN.
-            NuvCard {
-                padding: 0
-                Layout.fillWidth: true
-                ItemDelegate {
-                    focusPolicy: Qt.StrongFocus
-                    width: parent.width
-                    padding: 16
-                    onClicked: if (page.home) page.home.changePin()
-                    contentItem: RowLayout {
-                        spacing: 12
-                        NuvIcon {
-                            name: "lock"
-                            size: 22
-                            color: NuvTheme.surfaceTextVariant
-                        }
-                        ColumnLayout {
-                            spacing: 2
-                            Layout.fillWidth: true
-                            Label {
-                                text: "Change PIN"
-                                font.pixelSize: 16
-                                Layout.fillWidth: true
-                            }
-                            Label {
-                                text: "Use a unique 6–12 digit wallet PIN."
-                                font.pixelSize: 12
-                                color: NuvTheme.surfaceTextVariant
-                                wrapMode: Text.Wrap
-                                Layout.fillWidth: true
-                            }
-                        }
-                    }
-                }
+            HomeTile {
+                tileName: "changePinTile"
+                iconName: "lock"
+                title: "Change PIN"
+                subtitle: "Use a unique 6–12 digit wallet PIN."
+                opensScreen: false
+                onTapped: if (page.home) page.home.changePin()
             }
         }
     }

@@ -142,6 +142,17 @@ struct ActionsWalk : Walk {
         if (QObject* card = ancestorWith(item, "expanded")) place.card = card->property("name").toString();
         return place;
     }
+    // Scrolls the list that holds the item so that the item sits mid-height.
+    void scrollIntoView(const char* name) {
+        auto* item = qobject_cast<QQuickItem*>(find(name));
+        auto* list = qobject_cast<QQuickItem*>(ancestorWith(item, "pullDistance"));
+        auto* content = list ? qvariant_cast<QQuickItem*>(list->property("contentItem")) : nullptr;
+        check(item && content, QStringLiteral("%1 in a list").arg(QLatin1String(name)));
+        if (!item || !content) return;
+        const qreal end = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
+        const qreal y = item->mapToItem(content, QPointF(0, 0)).y() - list->height() / 2;
+        list->setProperty("contentY", std::clamp<qreal>(y, 0, end));
+    }
     // Back from the receipt, the same tab, scroll position and open card.
     void checkPlace(const Place& before) {
         QObject* tabs = find("workspaceTabs");
@@ -708,6 +719,8 @@ QCoro::Task<> ActionsWalk::refusedOtherSide() {
         auto shown = until([this] { return find("stakeNo0") != nullptr; });
         co_await std::move(shown);
     }
+    co_await QCoro::sleepFor(600ms);  // the card laid out open
+    scrollIntoView("stakeNo0");
     QObject* no = find("stakeNo0");
     check(no && !no->property("enabled").toBool(), QStringLiteral("Stake NO disabled where the account holds YES"));
     check(find("stakeYes0") && find("stakeYes0")->property("enabled").toBool(), QStringLiteral("Stake YES enabled"));
@@ -756,7 +769,7 @@ QCoro::Task<> ActionsWalk::refusedOtherSideNotInView() {
     const std::int64_t mark = requestMark();
     const int serial = shell.messenger().serial();
     // A node slow to answer, so that the read can be seen.
-    control("dev_setMethodBehaviour", {{"method", "state_getStorage"}, {"delayMs", 2500}, {"times", 3}});
+    control("dev_setMethodBehaviour", {{"method", "state_getStorage"}, {"delayMs", 6000}, {"times", 3}});
     auto pressing = press(QStringLiteral("stakeYes1"));
     if (!co_await std::move(pressing)) co_return;
     auto reading = until([this] {
@@ -765,7 +778,10 @@ QCoro::Task<> ActionsWalk::refusedOtherSideNotInView() {
                !button->property("enabled").toBool() && find("marketActivity1") != nullptr;
     });
     check(co_await std::move(reading), QStringLiteral("Stake YES busy while the position is read, and says so"));
+    co_await QCoro::sleepFor(600ms);  // the card laid out open
+    scrollIntoView("stakeYes1");
     auto readingShot = shot(QStringLiteral("refused-yes-stake-1-reading"));
+    check(find("marketActivity1") != nullptr, QStringLiteral("shot while the read runs"));
     co_await std::move(readingShot);
     auto said = until([this, serial] {
         return shell.messenger().serial() != serial &&
@@ -773,9 +789,11 @@ QCoro::Task<> ActionsWalk::refusedOtherSideNotInView() {
                                                     "other side (NO ")) &&
                snackBar().endsWith(QStringLiteral(" NUVT on market #1). Nothing was signed."));
     });
-    check(co_await std::move(said), QStringLiteral("said: ") + snackBar());
+    const bool heard = co_await std::move(said);
+    check(heard, QStringLiteral("said: ") + snackBar());
     check(!openDialog<StakeAmountDialog>() && wallet.auth.reasons.size() == asked,
           QStringLiteral("refused before the amount dialog and the first authentication"));
+    scrollIntoView("stakeYes1");
     auto refusedShot = shot(QStringLiteral("refused-yes-stake-2-message"));
     co_await std::move(refusedShot);
     control("dev_clearMethodBehaviours");

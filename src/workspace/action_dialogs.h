@@ -36,6 +36,10 @@ struct Phase6bKnownFreeBalance {
     BigInt reserve;
 };
 
+// "YES" / "NO" for a side named "Yes" / "No", as the market cards name the
+// sides; any other name as it is.
+std::string sideText(std::string_view side);
+
 // How the amount dialog is opened; every field set by its caller.
 struct Phase6bStakeAmountDialog {
     BigInt minimum;                 // base units; the smallest amount accepted

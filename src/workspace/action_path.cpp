@@ -628,7 +628,8 @@ QCoro::Task<> Phase6bActionPath::submitIntent(Phase6bCallIntent intent) {
 
 namespace {
 
-std::string sideName(Phase6bActionPath::Side side) { return side == Phase6bActionPath::Side::yes ? "Yes" : "No"; }
+// "Yes" / "No", as the views name the sides.
+std::string sideName(Phase6bActionPath::Side side) { return std::string(types::jsonName(side)); }
 
 // The signer's position on the market, for a stake before any dialog: from
 // the page in view when it holds it, else read from the node while the card
@@ -802,21 +803,14 @@ std::string asSentence(std::string text) {
 }
 
 // "Stake YES" / "Stake NO", as the card's button says.
-std::string stakeButton(Phase6bActionPath::Side side) {
-    return side == Phase6bActionPath::Side::yes ? "Stake YES" : "Stake NO";
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-    return text;
-}
+std::string stakeButton(Phase6bActionPath::Side side) { return "Stake " + sideText(sideName(side)); }
 
 }  // namespace
 
 std::string Phase6bActionPath::otherSideRefusal(Side side, const Phase6bPosition& held) {
     std::string reason(Phase6bActionPreflight::kOtherSideHeld);
     reason.pop_back();  // the full stop goes after what is held
-    return stakeButton(side) + " refused: " + reason + " (" + upper(held.side) + " " +
+    return stakeButton(side) + " refused: " + reason + " (" + sideText(held.side) + " " +
            wallet::formatNuv(held.amount) + " NUVT on market #" + held.tokenId.str() + "). Nothing was signed.";
 }
 

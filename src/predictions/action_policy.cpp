@@ -56,7 +56,7 @@ Reason stakeRule(const Context& c) {
     if (!positionIsTheSignersInThisMarket(c)) return "the loaded position does not belong to the signer and this market.";
     const Json* side = argument(c.intent, "side");
     if (side && side->is_string() && Phase6bLifecyclePolicy::holdsOtherSide(c.position, side->get<std::string>())) {
-        return "the signer already holds a position on the other side.";
+        return std::string(Phase6bActionPreflight::kOtherSideHeld);
     }
     return std::nullopt;
 }

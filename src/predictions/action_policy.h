@@ -45,6 +45,10 @@ public:
 // view left out counts as absent.
 class Phase6bActionPreflight {
 public:
+    // The reason a stake on the side opposite to the signer's side stake is
+    // refused (the chain would refuse it after charging the fee).
+    static constexpr std::string_view kOtherSideHeld = "the signer already holds a position on the other side.";
+
     // The first reason the pallet would refuse the call, or none. A call the
     // preflight has no rule for is refused as well.
     static std::optional<std::string> blockingReason(const Phase6bChainConfiguration& configuration,

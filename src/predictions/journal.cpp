@@ -1,6 +1,7 @@
 #include "predictions/journal.h"
 
 #include "predictions/lifecycle_policies.h"
+#include "predictions/safe_map.h"
 
 #include <algorithm>
 
@@ -26,6 +27,10 @@ void put(Records& records, const TransactionLifecycleRecord& record) {
 }
 
 }  // namespace
+
+std::string Phase6bTransactionJournalException::reason() const {
+    return cause_ ? safeErrorText(cause_, kWarningCut) : std::string();
+}
 
 QCoro::Task<Records> Phase6bTransactionJournal::load() {
     auto turn = co_await engine_.journalOperations().enter();

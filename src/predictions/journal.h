@@ -41,6 +41,9 @@ public:
         : Error(message), cause_(std::move(cause)) {}
 
     const std::exception_ptr& cause() const { return cause_; }
+    // Why, as the cause says it (its text as error text is shown: one line,
+    // cut); empty without a cause.
+    std::string reason() const;
 
     static constexpr std::string_view kUndecodable = "The transaction journal could not be decoded safely.";
     static constexpr std::string_view kTooManyUnresolved =

@@ -16,13 +16,6 @@ std::string nuvt(const BigInt& units) { return wallet::formatNuv(units) + " NUVT
 
 constexpr std::string_view kPayoutClaimCall = "claim_prediction_market_payout";
 
-// "YES" / "NO", as the market cards name the sides.
-std::string sideText(std::string_view side) {
-    if (side == "Yes") return "YES";
-    if (side == "No") return "NO";
-    return std::string(side);
-}
-
 std::optional<std::string> textArgument(const predictions::Phase6bCallIntent& intent, const char* key) {
     const auto& arguments = intent.publicArguments();
     const auto found = arguments.find(key);
@@ -59,6 +52,12 @@ std::string claimText(const Phase6bLiveCallConfirmationDialog& dialog, const Big
 }
 
 }  // namespace
+
+std::string sideText(std::string_view side) {
+    if (side == "Yes") return "YES";
+    if (side == "No") return "NO";
+    return std::string(side);
+}
 
 Phase6bStakeAmountDialogState::Phase6bStakeAmountDialogState(Phase6bStakeAmountDialog dialog)
     : dialog_(std::move(dialog)) {}

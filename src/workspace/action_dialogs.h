@@ -37,6 +37,10 @@ struct Phase6bKnownFreeBalance {
     BigInt reserve;
 };
 
+// "YES" / "NO" for a side named "Yes" / "No", as the market cards name the
+// sides; any other name as it is.
+std::string sideText(std::string_view side);
+
 // How the amount dialog is opened; every field set by its caller.
 struct Phase6bStakeAmountDialog {
     BigInt minimum;               // base units; the smallest amount accepted
@@ -92,6 +96,17 @@ struct Phase6bReviewedMarket {
     std::optional<predictions::Phase6bMarket> market;
     std::optional<predictions::Phase6bPrediction> prediction;
     std::optional<predictions::Phase6bPosition> position;
+    // The positions page in view was read for the signer and looked at this
+    // market: no position then means the signer holds none there.
+    bool positionLoaded = false;
+};
+
+// The read of the signer's position that a market card's stake makes before
+// any authentication when the page in view does not hold it: which market,
+// and which of the card's stake buttons started it.
+struct Phase6bPositionRead {
+    BigInt tokenId;
+    std::string side;  // "Yes" or "No"
 };
 
 // How the review dialog is opened by the guarded path.

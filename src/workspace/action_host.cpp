@@ -62,8 +62,13 @@ Phase6bReviewedMarket Phase6bWorkspaceActionHost::reviewedMarket(const BigInt& t
     if (state_.positionsOwner() == signer) {
         out.position = firstWith(state_.positionsPage(),
                                  [&](const predictions::Phase6bPosition& p) { return p.tokenId == tokenId; });
+        out.positionLoaded = state_.positionsPage() && state_.positionsCover(tokenId);
     }
     return out;
+}
+
+void Phase6bWorkspaceActionHost::setPositionRead(std::optional<Phase6bPositionRead> read) {
+    state_.setPositionRead(std::move(read));
 }
 
 }  // namespace nuv::workspace

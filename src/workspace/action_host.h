@@ -36,6 +36,7 @@ public:
     void showMessage(const std::string& text) override;
     wallet::KeptConnection keepConnection() override;
     Phase6bReviewedMarket reviewedMarket(const BigInt& tokenId, const std::string& signer) const override;
+    void setPositionRead(std::optional<Phase6bPositionRead> read) override;
 
 private:
     Phase6bWorkspaceScreenState& state_;

@@ -13,6 +13,7 @@
 #include "platform/async_event.h"
 #include "platform/bounded_wait.h"
 #include "rpc/rpc_client.h"
+#include "wallet/amounts.h"
 #include "wallet/node_connection.h"
 #include "workspace/connection_watch.h"
 #include "workspace/post_state.h"
@@ -131,6 +132,13 @@ public:
             }
         }
         co_return state;
+    }
+
+    QCoro::Task<std::optional<Phase6bPosition>> position(std::string signerAddress, BigInt tokenId) override {
+        const std::shared_ptr<const Nuv> api = api_;
+        const Phase6bChainRepository repository(*api);
+        auto reading = repository.loadPosition(std::move(signerAddress), std::nullopt, std::move(tokenId));
+        co_return co_await std::move(reading);
     }
 
     QCoro::Task<Phase6bSpendable> spendable(std::string signerAddress, Bytes at) override {
@@ -618,30 +626,96 @@ QCoro::Task<> Phase6bActionPath::submitIntent(Phase6bCallIntent intent) {
     return submitIntentGuarded(core_, std::move(intent));
 }
 
-QCoro::Task<> Phase6bActionPath::stakeDialog(Phase6bMarket market, Side side) {
-    const std::shared_ptr<Core> core = core_;
-    const std::function<bool()> alive = core->host->hold();
-    const auto configuration = core->host->configuration();
-    const auto diagnostics = core->host->diagnostics();
+namespace {
+
+// "Yes" / "No", as the views name the sides.
+std::string sideName(Phase6bActionPath::Side side) { return std::string(types::jsonName(side)); }
+
+// The signer's position on the market, for a stake before any dialog: from
+// the page in view when it holds it, else read from the node while the card
+// shows the read. False when the stake stops here (its message shown).
+QCoro::Task<bool> stakeSideAdmitted(std::shared_ptr<Core> core, std::function<bool()> alive, BigInt tokenId,
+                                    Phase6bActionPath::Side side) {
+    Phase6bActionHost& host = *core->host;
+    const std::optional<wallet::WalletAccount> account = host.activeAccount();
+    if (!account) co_return true;  // the path's first gate says so
+    const Phase6bReviewedMarket inView = host.reviewedMarket(tokenId, account->address);
+    std::optional<Phase6bPosition> position = inView.position;
+    if (!inView.positionLoaded) {
+        if (host.actionInProgress()) {
+            host.showMessage(std::string(Phase6bActionPath::kAlreadyActive));
+            co_return false;
+        }
+        const std::shared_ptr<rpc::RpcClient> client = host.client();
+        const std::shared_ptr<const Nuv> api = host.api();
+        if (!client || !api) {
+            host.showMessage(std::string(Phase6bActionPath::kNoConnection));
+            co_return false;
+        }
+        host.setActionInProgress(true);
+        host.setPositionRead(Phase6bPositionRead{tokenId, sideName(side)});
+        std::optional<std::string> failure;
+        try {
+            auto reading = core->services.chain(client, api)->position(account->address, tokenId);
+            position = co_await std::move(reading);
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+        }
+        if (!alive()) co_return false;
+        host.setPositionRead(std::nullopt);
+        host.setActionInProgress(false);
+        if (failure) {
+            host.showMessage(Phase6bActionPath::positionUnreadText(side, tokenId, *failure));
+            co_return false;
+        }
+    }
+    if (Phase6bLifecyclePolicy::holdsOtherSide(position, sideName(side))) {
+        host.showMessage(Phase6bActionPath::otherSideRefusal(side, *position));
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> stakeAction(std::shared_ptr<Core> core, std::function<bool()> alive, BigInt tokenId,
+                          Phase6bActionPath::Side side) {
+    auto admitting = stakeSideAdmitted(core, alive, tokenId, side);
+    if (!co_await std::move(admitting) || !alive()) co_return;
+    Phase6bActionHost& host = *core->host;
+    const auto configuration = host.configuration();
+    const auto diagnostics = host.diagnostics();
     if (!configuration || !diagnostics) {
-        core->host->showMessage(std::string(!diagnostics ? kNoDiagnostics : kNoConfiguration));
+        host.showMessage(std::string(!diagnostics ? Phase6bActionPath::kNoDiagnostics
+                                                  : Phase6bActionPath::kNoConfiguration));
         co_return;
     }
     // The probe's balance is the active account's when it read that account:
     // what it cannot cover is refused before the first authentication.
-    const std::optional<wallet::WalletAccount> account = core->host->activeAccount();
+    const std::optional<wallet::WalletAccount> account = host.activeAccount();
     const std::optional<std::string> address =
         account ? std::optional<std::string>(account->address) : std::nullopt;
     const wallet::KnownAmount balance = diagnostics->freeBalanceOf(address);
     Phase6bStakeAmountDialog dialog{configuration->minStake, balance, "Stake NUVT", std::nullopt};
-    const std::shared_ptr<const Nuv> api = core->host->api();
+    const std::shared_ptr<const Nuv> api = host.api();
     if (balance && api) {
         dialog.freeBalance = Phase6bKnownFreeBalance{*balance, api->constants.balances.existentialDeposit};
     }
-    IntentBuilder build = [tokenId = market.tokenId, side](const Phase6bCallFactory& factory, const BigInt& amount) {
+    IntentBuilder build = [tokenId, side](const Phase6bCallFactory& factory, const BigInt& amount) {
         return factory.stake(tokenId, side, amount);
     };
     auto action = amountAction(core, alive, std::move(dialog), std::move(build));
+    co_await std::move(action);
+}
+
+}  // namespace
+
+QCoro::Task<> Phase6bActionPath::stakeDialog(Phase6bMarket market, Side side) {
+    const std::shared_ptr<Core> core = core_;
+    const std::function<bool()> alive = core->host->hold();
+    if (!core->host->configuration() || !core->host->diagnostics()) {
+        core->host->showMessage(std::string(!core->host->diagnostics() ? kNoDiagnostics : kNoConfiguration));
+        co_return;
+    }
+    auto action = stakeAction(core, alive, market.tokenId, side);
     auto guarded = atEdge(core, alive, std::move(action));
     co_await std::move(guarded);
 }
@@ -726,6 +800,26 @@ std::string asSentence(std::string text) {
     if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
     return text;
 }
+
+// "Stake YES" / "Stake NO", as the card's button says.
+std::string stakeButton(Phase6bActionPath::Side side) { return "Stake " + sideText(sideName(side)); }
+
+}  // namespace
+
+std::string Phase6bActionPath::otherSideRefusal(Side side, const Phase6bPosition& held) {
+    std::string reason(Phase6bActionPreflight::kOtherSideHeld);
+    reason.pop_back();  // the full stop goes after what is held
+    return stakeButton(side) + " refused: " + reason + " (" + sideText(held.side) + " " +
+           wallet::formatNuv(held.amount) + " NUVT on market #" + held.tokenId.str() + "). Nothing was signed.";
+}
+
+std::string Phase6bActionPath::positionUnreadText(Side side, const BigInt& tokenId, const std::string& cause) {
+    return stakeButton(side) + " stopped: the wallet could not read this account's position on market #" +
+           tokenId.str() + ", so it cannot tell whether the chain would take the stake. " + asSentence(cause) +
+           " Try again once the node answers. Nothing was signed.";
+}
+
+namespace {
 
 // A failure's cause once bytes may have reached the node: a journal write
 // that failed is said without the store's own advice (that nothing changed

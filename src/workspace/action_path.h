@@ -90,6 +90,9 @@ public:
     virtual Phase6bReviewedMarket reviewedMarket(const BigInt& /*tokenId*/, const std::string& /*signer*/) const {
         return {};
     }
+    // The read of a stake's position runs (for the card to show its button
+    // busy and what it reads); none once it ended.
+    virtual void setPositionRead(std::optional<Phase6bPositionRead> /*read*/) {}
 };
 
 // What the path asks of the user through the screen.
@@ -156,6 +159,10 @@ public:
     virtual QCoro::Task<Phase6bPreflightState> preflightState(predictions::Phase6bCallIntent intent,
                                                               std::string signerAddress) = 0;
     virtual QCoro::Task<Phase6bSpendable> spendable(std::string signerAddress, Bytes at) = 0;
+    // The signer's position on the market at the node's latest state, as a
+    // positions page reads it; none when the signer holds none there.
+    virtual QCoro::Task<std::optional<predictions::Phase6bPosition>> position(std::string signerAddress,
+                                                                            BigInt tokenId) = 0;
 };
 
 using Phase6bActionChainFactory = std::function<std::shared_ptr<Phase6bActionChain>(
@@ -287,7 +294,14 @@ public:
     // cleared; the entry points below catch it.
     QCoro::Task<> submitIntent(predictions::Phase6bCallIntent intent);
 
-    // "Stake YES" / "Stake NO": the amount dialog from the configuration's
+    // "Stake YES" / "Stake NO": first, before any dialog or authentication,
+    // the signer's position on the market: from the positions page in view,
+    // or, when that page does not hold it, read from the node (single-flight
+    // under the action flag, shown through the host's setPositionRead). A
+    // side stake on the other side is refused there (otherSideRefusal), and
+    // so is a stake whose position could not be read (positionUnreadText):
+    // the fresh preflight would read the same storage, after both
+    // authentications. Then the amount dialog from the configuration's
     // minimum stake and the probe's free balance, then the stake.
     QCoro::Task<> stakeDialog(predictions::Phase6bMarket market, Side side);
     // "Unstake": the amount dialog bounded by the position's amount.
@@ -303,6 +317,13 @@ public:
     static std::string notReadyText(bool syncing, std::int64_t peers);
     // "Authentication failed: <text>" ending with "Nothing was signed."
     static std::string authenticationFailedText(const std::exception& error);
+    // "Stake YES refused: the signer already holds a position on the other
+    // side (NO 2 NUVT on market #1). Nothing was signed."
+    static std::string otherSideRefusal(Side side, const predictions::Phase6bPosition& held);
+    // "Stake YES stopped: the wallet could not read this account's position
+    // on market #1, so it cannot tell whether the chain would take the stake.
+    // <cause> Try again once the node answers. Nothing was signed."
+    static std::string positionUnreadText(Side side, const BigInt& tokenId, const std::string& cause);
     // A failure inside the runner: once the record reached submitting
     // ("handed to the node"), the uncertain wording, with no word of a safe
     // retry; else "Not submitted: <text> Nothing was broadcast." (the text

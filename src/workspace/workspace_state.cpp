@@ -31,6 +31,14 @@ std::string verificationNotice(std::size_t count) {
     return std::to_string(count) + " transaction(s) require chain verification before any retry.";
 }
 
+// The journal's fixed sentence, and beneath it why and what the user can do.
+std::string journalRefusal(const predictions::Phase6bTransactionJournalException& refusal) {
+    const std::string reason = refusal.reason();
+    if (reason.empty()) return errorText(refusal);
+    return errorText(refusal) + "\nReason: " + reason + "\n" +
+           std::string(Phase6bWorkspaceScreenState::kJournalRefusedAdvice);
+}
+
 bool mayShowData(Phase6bCapabilityLevel capability) {
     return capability == Phase6bCapabilityLevel::phase6bParticipant ||
            capability == Phase6bCapabilityLevel::phase6bOperator;
@@ -212,6 +220,8 @@ QCoro::Task<> Phase6bWorkspaceScreenState::refresh() {
             result.reconciliation = std::move(reconciliation);
         }
         loaded = std::move(result);
+    } catch (const predictions::Phase6bTransactionJournalException& e) {
+        failure = journalRefusal(e);
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
@@ -449,6 +459,17 @@ void Phase6bWorkspaceScreenState::setActionInProgress(bool inProgress) {
     if (actionInProgress_ == inProgress) return;
     actionInProgress_ = inProgress;
     emit changed();
+}
+
+void Phase6bWorkspaceScreenState::setPositionRead(std::optional<Phase6bPositionRead> read) {
+    positionRead_ = std::move(read);
+    emit changed();
+}
+
+bool Phase6bWorkspaceScreenState::positionsCover(const predictions::BigInt& tokenId) const {
+    const auto& page = positionsPage_;
+    if (!page || !page->scanned) return true;
+    return tokenId >= page->offset && tokenId < predictions::BigInt(page->offset + *page->scanned);
 }
 
 void Phase6bWorkspaceScreenState::installRecord(const TransactionLifecycleRecord& record) {

@@ -25,6 +25,7 @@
 #include "workspace/test_report.h"
 // moc cannot read the chain bindings' macros, and needs none of them.
 #ifndef Q_MOC_RUN
+#include "workspace/action_dialogs.h"
 #include "workspace/workspace_chain.h"
 #endif
 
@@ -134,6 +135,13 @@ class Phase6bWorkspaceScreenState : public QObject {
 
 public:
     static constexpr std::string_view kAllModels = "All";
+    // Beneath a refused journal's sentence and its reason: what it means and
+    // what the user can do. No screen of the wallet repairs or removes a
+    // journal (it may hold the only record of a transaction the node has).
+    static constexpr std::string_view kJournalRefusedAdvice =
+        "Signing in AI Predictions stays blocked until the journal can be read, so that no transaction is sent "
+        "twice, and the journal is kept exactly as stored. Sending NUVT and staking still work. For help, contact "
+        "support (Network & Release, in the home screen's actions menu).";
 
     Phase6bWorkspaceScreenState(Phase6bWorkspaceServices services, Phase6bWorkspaceHost& host,
                                 QObject* parent = nullptr);
@@ -143,9 +151,10 @@ public:
     // What runs after the first frame: the checkpoint restore, then (while
     // the screen is shown) the first refresh.
     QCoro::Task<> start();
-    // Loads everything again. Catches every failure itself. Refreshes may
-    // overlap: only the one started last installs its result, and loading()
-    // stays true until none runs.
+    // Loads everything again. Catches every failure itself: the banner says
+    // it (a refused journal with its reason and kJournalRefusedAdvice on
+    // lines of their own). Refreshes may overlap: only the one started last
+    // installs its result, and loading() stays true until none runs.
     QCoro::Task<> refresh();
     // Inactive, paused, hidden: the search field is emptied (the models stay
     // filtered by the query), the focus is dropped and the checkpoint is
@@ -209,6 +218,12 @@ public:
 
     // The configuration and all four pages are present.
     bool dataLoaded() const;
+    // The loaded positions page looked at that market (a page that does not
+    // say what it scanned covers whatever it was asked for).
+    bool positionsCover(const predictions::BigInt& tokenId) const;
+    // The read of the signer's position that a market card's stake runs
+    // before any authentication, while it runs.
+    const std::optional<Phase6bPositionRead>& positionRead() const { return positionRead_; }
     // How many refreshes are running.
     int refreshesRunning() const { return refreshesRunning_; }
 
@@ -235,6 +250,7 @@ public:
 
     // Admits one review, submission or verification at a time.
     void setActionInProgress(bool inProgress);
+    void setPositionRead(std::optional<Phase6bPositionRead> read);
     // A record the action path has just written: replaces the loaded record
     // with its id (or comes first) and becomes the latest record.
     void installRecord(const predictions::TransactionLifecycleRecord& record);
@@ -288,6 +304,7 @@ private:
     std::uint64_t blockLiftedFromWrite_ = 0;
     std::optional<std::string> sessionBlockReason_;
     bool actionInProgress_ = false;
+    std::optional<Phase6bPositionRead> positionRead_;
     bool loading_ = true;
     std::optional<std::string> bannerMessage_;
     std::int64_t modelOffset_ = 0;

@@ -10,6 +10,8 @@
 #include "support/session_workspace.h"
 
 #include "nuv/nuv.h"
+#include "nuv/pallets/ai_predictions.h"
+#include "platform/crypto/hex.h"
 #include "platform/crypto/ss58.h"
 #include "predictions/journal.h"
 #include "support/deep_json.h"
@@ -55,14 +57,17 @@ const std::string kDevPhrase = "bottom drive obey lake curtain smoke basket hold
 const std::string kDev = "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV";
 const scale::BigInt kNuvt("1000000000000000000");
 
+const QString kMarketState = QStringLiteral(NUV_SOURCE_DIR "/tools/devnode/fixtures/market-state.json");
+
 // One run of the program on the default node state (dev: 1,000,000 NUVT
-// free, YES 10 NUVT on market 1), its workspace refreshed; its time the
-// system's unless a test moves it.
+// free, YES 10 NUVT on market 1) or the one `nodeArgs` give, its workspace
+// refreshed; its time the system's unless a test moves it.
 struct Program {
     explicit Program(std::chrono::milliseconds confirmationTimeout = 180s,
                      std::optional<std::chrono::milliseconds> connectionCheckEvery = 1s,
-                     platform::Clock& time = platform::SystemClock::instance())
+                     platform::Clock& time = platform::SystemClock::instance(), QStringList nodeArgs = {})
         : clock(time),
+          node(Devnode::Options{std::move(nodeArgs)}),
           accounts(store, clock),
           provider(test::nodeProvider(node.url().toString().toStdString(), node.caFile(), clock)) {
         test::runTask(accounts.addAccount(kDevPhrase, "Dev"));
@@ -99,7 +104,7 @@ struct Program {
     }
 
     platform::Clock& clock;
-    Devnode node{Devnode::Options{}};
+    Devnode node;
     std::unique_ptr<rpc::JsonRpcClient> reader = node.connect();
     std::unique_ptr<Nuv> chain = std::make_unique<Nuv>(*reader);
     FillingStore store;
@@ -135,17 +140,88 @@ const std::string kOtherSide = "Not submitted: Bad state: Fresh chain preflight 
                                "AiPredictions.stake_on_prediction_outcome_side: the signer already holds a position "
                                "on the other side. Nothing was broadcast.";
 
-TEST(LiveActionsE2E, ANoStakeWhileHoldingYesIsRefusedBeforeSigning) {
+// Nothing of the stake reached the node: no fee asked, nothing submitted,
+// nothing journaled, no authentication asked.
+void expectStoppedBeforeAnyAuthentication(Program& p, std::int64_t mark) {
+    EXPECT_TRUE(p.workspace->reasons.empty());
+    EXPECT_EQ(p.requestsSince(mark, "payment_queryInfo"), 0);
+    EXPECT_EQ(p.requestsSince(mark, "author_submitAndWatchExtrinsic"), 0);
+    EXPECT_EQ(p.submissions(), 0u);
+    EXPECT_TRUE(p.journal().empty());
+    EXPECT_FALSE(p.state().actionInProgress());
+}
+
+TEST(LiveActionsE2E, ANoStakeWhileHoldingYesOnThePageInViewIsRefusedBeforeAnyAuthentication) {
+    Program p;
+    const std::int64_t mark = p.requestMark();
+    p.workspace->stake(1, Side::no);
+    EXPECT_EQ(p.workspace->messages,
+              std::vector<std::string>{"Stake NO refused: the signer already holds a position on the other side "
+                                       "(YES 10 NUVT on market #1). Nothing was signed."});
+    EXPECT_EQ(p.requestsSince(mark, "state_getStorage"), 0) << "the page in view holds the position";
+    expectStoppedBeforeAnyAuthentication(p, mark);
+}
+
+// The market state: dev holds NO 2 NUVT on market 1 while My Positions shows
+// its second page (#25-#39). Stake YES reads that one position from the node
+// and is refused before the first authentication; a read that fails stops it
+// too and says so.
+TEST(LiveActionsE2E, AStakeOnTheOtherSideOfAPositionNotInViewIsRefusedBeforeTheFirstAuthentication) {
+    Program p(180s, 1s, platform::SystemClock::instance(), {"--state", kMarketState});
+    p.state().nextPage(Phase6bPagedList::positions);
+    ASSERT_TRUE(test::waitUntil([&] { return !p.state().loading(); }, 60s));
+    ASSERT_TRUE(p.state().dataLoaded());
+    ASSERT_EQ(p.state().offset(Phase6bPagedList::positions), 25);
+    ASSERT_FALSE(p.state().positionsCover(1));
+
+    std::int64_t mark = p.requestMark();
+    p.workspace->stake(1, Side::yes);
+    EXPECT_EQ(p.workspace->messages,
+              std::vector<std::string>{"Stake YES refused: the signer already holds a position on the other side "
+                                       "(NO 2 NUVT on market #1). Nothing was signed."});
+    EXPECT_GT(p.requestsSince(mark, "state_getStorage"), 0) << "the position was read";
+    EXPECT_TRUE(p.workspace->amountErrors.empty());
+    expectStoppedBeforeAnyAuthentication(p, mark);
+    EXPECT_FALSE(p.state().positionRead());
+
+    p.workspace->messages.clear();
+    p.control("dev_setMethodBehaviour",
+              {{"method", "state_getStorage"}, {"error", {{"code", -32000}, {"message", "busy"}}}, {"times", 1}});
+    mark = p.requestMark();
+    p.workspace->stake(1, Side::yes);
+    ASSERT_EQ(p.workspace->messages.size(), 1u);
+    const std::string& said = p.workspace->messages[0];
+    EXPECT_TRUE(said.starts_with("Stake YES stopped: the wallet could not read this account's position on market #1, "
+                                 "so it cannot tell whether the chain would take the stake. "))
+        << said;
+    EXPECT_TRUE(said.ends_with(" Try again once the node answers. Nothing was signed.")) << said;
+    expectStoppedBeforeAnyAuthentication(p, mark);
+}
+
+// A position that arrives after the stake was admitted (here while the
+// second PIN is typed) is still refused by the fresh preflight before
+// signing: nothing broadcast, no fee charged.
+TEST(LiveActionsE2E, AnOtherSideThatArrivesAtTheSecondPinIsRefusedByTheFreshPreflight) {
     Program p;
     const scale::BigInt before = p.free();
     const std::int64_t mark = p.requestMark();
-    p.workspace->stake(1, Side::no);
+    p.workspace->onAuthenticate = [&](const std::string& reason) {
+        if (!reason.starts_with("Authenticate to sign")) return;
+        namespace aip = types::pallet_ai_predictions;
+        const auto decoded = crypto::ss58Decode(kDev);
+        const Bytes dev(decoded.accountId.begin(), decoded.accountId.end());
+        const aip::PredictionSideStake yes{aip::PredictionOutcomeSide::yes, kNuvt, 1, std::nullopt};
+        const auto& ai = pallets::ai_predictions::items();
+        p.control("dev_setStorage", {{"entries", {{crypto::toHex(ai.predictionTokenSideStakes.key(scale::BigInt(0), dev)),
+                                                   crypto::toHex(scale::encode<aip::PredictionSideStakeCodec>(yes))}}}});
+    };
+    p.workspace->stake(0, Side::no);
     EXPECT_EQ(p.workspace->messages, std::vector<std::string>{kOtherSide});
+    EXPECT_EQ(p.workspace->reasons.size(), 2u) << "refused at the fresh preflight, after the second authentication";
     EXPECT_EQ(p.requestsSince(mark, "author_submitAndWatchExtrinsic"), 0);
     EXPECT_EQ(p.submissions(), 0u);
     EXPECT_EQ(p.free(), before) << "no fee was charged";
     EXPECT_EQ(p.journal().at(0).state(), S::failed);
-    EXPECT_EQ(p.workspace->reasons.size(), 2u) << "refused at the fresh preflight, after the second authentication";
 }
 
 TEST(LiveActionsE2E, AStakeTheFreeBalanceCannotCoverIsRefusedBeforeAnyAuthentication) {

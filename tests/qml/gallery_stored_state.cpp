@@ -6,10 +6,14 @@
 //                           reader's reason, and the file's bytes stay as they
 //                           were (the gallery exits 1 when they did not).
 //   workspace-deep-journal  the workspace opened over a journal whose record
-//                           holds the same: the journal's banner, the stored
-//                           text untouched (a walk: shots in
-//                           $NUV_WORKSPACE_SHOTS, scripts/workspace-walkthrough
-//                           --state workspace-deep-journal).
+//                           holds the same, then refreshed over one that holds
+//                           two unresolved records of one transaction: each
+//                           time the banner and the card give the journal's
+//                           sentence, the reader's reason and what the user
+//                           can do, and the stored text stays untouched (a
+//                           walk: shots in $NUV_WORKSPACE_SHOTS,
+//                           scripts/workspace-walkthrough --state
+//                           workspace-deep-journal).
 
 #include "app/wallet_app.h"
 #include "gallery_states.h"
@@ -33,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -91,14 +97,17 @@ const nuv::gallery::Registration deepAccounts("startup-deep-accounts", [](Shell&
     shell.navigator().resetTo(std::make_unique<nuv::ui::StartupErrorScreen>(failure->step, failure->reason));
 });
 
-// The journal of one unresolved session call whose record holds, first, a
-// member nested 100,000 levels deep.
-std::string deepJournal() {
+nuv::predictions::TransactionLifecycleRecord uncertainSessionCall(std::int64_t createdAfterSeconds = 0) {
     namespace fixtures = nuv::workspace::fixtures;
     fixtures::SessionCall uncertain;
     uncertain.state = nuv::predictions::TransactionLifecycleState::unknownNeedsVerification;
-    std::string text = nuv::predictions::TransactionLifecycleCodec::encode(
-        {fixtures::sessionCallRecord(uncertain, fixtures::sessionStart())});
+    return fixtures::sessionCallRecord(uncertain, fixtures::sessionStart() + std::chrono::seconds(createdAfterSeconds));
+}
+
+// The journal of one unresolved session call whose record holds, first, a
+// member nested 100,000 levels deep.
+std::string deepJournal() {
+    std::string text = nuv::predictions::TransactionLifecycleCodec::encode({uncertainSessionCall()});
     const std::string records = R"("records":[)";
     const auto record = text.find(records) + records.size();
     const auto length = text.size() - record - 2;  // up to the closing "]}"
@@ -117,14 +126,39 @@ struct DeepJournalWalk : nuv::gallery::Walk {
         check(co_await std::move(home), QStringLiteral("the home screen shows the workspace's tile"));
         auto opening = openFromTile();
         co_await std::move(opening);
+        auto deep = refused(QStringLiteral("deep-journal"), journal, "the JSON text nests deeper than 512 levels.");
+        co_await std::move(deep);
+
+        // One transaction unresolved twice (two attempts, one intent key).
+        const auto first = uncertainSessionCall();
+        const std::string twice =
+            nuv::predictions::TransactionLifecycleCodec::encode({uncertainSessionCall(60), first});
+        auto storingTwice = wallet.store.write(key, twice);
+        co_await std::move(storingTwice);
+        if (nuv::ui::Phase6bWorkspaceScreen* w = workspace()) w->refresh();
+        auto duplicate = refused(QStringLiteral("duplicate-intent-journal"), twice,
+                                 "The lifecycle journal holds two unresolved records with the intent key " +
+                                     first.intentKey() + ".");
+        co_await std::move(duplicate);
+    }
+
+    // The workspace as it shows that stored journal once its refresh ended:
+    // the sentence, the reason and the advice, in the banner and the card.
+    QCoro::Task<> refused(QString name, std::string stored, std::string reason) {
+        auto done = settled();
+        co_await std::move(done);
         nuv::ui::Phase6bWorkspaceScreen* w = workspace();
-        check(w && w->bannerMessage() ==
-                       QString::fromLatin1(nuv::predictions::Phase6bTransactionJournalException::kUndecodable),
-              QStringLiteral("the journal's refusal is shown"));
-        auto reading = wallet.store.read(key);
+        const QString expected =
+            QString::fromLatin1(nuv::predictions::Phase6bTransactionJournalException::kUndecodable) +
+            QStringLiteral("\nReason: ") + QString::fromStdString(reason) + QStringLiteral("\n") +
+            QString::fromLatin1(nuv::workspace::Phase6bWorkspaceScreenState::kJournalRefusedAdvice);
+        check(w && w->bannerMessage() == expected, name + QStringLiteral(": the banner: ") +
+                                                        (w ? w->bannerMessage() : QString()));
+        check(w && w->emptyMessage() == expected, name + QStringLiteral(": the card says the same"));
+        auto reading = wallet.store.read(std::string(nuv::predictions::kTransactionJournalKey));
         const std::optional<std::string> kept = co_await std::move(reading);
-        check(kept == journal, QStringLiteral("the stored journal is untouched"));
-        auto shooting = shot(QStringLiteral("deep-journal"));
+        check(kept == stored, name + QStringLiteral(": the stored journal is untouched"));
+        auto shooting = shot(name);
         co_await std::move(shooting);
     }
 };

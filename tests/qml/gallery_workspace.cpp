@@ -321,8 +321,11 @@ QCoro::Task<> WorkspaceWalk::run() {
                                                           "was not restored: Invalid session checkpoint JSON: the key "
                                                           "\"schemaVersion\" appears twice in one object."),
           QStringLiteral("the checkpoint's refusal is shown"));
-    check(w && w->bannerMessage() == QStringLiteral("The transaction journal could not be decoded safely."),
-          QStringLiteral("the journal's refusal is shown"));
+    check(w && w->bannerMessage().startsWith(QStringLiteral("The transaction journal could not be decoded safely.\n"
+                                                            "Reason: The lifecycle journal holds two records with "
+                                                            "the id ") +
+                                             QString::fromStdString(record.id()) + QStringLiteral(".\n")),
+          QStringLiteral("the journal's refusal is shown with its reason: ") + (w ? w->bannerMessage() : QString()));
     auto reading = wallet.store.read(key);
     const std::optional<std::string> kept = co_await std::move(reading);
     auto readingJournal2 = wallet.store.read(journalKey);

@@ -13,9 +13,13 @@
 //                      shot while it loads, and the first stake in each of
 //                      its states (the second authentication, the runtime
 //                      re-check, signing, submitted with its countdown, in
-//                      block). Then what must stop: a NO stake where the
-//                      account holds YES (the card's button disabled, and
-//                      started from a stale card refused before signing),
+//                      block). Then what must stop: a YES stake where the
+//                      account holds NO on a market whose position My
+//                      Positions does not show (the position read, the
+//                      button busy meanwhile, and refused before the first
+//                      authentication), a NO stake where the account holds
+//                      YES (the card's button disabled, and started anyway
+//                      refused before the first authentication),
 //                      Escape in the amount dialog and in the review, a
 //                      cancelled second authentication (its receipt says
 //                      so), a stake the free balance cannot cover (refused in
@@ -146,6 +150,17 @@ struct ActionsWalk : Walk {
         if (QObject* card = ancestorWith(item, "expanded")) place.card = card->property("name").toString();
         return place;
     }
+    // Scrolls the list that holds the item so that the item sits mid-height.
+    void scrollIntoView(const char* name) {
+        auto* item = qobject_cast<QQuickItem*>(find(name));
+        auto* list = qobject_cast<QQuickItem*>(ancestorWith(item, "pullDistance"));
+        auto* content = list ? qvariant_cast<QQuickItem*>(list->property("contentItem")) : nullptr;
+        check(item && content, QStringLiteral("%1 in a list").arg(QLatin1String(name)));
+        if (!item || !content) return;
+        const qreal end = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
+        const qreal y = item->mapToItem(content, QPointF(0, 0)).y() - list->height() / 2;
+        list->setProperty("contentY", std::clamp<qreal>(y, 0, end));
+    }
     // Back from the receipt, the same tab, scroll position and open card.
     void checkPlace(const Place& before) {
         QObject* tabs = find("workspaceTabs");
@@ -204,6 +219,7 @@ struct ActionsWalk : Walk {
     void slowTheSubmission();
     QCoro::Task<> runningStates(QString name);
     QCoro::Task<> refusedOtherSide();
+    QCoro::Task<> refusedOtherSideNotInView();
     QCoro::Task<> aboveTheFreeBalance();
     QCoro::Task<> nodeFrozenInTheSecondAuthentication();
     QCoro::Task<> nodeStoppedAfterTheBroadcast();
@@ -526,6 +542,10 @@ QCoro::Task<> ActionsWalk::run() {
                           QStringLiteral("claim_prediction_market_payout"), 30});
     co_await std::move(claiming);
     w->previousPage(QStringLiteral("markets"));
+    auto firstMarkets = loaded();
+    co_await std::move(firstMarkets);
+    auto notInView = refusedOtherSideNotInView();
+    co_await std::move(notInView);
     w->previousPage(QStringLiteral("positions"));
     auto firstPages = loaded();
     co_await std::move(firstPages);
@@ -717,32 +737,90 @@ QCoro::Task<> ActionsWalk::refusedOtherSide() {
         auto shown = until([this] { return find("stakeNo0") != nullptr; });
         co_await std::move(shown);
     }
+    co_await QCoro::sleepFor(600ms);  // the card laid out open
+    scrollIntoView("stakeNo0");
     QObject* no = find("stakeNo0");
     check(no && !no->property("enabled").toBool(), QStringLiteral("Stake NO disabled where the account holds YES"));
     check(find("stakeYes0") && find("stakeYes0")->property("enabled").toBool(), QStringLiteral("Stake YES enabled"));
     auto cardShot = shot(QStringLiteral("refused-no-stake-1-card"));
     co_await std::move(cardShot);
 
-    // From a card loaded before the YES stake: refused before signing.
+    // Started anyway (the card's button bypassed): refused at once, before
+    // the amount dialog and any authentication.
     const std::size_t submittedBefore = submissions();
+    const qsizetype asked = wallet.auth.reasons.size();
     const std::int64_t mark = requestMark();
     const int serial = shell.messenger().serial();
     if (w) w->stake(QStringLiteral("0"), QStringLiteral("No"));
-    auto entering = enterAmount(QStringLiteral("1"));
-    co_await std::move(entering);
-    auto reviewing = confirmReview(QStringLiteral("refused-no-stake-2-review"));
-    co_await std::move(reviewing);
-    const QString sentence = QStringLiteral(
-        "Not submitted: Bad state: Fresh chain preflight blocked AiPredictions.stake_on_prediction_outcome_side: the "
-        "signer already holds a position on the other side. Nothing was broadcast.");
-    auto said = until([this, serial, sentence] { return shell.messenger().serial() != serial && snackBar() == sentence; });
+    auto said = until([this, serial] {
+        return shell.messenger().serial() != serial &&
+               snackBar().startsWith(QStringLiteral("Stake NO refused: the signer already holds a position on the "
+                                                    "other side (YES ")) &&
+               snackBar().endsWith(QStringLiteral(" NUVT on market #0). Nothing was signed."));
+    });
     const bool saidOk = co_await std::move(said);
     check(saidOk, QStringLiteral("said: ") + snackBar());
-    auto messageShot = shot(QStringLiteral("refused-no-stake-3-message"));
+    check(!openDialog<StakeAmountDialog>() && wallet.auth.reasons.size() == asked,
+          QStringLiteral("no amount dialog, no authentication"));
+    auto messageShot = shot(QStringLiteral("refused-no-stake-2-message"));
     co_await std::move(messageShot);
     auto done = loaded();
     co_await std::move(done);
-    check(submissions() == submittedBefore && requestsSince(mark, "author_submitAndWatchExtrinsic") == 0,
+    check(submissions() == submittedBefore && requestsSince(mark, "author_submitAndWatchExtrinsic") == 0 &&
+              requestsSince(mark, "payment_queryInfo") == 0,
+          QStringLiteral("the node received nothing"));
+}
+
+QCoro::Task<> ActionsWalk::refusedOtherSideNotInView() {
+    say(QStringLiteral("refusal yes-stake-holding-no-not-in-view"));
+    showTab(3);
+    nuv::ui::Phase6bWorkspaceScreen* w = workspace();
+    // My Positions shows #25-#39: market 1's position (dev NO) is not loaded,
+    // so Stake YES is offered; pressed, it reads that one position first.
+    const QVariantList cards = w ? w->markets().value(QStringLiteral("markets")).toList() : QVariantList();
+    const QVariantMap one = cards.size() > 1 ? cards[1].toMap() : QVariantMap();
+    check(rowValue(one.value(QStringLiteral("rows")).toList(), QStringLiteral("My position")) ==
+              QStringLiteral("Not loaded: My Positions shows markets #25\u2013#39"),
+          QStringLiteral("market 1's position is not loaded"));
+    const std::size_t submittedBefore = submissions();
+    const qsizetype asked = wallet.auth.reasons.size();
+    const std::int64_t mark = requestMark();
+    const int serial = shell.messenger().serial();
+    // A node slow to answer, so that the read can be seen.
+    control("dev_setMethodBehaviour", {{"method", "state_getStorage"}, {"delayMs", 6000}, {"times", 3}});
+    auto pressing = press(QStringLiteral("stakeYes1"));
+    if (!co_await std::move(pressing)) co_return;
+    auto reading = until([this] {
+        QObject* button = find("stakeYes1");
+        return button && button->property("text").toString() == QStringLiteral("Reading position\u2026") &&
+               !button->property("enabled").toBool() && find("marketActivity1") != nullptr;
+    });
+    check(co_await std::move(reading), QStringLiteral("Stake YES busy while the position is read, and says so"));
+    co_await QCoro::sleepFor(600ms);  // the card laid out open
+    scrollIntoView("stakeYes1");
+    auto readingShot = shot(QStringLiteral("refused-yes-stake-1-reading"));
+    check(find("marketActivity1") != nullptr, QStringLiteral("shot while the read runs"));
+    co_await std::move(readingShot);
+    auto said = until([this, serial] {
+        return shell.messenger().serial() != serial &&
+               snackBar().startsWith(QStringLiteral("Stake YES refused: the signer already holds a position on the "
+                                                    "other side (NO ")) &&
+               snackBar().endsWith(QStringLiteral(" NUVT on market #1). Nothing was signed."));
+    });
+    const bool heard = co_await std::move(said);
+    check(heard, QStringLiteral("said: ") + snackBar());
+    check(!openDialog<StakeAmountDialog>() && wallet.auth.reasons.size() == asked,
+          QStringLiteral("refused before the amount dialog and the first authentication"));
+    scrollIntoView("stakeYes1");
+    auto refusedShot = shot(QStringLiteral("refused-yes-stake-2-message"));
+    co_await std::move(refusedShot);
+    control("dev_clearMethodBehaviours");
+    auto done = settled();
+    co_await std::move(done);
+    check(w == workspace() && !w->state().actionInProgress() && find("marketActivity1") == nullptr,
+          QStringLiteral("not busy any more"));
+    check(submissions() == submittedBefore && requestsSince(mark, "author_submitAndWatchExtrinsic") == 0 &&
+              requestsSince(mark, "payment_queryInfo") == 0,
           QStringLiteral("the node received nothing"));
 }
 

@@ -76,14 +76,6 @@ std::optional<IdRange> scannedRange(const predictions::Phase6bPage<predictions::
     return IdRange{BigInt(page.offset), BigInt(page.offset + *page.scanned - 1)};
 }
 
-// Whether the loaded positions page scanned that market (a page that does not
-// say what it scanned covers whatever it was asked for).
-bool positionsCover(const workspace::Phase6bWorkspaceScreenState& state, const BigInt& tokenId) {
-    const auto& page = state.positionsPage();
-    if (!page || !page->scanned) return true;
-    return tokenId >= page->offset && tokenId < BigInt(page->offset + *page->scanned);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -330,7 +322,7 @@ namespace {
 QString positionText(const workspace::Phase6bWorkspaceScreenState& state, const BigInt& tokenId,
                      const std::optional<predictions::Phase6bPosition>& position) {
     if (position) return q(position->side) + QStringLiteral(" ") + amountText(position->amount);
-    if (positionsCover(state, tokenId)) return QStringLiteral("None");
+    if (state.positionsCover(tokenId)) return QStringLiteral("None");
     return QStringLiteral("Not loaded: My Positions shows ") + marketRange(scannedRange(*state.positionsPage()));
 }
 
@@ -378,7 +370,7 @@ std::optional<QString> unstakeBlockedReason(const workspace::Phase6bWorkspaceScr
         return QStringLiteral("Unstaking before settlement is switched off in the chain's market configuration.");
     case predictions::Phase6bUnstakeBlock::noPosition:
         if (!state.positionsOwner()) return QStringLiteral("No account is selected.");
-        if (positionsCover(state, market.tokenId)) return QStringLiteral("This account has no stake on this market.");
+        if (state.positionsCover(market.tokenId)) return QStringLiteral("This account has no stake on this market.");
         return QStringLiteral("This account's position here is not loaded: My Positions shows ") +
                marketRange(scannedRange(*state.positionsPage())) + QStringLiteral(".");
     case predictions::Phase6bUnstakeBlock::nothingStaked:
@@ -400,8 +392,18 @@ QVariantMap marketCard(const workspace::Phase6bWorkspaceScreenState& state, cons
     const auto& configuration = *state.configuration();
     const auto position = positionFor(state, m.tokenId);
     const bool canUnstake = Phase6bLifecyclePolicy::canUnstake(configuration, m, position);
-    const bool stakeYes = Phase6bLifecyclePolicy::canStakeSide(configuration, m, position, "Yes");
-    const bool stakeNo = Phase6bLifecyclePolicy::canStakeSide(configuration, m, position, "No");
+    // While a stake here reads its position, its button is busy and neither
+    // stake button takes a press.
+    const auto& read = state.positionRead();
+    const bool reading = read && read->tokenId == m.tokenId;
+    const QString activity = reading ? QStringLiteral("Reading this account's position on market #") + q(m.tokenId) +
+                                           QStringLiteral(" from the node, before any authentication.")
+                                     : QString();
+    const auto buttonText = [&](const char* side, const char* label) {
+        return reading && read->side == side ? QStringLiteral("Reading position\u2026") : QString::fromLatin1(label);
+    };
+    const bool stakeYes = Phase6bLifecyclePolicy::canStakeSide(configuration, m, position, "Yes") && !reading;
+    const bool stakeNo = Phase6bLifecyclePolicy::canStakeSide(configuration, m, position, "No") && !reading;
     const bool unstake = canUnstake && position.has_value();
     const bool canClaim = Phase6bLifecyclePolicy::canClaim(m, position);
     const bool governance = state.diagnostics() && state.diagnostics()->compatibility.governanceActionsEnabled;
@@ -423,12 +425,15 @@ QVariantMap marketCard(const workspace::Phase6bWorkspaceScreenState& state, cons
                                              QStringLiteral(" \u2022 NO ") + q(wallet::formatNuv(m.noTotal)) +
                                              QStringLiteral(" NUVT")},
             {QStringLiteral("rows"), rows.toList()},
+            {QStringLiteral("stakeYesText"), buttonText("Yes", "Stake YES")},
             {QStringLiteral("stakeYesEnabled"), stakeYes},
             {QStringLiteral("stakeYesReason"),
-             reasonIfDisabled(stakeYes, stakeBlockedReason(configuration, m, position, "Yes"))},
+             reading ? activity : reasonIfDisabled(stakeYes, stakeBlockedReason(configuration, m, position, "Yes"))},
+            {QStringLiteral("stakeNoText"), buttonText("No", "Stake NO")},
             {QStringLiteral("stakeNoEnabled"), stakeNo},
             {QStringLiteral("stakeNoReason"),
-             reasonIfDisabled(stakeNo, stakeBlockedReason(configuration, m, position, "No"))},
+             reading ? activity : reasonIfDisabled(stakeNo, stakeBlockedReason(configuration, m, position, "No"))},
+            {QStringLiteral("activity"), activity},
             {QStringLiteral("unstakeEnabled"), unstake},
             {QStringLiteral("unstakeReason"), reasonIfDisabled(unstake, unstakeBlockedReason(state, m, position))},
             {QStringLiteral("claimShown"), canClaim},

@@ -91,9 +91,10 @@ QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
 QVariantMap modelsTab(const workspace::Phase6bWorkspaceScreenState& state);
 // {notice, predictions: [{id, title, chip, subtitle, rows}], empty}
 QVariantMap predictionsTab(const workspace::Phase6bWorkspaceScreenState& state);
-// {tokenId, title, chip, subtitle, rows, stakeYesEnabled, stakeYesReason, stakeNoEnabled, stakeNoReason,
-//  unstakeEnabled, unstakeReason, claimShown, adminFinalizeShown}; a reason says why its button is
-//  disabled, empty while it is enabled.
+// {tokenId, title, chip, subtitle, rows, stakeYesText, stakeYesEnabled, stakeYesReason, stakeNoText,
+//  stakeNoEnabled, stakeNoReason, activity, unstakeEnabled, unstakeReason, claimShown, adminFinalizeShown};
+//  a reason says why its button is disabled, empty while it is enabled; while a stake here reads the
+//  account's position first, its button reads "Reading position…" and `activity` says what is read.
 QVariantMap marketCard(const workspace::Phase6bWorkspaceScreenState& state, const predictions::Phase6bMarket& market);
 // {notice, markets: [card], empty}
 QVariantMap marketsTab(const workspace::Phase6bWorkspaceScreenState& state);

@@ -405,7 +405,7 @@ TEST_F(WorkspaceScreenTest, TheMarketButtonsRunTheActionPath) {
     idle();
     ASSERT_TRUE(ws->state().positionsPage() && !ws->state().positionsPage()->items.empty());
 
-    ws->stake("7", "Yes");
+    ws->stake("7", "No");     // the side it holds
     ws->unstake("7");
     ws->stake("8", "No");     // not on the page
     ws->stake("7", "Maybe");  // no such side

@@ -237,6 +237,24 @@ TEST(WorkspaceTabsTest, MarketCardsSayWhenThePositionsPageDidNotCoverTheirMarket
     }
     EXPECT_EQ(row(cards[2].toMap().value("rows").toList(), "My position"), "Yes 10 NUVT");
 
+    // Stake YES pressed on market 24: while its position is read, that card's
+    // stake buttons take no press and say what is read; the others stay.
+    w.state().setPositionRead(nuv::workspace::Phase6bPositionRead{24, "Yes"});
+    const QVariantList busy = tabs::marketsTab(w.state()).value("markets").toList();
+    const QVariantMap reading = busy[1].toMap();
+    const QString activity = "Reading this account's position on market #24 from the node, before any authentication.";
+    EXPECT_EQ(reading.value("stakeYesText"), "Reading position\u2026");
+    EXPECT_EQ(reading.value("stakeNoText"), "Stake NO");
+    EXPECT_FALSE(reading.value("stakeYesEnabled").toBool());
+    EXPECT_FALSE(reading.value("stakeNoEnabled").toBool());
+    EXPECT_EQ(reading.value("stakeYesReason"), activity);
+    EXPECT_EQ(reading.value("activity"), activity);
+    EXPECT_EQ(busy[0].toMap().value("stakeYesText"), "Stake YES");
+    EXPECT_TRUE(busy[0].toMap().value("stakeYesEnabled").toBool());
+    EXPECT_EQ(busy[0].toMap().value("activity"), "");
+    w.state().setPositionRead(std::nullopt);
+    EXPECT_TRUE(tabs::marketsTab(w.state()).value("markets").toList()[1].toMap().value("stakeYesEnabled").toBool());
+
     // Scanned but holding nothing there: "None".
     auto scanned = pageOf<Phase6bPosition>({}, 0, 40);
     scanned.scanned = 25;

@@ -225,7 +225,8 @@ TEST_F(ReviewDialog, TheReviewNamesTheMarketItsPredictionTheSideAndWhosePayout) 
         EXPECT_EQ(rowOf(d.rows(), c.label), c.value) << c.name;
     }
 
-    // A claim has no side or amount of its own; the Part's rows all stay.
+    // A claim has no side or amount of its own, so no rows of them; it gets
+    // its Claim row, and the rows every review shows all stay.
     const Phase6bLiveCallConfirmationDialogState d({claim, kAddress, "Main", kUnit / 1000});
     std::vector<std::string> labels;
     for (const auto& row : d.rows()) labels.push_back(row.first);

@@ -11,10 +11,12 @@
 #include "workspace/action_path.h"
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nuv::test::action {
@@ -153,6 +155,15 @@ public:
         Phase6bSpendable answer = spend;
         co_return answer;
     }
+    // The signer's position: `held`, after `positionGate` opens when one is set;
+    // `positionFailure` instead when set.
+    QCoro::Task<std::optional<Phase6bPosition>> position(std::string signer, BigInt tokenId) override {
+        positionReads.emplace_back(std::move(signer), std::move(tokenId));
+        if (positionGate) co_await positionGate->wait();
+        if (positionFailure) std::rethrow_exception(positionFailure);
+        std::optional<Phase6bPosition> answer = held;
+        co_return answer;
+    }
 
     std::deque<Phase6bRuntimeDiagnostics> probes{readyDiagnostics()};
     std::shared_ptr<platform::AsyncEvent> probeGate;
@@ -167,6 +178,10 @@ public:
     Phase6bPreflightState preflight{1100, Bytes(32, 0xaa), openConfiguration(), openMarket(), std::nullopt,
                                     std::nullopt, std::nullopt};
     Phase6bSpendable spend{kUnit * 7, kUnit / 1000};
+    std::optional<Phase6bPosition> held;
+    std::shared_ptr<platform::AsyncEvent> positionGate;
+    std::exception_ptr positionFailure;
+    std::vector<std::pair<std::string, BigInt>> positionReads;
 };
 
 }  // namespace nuv::test::action

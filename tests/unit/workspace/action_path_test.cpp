@@ -71,7 +71,10 @@ public:
     void showMessage(const std::string& text) override { messages.push_back(text); }
     Phase6bReviewedMarket reviewedMarket(const BigInt& tokenId, const std::string& signer) const override {
         reviewLookups.emplace_back(tokenId, signer);
-        return {openMarket(), std::nullopt, std::nullopt};
+        return {openMarket(), std::nullopt, positionInView, positionLoaded};
+    }
+    void setPositionRead(std::optional<Phase6bPositionRead> read) override {
+        positionReadShown.push_back(read ? read->tokenId.str() + " " + read->side : "none");
     }
 
     bool shown = true;
@@ -88,7 +91,21 @@ public:
     std::function<void()> onRefresh;
     std::vector<std::string> messages;
     mutable std::vector<std::pair<BigInt, std::string>> reviewLookups;
+    // The positions page in view: loaded (holding positionInView, or no
+    // position) unless a test says otherwise.
+    bool positionLoaded = true;
+    std::optional<Phase6bPosition> positionInView;
+    std::vector<std::string> positionReadShown;
 };
+
+Phase6bPosition heldPosition(const std::string& side, const BigInt& amount) {
+    Phase6bPosition p;
+    p.tokenId = 7;
+    p.account = test::kDevAddress;
+    p.side = side;
+    p.amount = amount;
+    return p;
+}
 
 
 class ActionPathTest : public ::testing::Test {
@@ -775,6 +792,65 @@ TEST_F(ActionPathTest, TheAmountDialogsOfTheEntryPoints) {
               R"({"token_id":"7","side":"No","amount":"5000000000000000000"})");
     ASSERT_EQ(prompts.receipts.size(), 1u) << ::testing::PrintToString(host.messages);
     EXPECT_EQ(prompts.receipts[0].state(), S::succeeded);
+}
+
+// The positions page in view does not hold the market: the stake reads that
+// one position first, busy and single-flight, and a stake on the other side
+// is refused before any dialog or authentication; the same side goes on.
+TEST_F(ActionPathTest, AStakeReadsAPositionNotInViewAndRefusesTheOtherSideBeforeAnyAuthentication) {
+    host.positionLoaded = false;
+    engineChain->held = heldPosition("No", kUnit * 2);
+    engineChain->positionGate = std::make_shared<platform::AsyncEvent>();
+    auto first = path().stakeDialog(openMarket(), Side::yes);
+    ASSERT_TRUE(test::waitUntil([&] { return !engineChain->positionReads.empty(); }));
+    EXPECT_TRUE(host.busy) << "busy from the press";
+    EXPECT_EQ(host.positionReadShown, std::vector<std::string>{"7 Yes"});
+    test::runTask(path().stakeDialog(openMarket(), Side::no));  // a second press meanwhile
+    EXPECT_EQ(host.messages, std::vector<std::string>{std::string(Path::kAlreadyActive)});
+    EXPECT_EQ(engineChain->positionReads.size(), 1u) << "one read at a time";
+    engineChain->positionGate->fire();
+    test::runTask(std::move(first));
+
+    EXPECT_EQ(engineChain->positionReads.at(0), (std::pair<std::string, BigInt>{test::kDevAddress, BigInt(7)}));
+    EXPECT_EQ(host.messages.back(), "Stake YES refused: the signer already holds a position on the other side "
+                                    "(NO 2 NUVT on market #7). Nothing was signed.");
+    EXPECT_EQ(host.positionReadShown, (std::vector<std::string>{"7 Yes", "none"}));
+    EXPECT_TRUE(prompts.amountDialogs.empty());
+    EXPECT_TRUE(prompts.reasons.empty()) << "refused before the first authentication";
+    expectNothingDone();
+
+    // The side it holds: on to the amount dialog (cancelled here).
+    engineChain->positionGate.reset();
+    prompts.amount = std::nullopt;
+    test::runTask(path().stakeDialog(openMarket(), Side::no));
+    EXPECT_EQ(engineChain->positionReads.size(), 2u);
+    EXPECT_EQ(prompts.amountDialogs.size(), 1u);
+
+    // A read that fails stops the stake too: the fresh preflight reads the
+    // same storage, only after both authentications.
+    engineChain->positionFailure = std::make_exception_ptr(StateError("The node did not answer."));
+    test::runTask(path().stakeDialog(openMarket(), Side::yes));
+    EXPECT_EQ(host.messages.back(), "Stake YES stopped: the wallet could not read this account's position on market "
+                                    "#7, so it cannot tell whether the chain would take the stake. Bad state: The "
+                                    "node did not answer. Try again once the node answers. Nothing was signed.");
+    EXPECT_EQ(prompts.amountDialogs.size(), 1u);
+    EXPECT_TRUE(prompts.reasons.empty());
+    EXPECT_FALSE(host.busy);
+    expectNothingDone();
+}
+
+// A position the page in view holds (or its absence there) decides without a read.
+TEST_F(ActionPathTest, APositionInViewDecidesTheStakeWithoutARead) {
+    host.positionInView = heldPosition("Yes", kUnit);
+    test::runTask(path().stakeDialog(openMarket(), Side::no));
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Stake NO refused: the signer already holds a position on the "
+                                                      "other side (YES 1 NUVT on market #7). Nothing was signed."});
+    prompts.amount = std::nullopt;
+    test::runTask(path().stakeDialog(openMarket(), Side::yes));
+    EXPECT_EQ(prompts.amountDialogs.size(), 1u);
+    EXPECT_TRUE(engineChain->positionReads.empty());
+    EXPECT_TRUE(host.flags.empty()) << "no read, no action flag";
+    expectNothingDone();
 }
 
 TEST_F(ActionPathTest, SettlementCallsAreRefusedByThisBuildsPolicy) {

@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace workspace_state_test {
@@ -169,9 +173,30 @@ TEST(WorkspaceStateTest, ARefreshThatChangesNothingWritesNothing) {
     }
 }
 
-// A stored journal that this build would never write is reported, offers no
-// Verify tile, counts nothing and stays as it is, refresh after refresh.
-TEST(WorkspaceStateTest, ADamagedJournalIsReportedAndKeptByteForByte) {
+// The banner's lines.
+std::vector<std::string> linesOf(const std::optional<std::string>& text) {
+    std::vector<std::string> lines;
+    if (!text) return lines;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text->find('\n', from)) != std::string::npos; from = at + 1) {
+        lines.push_back(text->substr(from, at - from));
+    }
+    lines.push_back(text->substr(from));
+    return lines;
+}
+
+// A stored journal that this build would never write is reported (its fixed
+// sentence, then the reader's reason, then what it means for the user),
+// offers no Verify tile, counts nothing and stays as it is, refresh after
+// refresh.
+TEST(WorkspaceStateTest, ADamagedJournalIsReportedWithItsReasonAndKeptByteForByte) {
+    const std::string intentKey = nuv::test::recordIn(S::inBlock).intentKey();
+    const std::map<std::string, std::string> reasons = {
+        {"a record nested 100,000 levels deep", "the JSON text nests deeper than 512 levels."},
+        {"two unresolved records of one intent",
+         "The lifecycle journal holds two unresolved records with the intent key " + intentKey + "."},
+        {"a key twice", "the key \"nonce\" appears twice in one object."},
+    };
     for (const auto& [name, bytes] : nuv::test::damagedJournals()) {
         SCOPED_TRACE(name);
         WorkspaceRig rig;
@@ -180,7 +205,14 @@ TEST(WorkspaceStateTest, ADamagedJournalIsReportedAndKeptByteForByte) {
         auto& state = rig.state();
         for (int i = 0; i < 2; ++i) {
             runTask(state.refresh());
-            EXPECT_EQ(state.bannerMessage(), std::string(Phase6bTransactionJournalException::kUndecodable));
+            const std::vector<std::string> lines = linesOf(state.bannerMessage());
+            ASSERT_EQ(lines.size(), 3u) << state.bannerMessage().value_or("");
+            EXPECT_EQ(lines[0], Phase6bTransactionJournalException::kUndecodable);
+            EXPECT_TRUE(lines[1].starts_with("Reason: ") && lines[1].size() > 8) << lines[1];
+            if (const auto reason = reasons.find(name); reason != reasons.end()) {
+                EXPECT_EQ(lines[1], "Reason: " + reason->second);
+            }
+            EXPECT_EQ(lines[2], nuv::workspace::Phase6bWorkspaceScreenState::kJournalRefusedAdvice);
             EXPECT_TRUE(state.verifyTiles().empty());
             EXPECT_TRUE(rig.stored(kTransactionJournalKey) == bytes);
         }
@@ -203,7 +235,9 @@ TEST(WorkspaceStateTest, AJournalNestedTooDeeplyInTheFileStoreIsRefusedAndTheFil
     const QByteArray before = w.fileBytes();
     for (int i = 0; i < 2; ++i) {
         runTask(state.refresh());
-        EXPECT_EQ(state.bannerMessage(), std::string(Phase6bTransactionJournalException::kUndecodable));
+        const std::vector<std::string> lines = linesOf(state.bannerMessage());
+        ASSERT_EQ(lines.size(), 3u) << state.bannerMessage().value_or("");
+        EXPECT_EQ(lines[1], "Reason: the JSON text nests deeper than 512 levels.");
         EXPECT_TRUE(state.verifyTiles().empty());
         EXPECT_EQ(w.fileBytes(), before);
     }
@@ -439,6 +473,7 @@ TEST(WorkspaceStateTest, TheReviewTakesTheMarketItsPredictionAndTheSignersPositi
     script.markets = pageOf<Phase6bMarket>({market}, 25, 40);
     script.predictions = pageOf<Phase6bPrediction>({prediction}, 25, 60);
     script.positions = pageOf<Phase6bPosition>({position}, 25, 40);
+    script.positions->scanned = 15;  // markets #25 to #39
     rig.scripts.push_back(script);
     auto& state = rig.state();
     runTask(state.refresh());
@@ -447,11 +482,17 @@ TEST(WorkspaceStateTest, TheReviewTakesTheMarketItsPredictionAndTheSignersPositi
 
     const auto reviewed = host.reviewedMarket(30, kDevAddress);
     ASSERT_TRUE(reviewed.market && reviewed.prediction && reviewed.position);
+    EXPECT_TRUE(reviewed.positionLoaded);
     EXPECT_EQ(reviewed.prediction->metadataReference, "ipfs://bafy-nuv-prediction-45");
     EXPECT_EQ(reviewed.position->side, "Yes");
-    EXPECT_FALSE(host.reviewedMarket(30, kUser2Address).position) << "the page was read for another account";
+    const auto otherAccount = host.reviewedMarket(30, kUser2Address);
+    EXPECT_FALSE(otherAccount.position || otherAccount.positionLoaded) << "the page was read for another account";
     const auto elsewhere = host.reviewedMarket(31, kDevAddress);
     EXPECT_FALSE(elsewhere.market || elsewhere.prediction || elsewhere.position);
+    EXPECT_TRUE(elsewhere.positionLoaded) << "scanned, and no position there";
+    for (const int unscanned : {24, 40}) {
+        EXPECT_FALSE(host.reviewedMarket(unscanned, kDevAddress).positionLoaded) << unscanned;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -377,7 +377,7 @@ NuvScaffold {
                                     reason: modelData.stakeYesReason
                                     Button {
                                         objectName: "stakeYes" + modelData.tokenId
-                                        text: "Stake YES"
+                                        text: modelData.stakeYesText
                                         highlighted: true
                                         enabled: modelData.stakeYesEnabled
                                         Accessible.description: modelData.stakeYesReason
@@ -388,7 +388,7 @@ NuvScaffold {
                                     reason: modelData.stakeNoReason
                                     TonalButton {
                                         objectName: "stakeNo" + modelData.tokenId
-                                        text: "Stake NO"
+                                        text: modelData.stakeNoText
                                         enabled: modelData.stakeNoEnabled
                                         Accessible.description: modelData.stakeNoReason
                                         onClicked: if (page.ws) page.ws.stake(modelData.tokenId, "No")
@@ -414,6 +414,23 @@ NuvScaffold {
                                     visible: modelData.adminFinalizeShown
                                     text: "Admin finalize outcome"
                                     onClicked: if (page.ws) page.ws.adminFinalize(modelData.tokenId)
+                                }
+                            }
+                            // What a stake reads before any authentication, while it reads.
+                            RowLayout {
+                                visible: modelData.activity.length > 0
+                                spacing: 8
+                                Layout.fillWidth: true
+                                BusyIndicator {
+                                    running: parent.visible
+                                    Layout.preferredWidth: 24
+                                    Layout.preferredHeight: 24
+                                }
+                                Label {
+                                    objectName: "marketActivity" + modelData.tokenId
+                                    text: modelData.activity
+                                    wrapMode: Text.Wrap
+                                    Layout.fillWidth: true
                                 }
                             }
                         }

@@ -141,7 +141,7 @@ public:
     static constexpr std::string_view kJournalRefusedAdvice =
         "Signing in AI Predictions stays blocked until the journal can be read, so that no transaction is sent "
         "twice, and the journal is kept exactly as stored. Sending NUVT and staking still work. For help, contact "
-        "support (Network & Release, in the home screen's actions menu).";
+        "support (the Network & Release screen, opened from the home screen).";
 
     Phase6bWorkspaceScreenState(Phase6bWorkspaceServices services, Phase6bWorkspaceHost& host,
                                 QObject* parent = nullptr);

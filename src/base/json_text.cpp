@@ -1,7 +1,11 @@
 #include "base/json_text.h"
 
+#include "base/keyed_hash.h"
+
 #include <algorithm>
-#include <unordered_set>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -50,9 +54,84 @@ std::string placeOf(std::string_view text, std::size_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// The members of an object being read, in the order of their first keys,
+// with an index of their keys once there are more than a few. Kept as plain
+// pairs, whose keys move: the object's own pairs hold const keys, so a growing
+// object would copy every member with its whole subtree. The object is made at
+// its end, with exactly the room it needs.
+class OpenMembers {
+public:
+    using Member = std::pair<std::string, Json>;
+
+    // The place of an earlier member with this key, or npos after adding it.
+    std::size_t findOrAdd(std::string& key) {
+        if (slots_.empty()) {
+            for (std::size_t i = 0; i < members_.size(); ++i) {
+                if (members_[i].first == key) return i;
+            }
+            members_.emplace_back(std::move(key), Json());
+            if (members_.size() == kIndexFrom) rebuildIndex(64);
+            return npos;
+        }
+        const std::uint64_t hash = keyedHash(key);
+        const auto tag = std::uint32_t(hash >> 32);
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = std::size_t(hash) & mask;
+        for (; slots_[at].member != 0; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.tag == tag && members_[slot.member - 1].first == key) return slot.member - 1;
+        }
+        // An object of four billion members would take a text of tens of GB.
+        if (members_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("object too large");
+        members_.emplace_back(std::move(key), Json());
+        slots_[at] = {tag, std::uint32_t(members_.size())};
+        if (2 * members_.size() > slots_.size()) rebuildIndex(2 * slots_.size());
+        return npos;
+    }
+    std::size_t size() const { return members_.size(); }
+    Json& value(std::size_t member) { return members_[member].second; }
+
+    Json take() {
+        Json object(Json::value_t::object);
+        auto& members = object.get_ref<Json::object_t&>();
+        members.reserve(members_.size());
+        for (Member& member : members_) members.Container::emplace_back(std::move(member.first), std::move(member.second));
+        members_.clear();
+        slots_.clear();
+        return object;
+    }
+
+    static constexpr std::size_t npos = std::size_t(-1);
+
+private:
+    // Up to this many members a look through them is quicker than hashing.
+    static constexpr std::size_t kIndexFrom = 8;
+    struct Slot {
+        std::uint32_t tag = 0;     // the hash's high half
+        std::uint32_t member = 0;  // its place + 1; 0 for a free slot
+    };
+
+    // A power of two at least twice the members, so that a look ends after a
+    // few steps.
+    void rebuildIndex(std::size_t size) {
+        slots_.assign(size, Slot{});
+        for (std::size_t i = 0; i < members_.size(); ++i) {
+            const std::uint64_t hash = keyedHash(members_[i].first);
+            std::size_t at = std::size_t(hash) & (size - 1);
+            while (slots_[at].member != 0) at = (at + 1) & (size - 1);
+            slots_[at] = {std::uint32_t(hash >> 32), std::uint32_t(i + 1)};
+        }
+    }
+
+    std::vector<Member> members_;
+    std::vector<Slot> slots_;
+};
+
 // Builds the value from the parser's events as nlohmann's own DOM builder
 // does, but never deeper than the bound, and (as written) refuses a second
 // value for a key of one object, which that builder lets overwrite the first.
+// Each open array or object is built apart and moved into its parent when it
+// closes; the frames of closed levels are kept for the next ones to reuse.
 class Builder {
 public:
     Builder(std::string_view text, const JsonReadRules& rules) : text_(text), rules_(rules) {}
@@ -75,40 +154,26 @@ public:
     }
     bool string(string_t& value) { return put(Json(std::move(value))); }
     bool binary(binary_t& value) { return put(Json::binary(std::move(value))); }
-    bool start_object(std::size_t) {
-        // Room for the few members most objects have, so that they are not
-        // moved (keys copied) as the object grows.
-        Json object = Json::object();
-        object.get_ref<Json::object_t&>().reserve(4);
-        return open(std::move(object));
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return put(frames_[--depth_].members.take()); }
+    bool end_array() {
+        Json array(Json::value_t::array);
+        array.get_ref<Json::array_t&>().swap(frames_[--depth_].elements);
+        return put(std::move(array));
     }
-    bool start_array(std::size_t) { return open(Json::array()); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
     bool key(string_t& key) {
-        Open& object = stack_.back();
-        auto& members = object.value->get_ref<Json::object_t&>();
-        // A linear look for small objects, a set of the keys for large ones.
-        bool seen = false;
-        if (members.size() < kIndexFrom) {
-            for (const auto& member : members) seen = seen || member.first == key;
-        } else {
-            if (object.keys.empty()) {
-                for (const auto& member : members) object.keys.insert(member.first);
-            }
-            seen = !object.keys.insert(key).second;
-        }
-        if (seen) {
-            if (rules_.asWritten) {
-                problem_ = "the key " + ArgumentError::quotedValue(shown(key)) + " appears twice in one object.";
-                return false;
-            }
-            const auto it = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == key; });
-            slot_ = &it->second;
+        Frame& frame = frames_[depth_ - 1];
+        const std::size_t earlier = frame.members.findOrAdd(key);
+        if (earlier == OpenMembers::npos) {
+            frame.slot = frame.members.size() - 1;
             return true;
         }
-        members.Container::emplace_back(std::move(key), Json());
-        slot_ = &members.back().second;
+        if (rules_.asWritten) {
+            problem_ = "the key " + ArgumentError::quotedValue(shown(key)) + " appears twice in one object.";
+            return false;
+        }
+        frame.slot = earlier;
         return true;
     }
     bool parse_error(std::size_t position, const std::string& token, const Json::exception& error) {
@@ -131,38 +196,31 @@ public:
     bool tooDeep() const { return tooDeep_; }
 
 private:
-    static constexpr std::size_t kIndexFrom = 32;
-    struct Open {
-        Json* value;
-        std::unordered_set<std::string> keys{};
+    struct Frame {
+        bool isObject = false;
+        Json::array_t elements;
+        OpenMembers members;
+        // The member that the value of the object's latest key goes to.
+        std::size_t slot = 0;
     };
 
     bool put(Json value) {
-        if (stack_.empty()) {
+        if (depth_ == 0) {
             root_ = std::move(value);
-        } else if (Json* parent = stack_.back().value; parent->is_array()) {
-            parent->get_ref<Json::array_t&>().push_back(std::move(value));
+        } else if (Frame& parent = frames_[depth_ - 1]; parent.isObject) {
+            parent.members.value(parent.slot) = std::move(value);
         } else {
-            *slot_ = std::move(value);
+            parent.elements.push_back(std::move(value));
         }
         return true;
     }
-    Json* placed() {
-        if (stack_.empty()) return &root_;
-        Json* parent = stack_.back().value;
-        return parent->is_array() ? &parent->get_ref<Json::array_t&>().back() : slot_;
-    }
-    bool open(Json container) {
-        if (stack_.size() >= rules_.maxNesting) {
+    bool open(bool isObject) {
+        if (depth_ >= rules_.maxNesting) {
             tooDeep_ = true;
             return false;
         }
-        put(std::move(container));
-        stack_.push_back({placed()});
-        return true;
-    }
-    bool close() {
-        stack_.pop_back();
+        if (depth_ == frames_.size()) frames_.emplace_back();
+        frames_[depth_++].isObject = isObject;
         return true;
     }
 
@@ -170,8 +228,9 @@ private:
     const JsonReadRules& rules_;
     bool tooDeep_ = false;
     Json root_;
-    std::vector<Open> stack_;
-    Json* slot_ = nullptr;
+    // frames_[0, depth_) are the open levels, outermost first.
+    std::vector<Frame> frames_;
+    std::size_t depth_ = 0;
     std::string problem_;
 };
 

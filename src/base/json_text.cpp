@@ -1,11 +1,8 @@
 #include "base/json_text.h"
 
-#include "base/keyed_hash.h"
+#include "base/json_object_builder.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <limits>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -54,79 +51,6 @@ std::string placeOf(std::string_view text, std::size_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// The members of an object being read, in the order of their first keys,
-// with an index of their keys once there are more than a few. Kept as plain
-// pairs, whose keys move: the object's own pairs hold const keys, so a growing
-// object would copy every member with its whole subtree. The object is made at
-// its end, with exactly the room it needs.
-class OpenMembers {
-public:
-    using Member = std::pair<std::string, Json>;
-
-    // The place of an earlier member with this key, or npos after adding it.
-    std::size_t findOrAdd(std::string& key) {
-        if (slots_.empty()) {
-            for (std::size_t i = 0; i < members_.size(); ++i) {
-                if (members_[i].first == key) return i;
-            }
-            members_.emplace_back(std::move(key), Json());
-            if (members_.size() == kIndexFrom) rebuildIndex(64);
-            return npos;
-        }
-        const std::uint64_t hash = keyedHash(key);
-        const auto tag = std::uint32_t(hash >> 32);
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t at = std::size_t(hash) & mask;
-        for (; slots_[at].member != 0; at = (at + 1) & mask) {
-            const Slot& slot = slots_[at];
-            if (slot.tag == tag && members_[slot.member - 1].first == key) return slot.member - 1;
-        }
-        // An object of four billion members would take a text of tens of GB.
-        if (members_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("object too large");
-        members_.emplace_back(std::move(key), Json());
-        slots_[at] = {tag, std::uint32_t(members_.size())};
-        if (2 * members_.size() > slots_.size()) rebuildIndex(2 * slots_.size());
-        return npos;
-    }
-    std::size_t size() const { return members_.size(); }
-    Json& value(std::size_t member) { return members_[member].second; }
-
-    Json take() {
-        Json object(Json::value_t::object);
-        auto& members = object.get_ref<Json::object_t&>();
-        members.reserve(members_.size());
-        for (Member& member : members_) members.Container::emplace_back(std::move(member.first), std::move(member.second));
-        members_.clear();
-        slots_.clear();
-        return object;
-    }
-
-    static constexpr std::size_t npos = std::size_t(-1);
-
-private:
-    // Up to this many members a look through them is quicker than hashing.
-    static constexpr std::size_t kIndexFrom = 8;
-    struct Slot {
-        std::uint32_t tag = 0;     // the hash's high half
-        std::uint32_t member = 0;  // its place + 1; 0 for a free slot
-    };
-
-    // A power of two at least twice the members, so that a look ends after a
-    // few steps.
-    void rebuildIndex(std::size_t size) {
-        slots_.assign(size, Slot{});
-        for (std::size_t i = 0; i < members_.size(); ++i) {
-            const std::uint64_t hash = keyedHash(members_[i].first);
-            std::size_t at = std::size_t(hash) & (size - 1);
-            while (slots_[at].member != 0) at = (at + 1) & (size - 1);
-            slots_[at] = {std::uint32_t(hash >> 32), std::uint32_t(i + 1)};
-        }
-    }
-
-    std::vector<Member> members_;
-    std::vector<Slot> slots_;
-};
-
 // Builds the value from the parser's events as nlohmann's own DOM builder
 // does, but never deeper than the bound, and (as written) refuses a second
 // value for a key of one object, which that builder lets overwrite the first.
@@ -165,7 +89,7 @@ public:
     bool key(string_t& key) {
         Frame& frame = frames_[depth_ - 1];
         const std::size_t earlier = frame.members.findOrAdd(key);
-        if (earlier == OpenMembers::npos) {
+        if (earlier == JsonObjectBuilder::npos) {
             frame.slot = frame.members.size() - 1;
             return true;
         }
@@ -199,7 +123,7 @@ private:
     struct Frame {
         bool isObject = false;
         Json::array_t elements;
-        OpenMembers members;
+        JsonObjectBuilder members;
         // The member that the value of the object's latest key goes to.
         std::size_t slot = 0;
     };

@@ -6,6 +6,7 @@
 // fixed, has families of colliding keys that work against every run.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,5 +19,11 @@ std::uint64_t sipHash24(const SipHashKey& key, std::string_view bytes);
 
 // The same under this process's own random key.
 std::uint64_t keyedHash(std::string_view bytes);
+
+// keyedHash for unordered containers of text.
+struct KeyedTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::size_t(keyedHash(text)); }
+};
 
 }  // namespace nuv

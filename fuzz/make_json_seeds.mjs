@@ -141,18 +141,14 @@ const block = JSON.parse(readFileSync(path.join(here, 'corpus', 'fuzz_inclusion_
 blocks('hostile-repeated-keys.json', withMembers(block, repeatedKeys(1000)));
 blocks('hostile-grown-under-nesting.json', `{"deep":${grownUnderNesting(100, 9, 2000)},${JSON.stringify(block).slice(1)}`);
 
-// The journal and the checkpoint are read only as written (a repeated key is
-// refused at once); their seeds beside the session fixtures' hold the grown
-// shape where each keeps arbitrary values: a record's arguments, a pending
-// call's arguments (evidence nests at most 128 levels).
-const extra = (name) => (file, text) => writeFileSync(path.join(here, 'corpus', name, file), text);
+// The checkpoint is read only as written (a repeated key is refused at once);
+// its seed beside the session fixtures' holds the grown shape in a pending
+// call's arguments (evidence nests at most 128 levels). The journal's is
+// written with the session fixtures (write_session_fixtures), whose intent
+// key it needs.
 const placeholder = '"@hostile@"';
-const journal = JSON.parse(readFileSync(path.join(here, 'corpus', 'fuzz_lifecycle_journal', 'succeeded.json'), 'utf8'));
-journal.records[0].argumentsSummary = '@hostile@';
-extra('fuzz_lifecycle_journal')('hostile-grown-under-nesting.json',
-  JSON.stringify(journal).replace(placeholder, grownUnderNesting(100, 9, 2000)));
 const checkpoint = JSON.parse(
   readFileSync(path.join(here, 'corpus', 'fuzz_checkpoint', 'valid-stage08-pending-stake.json'), 'utf8'));
 checkpoint.pendingCalls[0].arguments = { deep: '@hostile@' };
-extra('fuzz_checkpoint')('hostile-grown-under-nesting.json',
+writeFileSync(path.join(here, 'corpus', 'fuzz_checkpoint', 'hostile-grown-under-nesting.json'),
   JSON.stringify(checkpoint).replace(placeholder, grownUnderNesting(100, 9, 2000)));

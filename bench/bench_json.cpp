@@ -4,7 +4,7 @@
 // members around 100,000 one-letter strings; one wide object of distinct keys;
 // many small objects; one long string; long numbers, both as fractions and as
 // integers beyond 64 bits through the node frame reader, which keeps them
-// exactly. The two sides of a shape alternate pair by pair (which goes first
+// exactly, and one integer of 2 MB, which it refuses as out of range. The two sides of a shape alternate pair by pair (which goes first
 // alternates too). Printed per shape: each side's min and median over the
 // pairs and the ratio of each pair, its min and median (target: at most 2x).
 
@@ -72,6 +72,9 @@ std::string longFractions() {
     return text;
 }
 
+// Beyond any double: read to its end, then refused as out of range.
+std::string longInteger() { return "[" + std::string(2'000'000, '7') + "]"; }
+
 std::string wideIntegers() {
     std::string text = "[";
     for (int i = 0; i < 50'000; ++i) text += "3402823669209384634633746074317682114" + std::to_string(10 + i % 90) + ",";
@@ -101,6 +104,7 @@ const std::vector<Shape>& shapes() {
         {"many small objects", smallObjects},
         {"a long string", longString},
         {"long fractions", longFractions},
+        {"a long integer", longInteger, true},
         {"wide integers (frame)", wideIntegers, true},
     };
     return all;
@@ -148,7 +152,7 @@ void BM_ShapeBesidePlain(benchmark::State& state) {
                   static_cast<long long>(n), r.min, r.median, r.median <= 2.0 ? "met" : "MISSED");
     summaries.emplace_back(line);
 }
-BENCHMARK(BM_ShapeBesidePlain)->ArgName("shape")->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+BENCHMARK(BM_ShapeBesidePlain)->ArgName("shape")->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 }  // namespace
 

@@ -10,9 +10,9 @@ namespace nuv {
 std::size_t JsonObjectBuilder::findOrAdd(std::string& key) {
     if (slots_.empty()) {
         for (std::size_t i = 0; i < members_.size(); ++i) {
-            if (members_[i].first == key) return i;
+            if (list()[i].first == key) return i;
         }
-        members_.emplace_back(std::move(key), Json());
+        add(key);
         if (members_.size() == kIndexFrom) rebuildIndex(64);
         return npos;
     }
@@ -22,11 +22,11 @@ std::size_t JsonObjectBuilder::findOrAdd(std::string& key) {
     std::size_t at = std::size_t(hash) & mask;
     for (; slots_[at].member != 0; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
-        if (slot.tag == tag && members_[slot.member - 1].first == key) return slot.member - 1;
+        if (slot.tag == tag && list()[slot.member - 1].first == key) return slot.member - 1;
     }
     // An object of four billion members would take a text of tens of GB.
     if (members_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("JSON object too large");
-    members_.emplace_back(std::move(key), Json());
+    add(key);
     slots_[at] = {tag, std::uint32_t(members_.size())};
     if (2 * members_.size() > slots_.size()) rebuildIndex(2 * slots_.size());
     return npos;
@@ -34,10 +34,7 @@ std::size_t JsonObjectBuilder::findOrAdd(std::string& key) {
 
 JsonObjectBuilder::Json JsonObjectBuilder::take() {
     Json object(Json::value_t::object);
-    auto& members = object.get_ref<Json::object_t&>();
-    members.reserve(members_.size());
-    for (auto& [key, value] : members_) members.Container::emplace_back(std::move(key), std::move(value));
-    members_.clear();
+    object.get_ref<Json::object_t&>().swap(members_);
     slots_.clear();
     return object;
 }
@@ -47,11 +44,23 @@ JsonObjectBuilder::Json JsonObjectBuilder::take() {
 void JsonObjectBuilder::rebuildIndex(std::size_t size) {
     slots_.assign(size, Slot{});
     for (std::size_t i = 0; i < members_.size(); ++i) {
-        const std::uint64_t hash = keyedHash(members_[i].first);
+        const std::uint64_t hash = keyedHash(list()[i].first);
         std::size_t at = std::size_t(hash) & (size - 1);
         while (slots_[at].member != 0) at = (at + 1) & (size - 1);
         slots_[at] = {std::uint32_t(hash >> 32), std::uint32_t(i + 1)};
     }
+}
+
+// The pairs hold const keys, so growing the vector would copy each value with
+// its whole subtree: the values move by hand, and only the keys are copied.
+void JsonObjectBuilder::add(std::string& key) {
+    if (members_.size() == members_.capacity()) {
+        Json::object_t grown;
+        grown.reserve(members_.empty() ? 4 : 2 * members_.size());
+        for (auto& [earlierKey, value] : list()) grown.Container::emplace_back(earlierKey, std::move(value));
+        members_.swap(grown);
+    }
+    members_.Container::emplace_back(std::move(key), Json());
 }
 
 }  // namespace nuv

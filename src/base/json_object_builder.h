@@ -6,9 +6,9 @@
 // ordered_json's own object looks a key up by a linear search, so n members
 // added through operator[] cost n² comparisons; and its pairs hold const
 // keys, so a growing object copies every member with its whole subtree.
-// Here the members are plain pairs, whose keys move, with an index of their
-// keys (keyedHash) once there are more than a few; take() makes the object
-// with exactly the room it needs.
+// Here the keys are indexed (keyedHash) once there are more than a few, and
+// the object's vector grows by hand: the values move and only the keys are
+// copied, which costs each key's length about twice over in all.
 //
 //   JsonObjectBuilder members;
 //   for (...) members[std::move(key)] = std::move(value);  // a repeated key keeps its first place
@@ -37,14 +37,13 @@ public:
     // ordered_json's operator[] does.
     Json& operator[](std::string key) {
         const std::size_t earlier = findOrAdd(key);
-        return members_[earlier == npos ? members_.size() - 1 : earlier].second;
+        return value(earlier == npos ? members_.size() - 1 : earlier);
     }
 
     std::size_t size() const { return members_.size(); }
-    Json& value(std::size_t member) { return members_[member].second; }
+    Json& value(std::size_t member) { return list()[member].second; }
 
-    // The object, in the order of first keys; the builder is empty again and
-    // keeps its room for the next object.
+    // The object, in the order of first keys; the builder is empty again.
     Json take();
 
 private:
@@ -56,8 +55,10 @@ private:
     };
 
     void rebuildIndex(std::size_t size);
+    void add(std::string& key);
+    Json::object_t::Container& list() { return members_; }
 
-    std::vector<std::pair<std::string, Json>> members_;
+    Json::object_t members_;
     std::vector<Slot> slots_;
 };
 

@@ -10,7 +10,7 @@
 //   fuzz/corpus/fuzz_account_list/     "accounts_list" values, and ones nested 2,000 levels deep
 //   fuzz/corpus/fuzz_transfer_history/ "transfer_history_v1" values, and ones nested 2,000 levels deep
 
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -113,3 +113,42 @@ histories('empty.json', '[]');
 histories('entries.json', JSON.stringify([sent, received, bonded]));
 histories('deep-member-first.json', `[${deepMemberFirst(sent)}]`);
 histories('deep-element.json', `[${JSON.stringify(sent)},${nested(2000)}]`);
+
+// The two shapes whose cost grew faster than their size: an object giving
+// each of its keys twice, and objects that grow past a few members around a
+// large value nested deep inside them. The node frames and the account list
+// get them large enough for a reader of quadratic cost to outlive the
+// replays' bound per input under the sanitizers; the other readers of JSON get
+// smaller ones.
+const repeatedKeys = (keys) => {
+  const names = Array.from({ length: keys }, (_, i) => `"${i.toString(36)}"`);
+  return `{${names.map((k) => `${k}:0`).join(',')},${names.map((k) => `${k}:1`).join(',')}}`;
+};
+const grownUnderNesting = (levels, members, strings) => {
+  const rest = Array.from({ length: members - 1 }, (_, m) => `,"m${m}":${m}`).join('');
+  return '{"next":'.repeat(levels) + `[${Array(strings).fill('"a"').join(',')}]` + `${rest}}`.repeat(levels);
+};
+const notification = (result) =>
+  `{"jsonrpc":"2.0","method":"author_extrinsicUpdate","params":{"subscription":"aBcD0123","result":${result}}}`;
+frames('hostile-repeated-keys.json', notification(repeatedKeys(8000)));
+frames('hostile-grown-under-nesting.json', notification(grownUnderNesting(300, 9, 10000)));
+const withMembers = (object, members) => JSON.stringify(object).slice(0, -1) + ',' + members.slice(1);
+lists('hostile-repeated-keys.json', `[${withMembers(main, repeatedKeys(5000))}]`);
+lists('hostile-grown-under-nesting.json', `[{"deep":${grownUnderNesting(500, 9, 15000)},${JSON.stringify(main).slice(1)}]`);
+histories('hostile-repeated-keys.json', `[${withMembers(sent, repeatedKeys(1000))}]`);
+histories('hostile-grown-under-nesting.json', `[{"deep":${grownUnderNesting(100, 9, 2000)},${JSON.stringify(sent).slice(1)}]`);
+const block = JSON.parse(readFileSync(path.join(here, 'corpus', 'fuzz_inclusion_block', 'finalized.json'), 'utf8'));
+blocks('hostile-repeated-keys.json', withMembers(block, repeatedKeys(1000)));
+blocks('hostile-grown-under-nesting.json', `{"deep":${grownUnderNesting(100, 9, 2000)},${JSON.stringify(block).slice(1)}`);
+
+// The checkpoint is read only as written (a repeated key is refused at once);
+// its seed beside the session fixtures' holds the grown shape in a pending
+// call's arguments (evidence nests at most 128 levels). The journal's is
+// written with the session fixtures (write_session_fixtures), whose intent
+// key it needs.
+const placeholder = '"@hostile@"';
+const checkpoint = JSON.parse(
+  readFileSync(path.join(here, 'corpus', 'fuzz_checkpoint', 'valid-stage08-pending-stake.json'), 'utf8'));
+checkpoint.pendingCalls[0].arguments = { deep: '@hostile@' };
+writeFileSync(path.join(here, 'corpus', 'fuzz_checkpoint', 'hostile-grown-under-nesting.json'),
+  JSON.stringify(checkpoint).replace(placeholder, grownUnderNesting(100, 9, 2000)));

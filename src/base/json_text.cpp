@@ -1,7 +1,8 @@
 #include "base/json_text.h"
 
+#include "base/json_object_builder.h"
+
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,8 @@ std::string placeOf(std::string_view text, std::size_t offset) {
 // Builds the value from the parser's events as nlohmann's own DOM builder
 // does, but never deeper than the bound, and (as written) refuses a second
 // value for a key of one object, which that builder lets overwrite the first.
+// Each open array or object is built apart and moved into its parent when it
+// closes; the frames of closed levels are kept for the next ones to reuse.
 class Builder {
 public:
     Builder(std::string_view text, const JsonReadRules& rules) : text_(text), rules_(rules) {}
@@ -75,40 +78,26 @@ public:
     }
     bool string(string_t& value) { return put(Json(std::move(value))); }
     bool binary(binary_t& value) { return put(Json::binary(std::move(value))); }
-    bool start_object(std::size_t) {
-        // Room for the few members most objects have, so that they are not
-        // moved (keys copied) as the object grows.
-        Json object = Json::object();
-        object.get_ref<Json::object_t&>().reserve(4);
-        return open(std::move(object));
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return put(frames_[--depth_].members.take()); }
+    bool end_array() {
+        Json array(Json::value_t::array);
+        array.get_ref<Json::array_t&>().swap(frames_[--depth_].elements);
+        return put(std::move(array));
     }
-    bool start_array(std::size_t) { return open(Json::array()); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
     bool key(string_t& key) {
-        Open& object = stack_.back();
-        auto& members = object.value->get_ref<Json::object_t&>();
-        // A linear look for small objects, a set of the keys for large ones.
-        bool seen = false;
-        if (members.size() < kIndexFrom) {
-            for (const auto& member : members) seen = seen || member.first == key;
-        } else {
-            if (object.keys.empty()) {
-                for (const auto& member : members) object.keys.insert(member.first);
-            }
-            seen = !object.keys.insert(key).second;
-        }
-        if (seen) {
-            if (rules_.asWritten) {
-                problem_ = "the key " + ArgumentError::quotedValue(shown(key)) + " appears twice in one object.";
-                return false;
-            }
-            const auto it = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == key; });
-            slot_ = &it->second;
+        Frame& frame = frames_[depth_ - 1];
+        const std::size_t earlier = frame.members.findOrAdd(key);
+        if (earlier == JsonObjectBuilder::npos) {
+            frame.slot = frame.members.size() - 1;
             return true;
         }
-        members.Container::emplace_back(std::move(key), Json());
-        slot_ = &members.back().second;
+        if (rules_.asWritten) {
+            problem_ = "the key " + ArgumentError::quotedValue(shown(key)) + " appears twice in one object.";
+            return false;
+        }
+        frame.slot = earlier;
         return true;
     }
     bool parse_error(std::size_t position, const std::string& token, const Json::exception& error) {
@@ -131,38 +120,31 @@ public:
     bool tooDeep() const { return tooDeep_; }
 
 private:
-    static constexpr std::size_t kIndexFrom = 32;
-    struct Open {
-        Json* value;
-        std::unordered_set<std::string> keys{};
+    struct Frame {
+        bool isObject = false;
+        Json::array_t elements;
+        JsonObjectBuilder members;
+        // The member that the value of the object's latest key goes to.
+        std::size_t slot = 0;
     };
 
     bool put(Json value) {
-        if (stack_.empty()) {
+        if (depth_ == 0) {
             root_ = std::move(value);
-        } else if (Json* parent = stack_.back().value; parent->is_array()) {
-            parent->get_ref<Json::array_t&>().push_back(std::move(value));
+        } else if (Frame& parent = frames_[depth_ - 1]; parent.isObject) {
+            parent.members.value(parent.slot) = std::move(value);
         } else {
-            *slot_ = std::move(value);
+            parent.elements.push_back(std::move(value));
         }
         return true;
     }
-    Json* placed() {
-        if (stack_.empty()) return &root_;
-        Json* parent = stack_.back().value;
-        return parent->is_array() ? &parent->get_ref<Json::array_t&>().back() : slot_;
-    }
-    bool open(Json container) {
-        if (stack_.size() >= rules_.maxNesting) {
+    bool open(bool isObject) {
+        if (depth_ >= rules_.maxNesting) {
             tooDeep_ = true;
             return false;
         }
-        put(std::move(container));
-        stack_.push_back({placed()});
-        return true;
-    }
-    bool close() {
-        stack_.pop_back();
+        if (depth_ == frames_.size()) frames_.emplace_back();
+        frames_[depth_++].isObject = isObject;
         return true;
     }
 
@@ -170,8 +152,9 @@ private:
     const JsonReadRules& rules_;
     bool tooDeep_ = false;
     Json root_;
-    std::vector<Open> stack_;
-    Json* slot_ = nullptr;
+    // frames_[0, depth_) are the open levels, outermost first.
+    std::vector<Frame> frames_;
+    std::size_t depth_ = 0;
     std::string problem_;
 };
 

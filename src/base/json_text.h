@@ -9,7 +9,9 @@
 // from the parser's events and never deeper than a bound: deeper text is
 // refused before any of it is built. Every refusal is a JsonTextError in the
 // program's own words, with the place in the text; the library's messages
-// never reach a reader's error.
+// never reach a reader's error. Whatever the shape (keys given many times,
+// objects that grow around deep values), a text costs time in proportion to
+// its size: one UI thread reads every stored value and every node frame.
 //
 //   const Json value = readJsonText(stored);                           // as a JSON parser reads it
 //   const Json value = readJsonText(stored, {.asWritten = true});      // only as a JSON writer writes it

@@ -1,6 +1,7 @@
 #include "predictions/safe_map.h"
 
 #include "base/errors.h"
+#include "base/json_object_builder.h"
 #include "predictions/utf_text.h"
 #include "rpc/rpc_json.h"
 #include "wallet/text.h"
@@ -123,13 +124,15 @@ Json safeText(const std::string& raw, std::optional<std::string_view> key) {
 
 Json safeMap(const Json& map) {
     if (!map.is_object()) throw ArgumentError("map", "A safe map must be a JSON object.");
-    Json out = Json::object();
+    // Two keys may read the same once invalid UTF-8 is replaced: the later
+    // value stands in the place of the first.
+    JsonObjectBuilder out;
     for (const auto& [rawKey, value] : map.items()) {
         std::string key = validUtf8(rawKey);
         Json safe = isSensitiveKey(key) ? Json(std::string(kRedacted)) : safeValue(value, key);
         out[std::move(key)] = std::move(safe);
     }
-    return out;
+    return out.take();
 }
 
 Json safeValue(const Json& value, std::optional<std::string_view> key) {

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/json_text.h"
+#include "base/keyed_hash.h"
 #include "nuv/nuv.h"
 #include "platform/crypto/hex.h"
 #include "platform/crypto/ss58.h"
@@ -13,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace nuv::wallet {
@@ -78,6 +81,16 @@ struct Candidates {
 
 void addUnique(std::vector<std::string>& list, const std::string& item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+// The items not yet in the list, in their order: a set of what is there, as a
+// damaged cache may hold many.
+void addAllUnique(std::vector<std::string>& list, const std::vector<std::string>& items) {
+    list.reserve(list.size() + items.size());  // the set views the list's strings
+    std::unordered_set<std::string_view, KeyedTextHash, std::equal_to<>> seen(list.begin(), list.end());
+    for (const std::string& item : items) {
+        if (seen.insert(item).second) list.push_back(item);
+    }
 }
 
 }  // namespace
@@ -208,7 +221,7 @@ QCoro::Task<StakingStatus> StakingService::status(std::string address) {
         if (!cached.empty()) {
             debugLog("STAKING: using cached nomination targets while on-chain nominators storage is empty: " +
                      listText(cached));
-            for (const std::string& target : cached) addUnique(targets, target);
+            addAllUnique(targets, cached);
         }
     } else if (!targets.empty()) {
         try {

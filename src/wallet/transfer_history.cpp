@@ -117,11 +117,9 @@ TransferHistoryStore::TransferHistoryStore(platform::SecureStore& store, platfor
     : QObject(parent), store_(store), clock_(clock) {}
 
 TransferHistoryStore::AccountList& TransferHistoryStore::listFor(const std::string& address) {
-    for (auto& list : byAccount_) {
-        if (list.address == address) return list;
-    }
-    byAccount_.push_back({address, {}});
-    return byAccount_.back();
+    const auto [at, added] = listIndex_.try_emplace(address, byAccount_.size());
+    if (added) byAccount_.push_back({address, {}});
+    return byAccount_[at->second];
 }
 
 void TransferHistoryStore::put(TransferHistoryEntry entry) {
@@ -163,6 +161,7 @@ QCoro::Task<> TransferHistoryStore::load() {
     std::vector<TransferHistoryEntry> entries;
     if (stored && !stored->empty()) entries = decodeStored(*stored);
     byAccount_.clear();
+    listIndex_.clear();
     for (auto& entry : entries) put(std::move(entry));
     trimAll();
     emit changed();
@@ -189,10 +188,8 @@ std::vector<TransferHistoryEntry> TransferHistoryStore::decodeStored(std::string
 
 std::vector<TransferHistoryEntry> TransferHistoryStore::forAccount(const std::optional<std::string>& address) const {
     if (!address) return {};
-    for (const auto& list : byAccount_) {
-        if (list.address == *address) return list.entries;
-    }
-    return {};
+    const auto at = listIndex_.find(*address);
+    return at == listIndex_.end() ? std::vector<TransferHistoryEntry>{} : byAccount_[at->second].entries;
 }
 
 QCoro::Task<> TransferHistoryStore::recordLocal(TransferHistoryEntry entry) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/keyed_hash.h"
 #include "platform/clock.h"
 #include "platform/secure_store.h"
 #include "wallet/amounts.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace nuv::wallet {
@@ -114,6 +116,9 @@ private:
     platform::SecureStore& store_;
     platform::Clock& clock_;
     std::vector<AccountList> byAccount_;  // in the order addresses first appeared
+    // The place of each address's list in byAccount_: a stored history may
+    // hold entries of many addresses.
+    std::unordered_map<std::string, std::size_t, KeyedTextHash, std::equal_to<>> listIndex_;
 };
 
 }  // namespace nuv::wallet

@@ -1,12 +1,17 @@
 #include "workspace/checkpoint.h"
 
+#include "base/json_object_builder.h"
 #include "base/json_text.h"
+#include "base/keyed_hash.h"
 #include "wallet/text.h"
 #include "workspace/evidence_guards.h"
 #include "workspace/strict_json.h"
 #include "workspace/test_report.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace nuv::workspace {
 
@@ -17,22 +22,32 @@ namespace {
 [[noreturn]] void refuse(const char* text) { throw FormatError(text); }
 
 Json balanceJson(const Phase6bBalanceMap& balances) {
-    Json out = Json::object();
+    JsonObjectBuilder out;
     for (const auto& [address, amount] : balances) out[address] = decimalText(amount);
-    return out;
+    return out.take();
 }
 
-const BigInt* balanceOf(const Phase6bBalanceMap& balances, const std::string& address) {
-    for (const auto& [key, amount] : balances) {
-        if (key == address) return &amount;
+// Each address's first balance, found at once: a restored checkpoint may
+// name many participants.
+class BalanceIndex {
+public:
+    explicit BalanceIndex(const Phase6bBalanceMap& balances) {
+        for (const auto& [address, amount] : balances) byAddress_.try_emplace(address, &amount);
     }
-    return nullptr;
-}
+    const BigInt* of(const std::string& address) const {
+        const auto it = byAddress_.find(address);
+        return it == byAddress_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, const BigInt*, KeyedTextHash, std::equal_to<>> byAddress_;
+};
 
 bool coversExactly(const Phase6bBalanceMap& balances, const std::vector<std::string>& participants) {
     if (balances.size() != participants.size()) return false;
+    const BalanceIndex index(balances);
     return std::all_of(participants.begin(), participants.end(),
-                       [&](const std::string& p) { return balanceOf(balances, p) != nullptr; });
+                       [&](const std::string& p) { return index.of(p) != nullptr; });
 }
 
 // Report values are compared after the report's own redaction, so a valid
@@ -253,12 +268,9 @@ void Phase6bTestSessionCheckpoint::validate() const {
             refuse("Claim evidence does not match the session prediction ID.");
         }
     }
-    for (std::size_t i = 0; i < a_.pendingCalls.size(); ++i) {
-        for (std::size_t j = i + 1; j < a_.pendingCalls.size(); ++j) {
-            if (a_.pendingCalls[i].recordId() == a_.pendingCalls[j].recordId()) {
-                refuse("Pending transaction IDs must be unique.");
-            }
-        }
+    std::unordered_set<std::string_view, KeyedTextHash, std::equal_to<>> pendingIds;
+    for (const auto& call : a_.pendingCalls) {
+        if (!pendingIds.insert(call.recordId()).second) refuse("Pending transaction IDs must be unique.");
     }
     if (session.isFinished() && !a_.pendingCalls.empty()) {
         refuse("A finished session cannot retain pending transaction evidence.");
@@ -279,9 +291,10 @@ void Phase6bTestSessionCheckpoint::validate() const {
     if (!sameIdentity) refuse("Completed report snapshot does not match its test session.");
 
     Json balances = Json::array();
+    const BalanceIndex starting(a_.startingBalances), latest(a_.latestBalances);
     for (const auto& p : participants) {
-        const BigInt& before = *balanceOf(a_.startingBalances, p);
-        const BigInt& after = *balanceOf(a_.latestBalances, p);
+        const BigInt& before = *starting.of(p);
+        const BigInt& after = *latest.of(p);
         Json row = Json::object();
         row["publicAddress"] = p;
         row["tokenSymbol"] = "NUVT";

@@ -1,6 +1,8 @@
 #include "workspace/evidence_guards.h"
 
 #include "base/errors.h"
+#include "base/json_object_builder.h"
+#include "base/keyed_hash.h"
 #include "predictions/safe_map.h"
 #include "wallet/text.h"
 
@@ -11,6 +13,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 namespace nuv::workspace::detail {
 
@@ -200,7 +204,7 @@ std::string hexText(const EvidenceValue::Bytes& bytes) {
     return out;
 }
 
-Json normalizeJson(const Json& value, const std::string& path) {
+Json normalizeJson(const Json& value, const Place& place) {
     switch (value.type()) {
     case Json::value_t::null:
     case Json::value_t::boolean:
@@ -208,30 +212,41 @@ Json normalizeJson(const Json& value, const std::string& path) {
     case Json::value_t::number_unsigned:
         return value;
     case Json::value_t::string:
-        rejectSensitiveText(value.get_ref<const std::string&>(), path);
+        rejectSensitiveTextAt(value.get_ref<const std::string&>(), place);
         return value;
     case Json::value_t::number_float:
-        if (!std::isfinite(value.get<double>())) refuse(path, " is not finite.");
+        if (!std::isfinite(value.get<double>())) refuse(place.text(), " is not finite.");
         return value;
     case Json::value_t::binary:
         return hexText(value.get_binary());
     case Json::value_t::array: {
         Json out = Json::array();
+        auto& elements = out.get_ref<Json::array_t&>();
+        elements.reserve(value.size());
         std::size_t index = 0;
-        for (const auto& element : value) out.push_back(normalizeJson(element, elementPath(path, index++)));
+        for (const auto& element : value) {
+            elements.push_back(normalizeJson(element, Place{&place, nullptr, {}, index++, true}));
+        }
         return out;
     }
     case Json::value_t::object: {
         Json out = Json::object();
+        // The keys of a JSON object are distinct: each copy goes at the end.
+        auto& members = out.get_ref<Json::object_t&>();
+        members.reserve(value.size());
         for (const auto& [key, element] : value.items()) {
-            checkKey(path, key);
-            out[key] = normalizeJson(element, entryPath(path, key));
+            if (isForbiddenKey(key)) refuse(entryPath(place.text(), key), " is forbidden in public session evidence.");
+            members.Container::emplace_back(key, normalizeJson(element, Place{&place, nullptr, key, 0, false}));
         }
         return out;
     }
     default:
-        refuse(path, " cannot be persisted as public evidence.");
+        refuse(place.text(), " cannot be persisted as public evidence.");
     }
+}
+
+Json normalizeJson(const Json& value, const std::string& path) {
+    return normalizeJson(value, Place{nullptr, &path, {}, 0, false});
 }
 
 bool isInteger(const Json& v) { return v.is_number_integer(); }
@@ -327,25 +342,25 @@ Json normalizePublicJsonValue(const EvidenceValue& value, const std::string& pat
             return out;
         }
         Json operator()(const EvidenceValue::Map& map) const {
-            Json out = Json::object();
+            JsonObjectBuilder out;
             for (const auto& [key, element] : map) {
                 checkKey(path, key);
                 out[key] = normalizePublicJsonValue(element, entryPath(path, key));
             }
-            return out;
+            return out.take();
         }
     };
     return std::visit(Visitor{path}, value.variant());
 }
 
 Json normalizePublicJsonMap(const EvidenceValue::Map& arguments) {
-    Json out = Json::object();
+    JsonObjectBuilder out;
     for (const auto& [key, element] : arguments) {
         const std::string path = "arguments." + key;
         if (isForbiddenKey(key)) refuse(path, " is forbidden in public session evidence.");
         out[key] = normalizePublicJsonValue(element, path);
     }
-    return out;
+    return out.take();
 }
 
 bool publicJsonEquivalent(const Json& a, const Json& b) {
@@ -359,9 +374,24 @@ bool publicJsonEquivalent(const Json& a, const Json& b) {
     }
     if (a.is_object() && b.is_object()) {
         if (a.size() != b.size()) return false;
-        for (const auto& [key, value] : a.items()) {
-            const auto found = b.find(key);
-            if (found == b.end() || !publicJsonEquivalent(value, *found)) return false;
+        const auto& x = a.get_ref<const Json::object_t&>();
+        const auto& y = b.get_ref<const Json::object_t&>();
+        // The keys mostly come in the same order; b's members are indexed
+        // only when they do not (a search of b for each key of a wide object
+        // would cost its size squared).
+        std::unordered_map<std::string_view, const Json*, KeyedTextHash, std::equal_to<>> index;
+        auto j = y.begin();
+        for (auto i = x.begin(); i != x.end(); ++i, ++j) {
+            const Json* other = &j->second;
+            if (i->first != j->first) {
+                if (index.empty()) {
+                    for (const auto& [key, value] : y) index.try_emplace(key, &value);
+                }
+                const auto found = index.find(i->first);
+                if (found == index.end()) return false;
+                other = found->second;
+            }
+            if (!publicJsonEquivalent(i->second, *other)) return false;
         }
         return true;
     }

@@ -1,8 +1,10 @@
 #include "workspace/test_session.h"
 
+#include "base/keyed_hash.h"
 #include "workspace/strict_json.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace nuv::workspace {
 
@@ -12,9 +14,11 @@ namespace {
 
 std::vector<std::string> uniqueParticipants(const std::vector<std::string>& addresses) {
     std::vector<std::string> out;
+    // A restored session may name many: each seen one found at once.
+    std::unordered_set<std::string, KeyedTextHash, std::equal_to<>> seen;
     for (const auto& address : addresses) {
         auto trimmed = requireReportText(address, "participatingPublicAddresses");
-        if (std::find(out.begin(), out.end(), trimmed) == out.end()) out.push_back(std::move(trimmed));
+        if (seen.insert(trimmed).second) out.push_back(std::move(trimmed));
     }
     if (out.empty()) throw ArgumentError("At least one participating public address is required.");
     return out;

@@ -5,6 +5,7 @@
 // journal decoder's seeds, fuzz/corpus/fuzz_lifecycle_journal).
 // Usage: write_session_fixtures CHECKPOINT_DIR [JOURNAL_DIR]
 
+#include "base/json_text.h"
 #include "predictions/lifecycle_codec.h"
 #include "support/session_fixtures.h"
 
@@ -56,12 +57,27 @@ Files journals() {
     legacy["schemaVersion"] = 1;
     legacy.erase("requiresPostStateVerification");
     nuv::predictions::Json legacyJournal = {{"schemaVersion", 1}, {"records", {legacy}}};
+    // Arguments of 100 nested objects of 9 members, the first holding the
+    // next level, the deepest over 2,000 one-letter strings: a reader that
+    // copies what it has read as an object grows costs depth times size.
+    std::string grown;
+    for (int level = 0; level < 100; ++level) grown += R"({"next":)";
+    grown += "[";
+    for (int i = 0; i < 2000; ++i) grown += R"("a",)";
+    grown.back() = ']';
+    for (int level = 0; level < 100; ++level) {
+        for (int m = 0; m < 8; ++m) grown += R"(,"m)" + std::to_string(m) + R"(":)" + std::to_string(m);
+        grown += "}";
+    }
+    SessionCall deep;
+    deep.arguments = nuv::readJsonText(grown);
     return {
         {"empty.json", TransactionLifecycleCodec::encode({})},
         {"session-calls.json", TransactionLifecycleCodec::encode(calls)},
         {"succeeded.json", TransactionLifecycleCodec::encode({calls[0]})},
         {"unknown.json", TransactionLifecycleCodec::encode({calls[2]})},
         {"schema-1.json", legacyJournal.dump()},
+        {"hostile-grown-under-nesting.json", TransactionLifecycleCodec::encode({sessionCallRecord(deep, at(5))})},
     };
 }
 

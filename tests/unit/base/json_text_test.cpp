@@ -1,7 +1,10 @@
-// The one reader of JSON text: the bound on nesting, the two sets of rules
-// and the refusals in the program's own words.
+// The one reader of JSON text: the bound on nesting, the two sets of rules,
+// the refusals in the program's own words, and a cost in proportion to the
+// text whatever its shape (a hostile shape read by a quadratic reader runs
+// into the test's time-out).
 
 #include "base/json_text.h"
+#include "base/keyed_hash.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,74 @@ TEST(JsonTextTest, WideIntegersAreKeptExactlyWhenTheReaderAsks) {
     const JsonReadRules exact{.wideInteger = [](std::string_view literal) { return Json("exact " + std::string(literal)); }};
     EXPECT_EQ(nuv::readJsonText("[" + wide + ",-" + wide + ",1.5,7]", exact),
               Json::parse("[\"exact " + wide + "\",\"exact -" + wide + "\",1.5,7]"));
+}
+
+TEST(JsonTextTest, EachKeyGivenTwiceCostsNoMoreThanItsText) {
+    // 300,000 keys, then each again (7 MB): the second values stand in the
+    // places of the first, in the order of the first.
+    constexpr int kKeys = 300'000;
+    std::string text = "{";
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kKeys; ++i) text += "\"key" + std::to_string(i) + "\":" + std::to_string(i + round * kKeys) + ",";
+    }
+    text.back() = '}';
+    const Json value = nuv::readJsonText(text);
+    ASSERT_EQ(value.size(), std::size_t(kKeys));
+    int i = 0;
+    for (const auto& [key, member] : value.items()) {
+        ASSERT_EQ(key, "key" + std::to_string(i)) << i;
+        ASSERT_EQ(member, i + kKeys) << key;
+        ++i;
+    }
+    EXPECT_EQ(refusal(text, {.asWritten = true}), R"(the key "key0" appears twice in one object.)");
+
+    // Around the size from which an object's keys are indexed.
+    for (const int members : {7, 8, 9, 33}) {
+        std::string small = "{";
+        for (int k = 0; k < members; ++k) small += "\"" + std::to_string(k) + "\":" + std::to_string(k) + ",";
+        small += "\"0\":\"first\",\"" + std::to_string(members - 1) + "\":\"last\"}";
+        const Json read = nuv::readJsonText(small);
+        EXPECT_EQ(read.size(), std::size_t(members)) << members;
+        EXPECT_EQ(read.begin().value(), "first") << members;
+        EXPECT_EQ(read.back(), "last") << members;
+        EXPECT_EQ(refusal(small, {.asWritten = true}), R"(the key "0" appears twice in one object.)") << members;
+    }
+}
+
+TEST(JsonTextTest, ObjectsThatGrowAroundADeepValueDoNotCopyIt) {
+    // 511 nested objects, each of 33 members, the first holding the next
+    // level, the deepest over 300,000 one-letter strings (1.7 MB).
+    constexpr int kLevels = 511;
+    constexpr int kStrings = 300'000;
+    std::string text;
+    for (int level = 0; level < kLevels; ++level) text += "{\"next\":";
+    text += "[";
+    for (int i = 0; i < kStrings; ++i) text += "\"a\",";
+    text.back() = ']';
+    std::string members;
+    for (int m = 0; m < 32; ++m) members += ",\"m" + std::to_string(m) + "\":" + std::to_string(m);
+    for (int level = 0; level < kLevels; ++level) text += members + "}";
+
+    const Json value = nuv::readJsonText(text, {.asWritten = true});
+    const Json* level = &value;
+    for (int depth = 0; depth < kLevels; ++depth) {
+        ASSERT_EQ(level->size(), 33u) << depth;
+        ASSERT_EQ(level->begin().key(), "next") << depth;
+        ASSERT_EQ(level->back(), 31) << depth;
+        level = &level->begin().value();
+    }
+    ASSERT_EQ(level->size(), std::size_t(kStrings));
+    EXPECT_EQ(level->back(), "a");
+}
+
+TEST(JsonTextTest, TheKeyedHashIsSipHash24) {
+    // The reference vector of SipHash's authors: key 00..0f, message 00..0e.
+    nuv::SipHashKey key{};
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = std::uint8_t(i);
+    std::string message;
+    for (char c = 0; c < 15; ++c) message += c;
+    EXPECT_EQ(nuv::sipHash24(key, message), 0xa129ca6149be45e5ULL);
+    EXPECT_EQ(nuv::sipHash24(key, ""), 0x726fdb47dd0e0e31ULL);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "predictions/lifecycle_codec.h"
 
+#include "base/json_text.h"
+
 #include "records_fixture.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +196,37 @@ TEST(LifecycleCodecTest, RefusesWhatItCannotReadSafely) {
 
 // Each damaged journal fails with the journal's own format error, never with
 // the big-integer library's error or a value read some other way.
+TEST(LifecycleCodecTest, ARecordWhoseArgumentsGrowUnderDeepNestingReadsInTimeProportionalToItsSize) {
+    // 500 nested objects of 33 members, the first holding the next level, the
+    // deepest over 300,000 one-letter strings (1.7 MB): the redaction that
+    // reads the arguments again copies no level's subtree as it grows.
+    constexpr int kLevels = 500;
+    std::string text;
+    for (int level = 0; level < kLevels; ++level) text += R"({"next":)";
+    text += "[";
+    for (int i = 0; i < 300'000; ++i) text += R"("a",)";
+    text.back() = ']';
+    std::string members;
+    for (int m = 0; m < 32; ++m) members += R"(,"m)" + std::to_string(m) + R"(":)" + std::to_string(m);
+    for (int level = 0; level < kLevels; ++level) text += members + "}";
+    Json record = recordIn(S::submitted).toJson();
+    const auto& call = record["call"].get_ref<const std::string&>();
+    const Json arguments = nuv::readJsonText(text);
+    record["intentKey"] = TransactionIntent("AiPredictions", call, arguments, kSigner).intentKey();
+    record["argumentsSummary"] = arguments;
+
+    const auto records = TransactionLifecycleCodec::decode(envelopeOf(record));
+    ASSERT_EQ(records.size(), 1u);
+    const Json* level = &records[0].argumentsSummary();
+    for (int depth = 0; depth < kLevels; ++depth) {
+        ASSERT_EQ(level->size(), 33u) << depth;
+        ASSERT_EQ(level->back(), 31) << depth;
+        level = &level->front();
+    }
+    ASSERT_EQ(level->size(), 300'000u);
+    EXPECT_EQ(level->back(), "a");
+}
+
 TEST(LifecycleCodecTest, NumbersAndIdsAreReadOnlyInTheFormEncodeWrites) {
     const std::string digits = "must be a string of decimal digits without a sign or leading zero.";
     const std::map<std::string, std::string> expected = {

@@ -502,6 +502,27 @@ TEST_F(TransferHistoryTest, NonArrayLoadsEmptyButInvalidJsonIsReportedAndKept) {
     }
 }
 
+TEST_F(TransferHistoryTest, AStoredHistoryOfManyAddressesLoadsInTimeProportionalToItsSize) {
+    // 400,000 entries, each of an address of its own (17 MB): each address's
+    // list is found at once, not by a look through all the others.
+    constexpr int kAddresses = 400'000;
+    std::string stored = "[";
+    for (int i = 0; i < kAddresses; ++i) {
+        stored += R"({"id":"e","accountAddress":"A)" + std::to_string(i) + R"(","amount":)" + std::to_string(i) + "},";
+    }
+    stored += R"({"id":"again","accountAddress":"A0","amount":7}])";
+    store.seed("transfer_history_v1", stored);
+    runTask(history.load());
+    const auto first = history.forAccount("A0");
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].id, "e");
+    EXPECT_EQ(first[1].amount, 7);
+    const auto last = history.forAccount("A" + std::to_string(kAddresses - 1));
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].amount, kAddresses - 1);
+    EXPECT_TRUE(history.forAccount("A" + std::to_string(kAddresses)).empty());
+}
+
 TEST_F(TransferHistoryTest, FailedWriteKeepsMemoryAndDoesNotNotify) {
     QSignalSpy spy(&history, &TransferHistoryStore::changed);
     store.failWrites = 1;

@@ -11,6 +11,7 @@ import { MethodBehaviours, RequestLog } from './behaviours.mjs';
 import { marketControls, shapeChanges } from './market-controls.mjs';
 import { WatchLog } from './watches.mjs';
 import { fork } from './fork.mjs';
+import { hostileFrame, HOSTILE_SHAPES, HOSTILE_SUBSCRIPTION } from './hostile-frames.mjs';
 
 const INVALID_PARAMS = (detail) => new RpcError(-32602, 'Invalid params', detail);
 
@@ -500,6 +501,15 @@ const METHODS = {
     return { watches: this.watchLog.since(opts.since ?? 0), unwatches: this.watchLog.unwatches };
   },
   dev_fork ([opts = {}]) { return fork(this.chain, opts); },
+  dev_sendHostileFrame ([opts = {}], conn) {
+    if (opts.shape !== undefined && !HOSTILE_SHAPES.includes(opts.shape)) {
+      throw INVALID_PARAMS(`shape: one of ${HOSTILE_SHAPES.join(', ')}`);
+    }
+    const text = hostileFrame(opts);
+    const to = opts.to === 'asker' ? (conn ? [conn] : []) : [...this.connections];
+    for (const c of to) c.send(text);
+    return { sent: to.length, bytes: text.length, subscription: HOSTILE_SUBSCRIPTION };
+  },
   dev_identity () { return this.identity(); },
   dev_status () {
     const c = this.chain;

@@ -210,3 +210,36 @@ test('with a finality lag the watch reports inBlock at once and finalized only K
     await rpc.call('dev_finalize', [{}]);
   }
 });
+
+test('hostile frames: each of 100,000 keys twice, or 511 objects grown around 100,000 strings, to every connection or the asker', async () => {
+  const other = await connect(node.url);
+  const raw = [];
+  const keep = (data) => { const text = data.toString(); if (text.includes('"hostile-frame"')) raw.push(text); };
+  other.ws.on('message', keep);
+  try {
+    const all = await rpc.call('dev_sendHostileFrame', [{}]);
+    assert.ok(all.sent >= 2, JSON.stringify(all));
+    assert.ok(all.bytes > 2_000_000 && all.bytes < 2_500_000, `${all.bytes} bytes`);
+    const [repeated] = await other.notifications(all.subscription, 1);
+    assert.equal(Object.keys(repeated).length, 100_000);
+    assert.equal(repeated.k99999, 1, 'a reader that keeps the last value sees the second round');
+    assert.equal(raw[0].length, all.bytes);
+    assert.ok(raw[0].includes('"k0":0,') && raw[0].includes('"k0":1,'), 'each key given twice');
+    assert.equal((await rpc.notifications(all.subscription, 1)).length, 1, 'the asker gets it too');
+
+    const asker = await rpc.call('dev_sendHostileFrame', [{ shape: 'grownUnderNesting', to: 'asker' }]);
+    assert.equal(asker.sent, 1);
+    const [, grown] = await rpc.notifications(all.subscription, 2);
+    let level = grown;
+    for (let depth = 0; depth < 511; depth++) {
+      assert.equal(Object.keys(level).length, 33, `level ${depth}`);
+      level = level.next;
+    }
+    assert.equal(level.length, 100_000);
+    assert.equal(raw.length, 1, 'only the asker got the second frame');
+    await assert.rejects(rpc.call('dev_sendHostileFrame', [{ shape: 'other' }]),
+      (e) => e.rpc.code === -32602 && /repeatedKeys, grownUnderNesting/.test(JSON.stringify(e.rpc)));
+  } finally {
+    other.close();
+  }
+});

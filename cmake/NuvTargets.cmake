@@ -115,6 +115,12 @@ function(nuv_add_gtest name)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  elseif(NUV_SANITIZE)
+    # A bound of its own is set low enough that a reader whose cost grows
+    # faster than its input runs into it; the sanitizers slow every program
+    # about as much, so they get twice the time (still short of what such a
+    # reader takes there).
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 2")
   endif()
   set(tests "")
   if(ARG_PER_FILE)

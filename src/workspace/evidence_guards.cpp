@@ -140,10 +140,22 @@ bool isPublicHexPlace(const Place& place) {
     return publicHexRule(std::string_view(buffer + begin, sizeof buffer - begin), lastKey);
 }
 
+std::string hexText(const EvidenceValue::Bytes& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "0x";
+    for (auto b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
 // The validator's and the copier's shared state of one walk.
 struct Walk {
     bool copy;
     const std::vector<const Json*>* checked;  // passed over (sorted); none for the copier
+    // A copy being normalised for persistence: binary values become hex text.
+    bool normalize = false;
     RecentKeyVerdicts<isForbiddenKey> forbidden{};
 };
 
@@ -184,8 +196,12 @@ Json walk(const Json& value, const Place& place, Walk& w) {
         }
         return out;
     }
+    case Json::value_t::binary:
+        if (w.normalize) return hexText(value.get_binary());
+        [[fallthrough]];
     default:
-        refuse(place.text(), " is not JSON-compatible public evidence.");
+        refuse(place.text(), w.normalize ? " cannot be persisted as public evidence."
+                                         : " is not JSON-compatible public evidence.");
     }
 }
 
@@ -194,59 +210,9 @@ Json walk(const Json& value, const std::string& path, bool copy, const std::vect
     return walk(value, Place{nullptr, &path, {}, 0, false}, w);
 }
 
-std::string hexText(const EvidenceValue::Bytes& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out = "0x";
-    for (auto b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
-Json normalizeJson(const Json& value, const Place& place) {
-    switch (value.type()) {
-    case Json::value_t::null:
-    case Json::value_t::boolean:
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-        return value;
-    case Json::value_t::string:
-        rejectSensitiveTextAt(value.get_ref<const std::string&>(), place);
-        return value;
-    case Json::value_t::number_float:
-        if (!std::isfinite(value.get<double>())) refuse(place.text(), " is not finite.");
-        return value;
-    case Json::value_t::binary:
-        return hexText(value.get_binary());
-    case Json::value_t::array: {
-        Json out = Json::array();
-        auto& elements = out.get_ref<Json::array_t&>();
-        elements.reserve(value.size());
-        std::size_t index = 0;
-        for (const auto& element : value) {
-            elements.push_back(normalizeJson(element, Place{&place, nullptr, {}, index++, true}));
-        }
-        return out;
-    }
-    case Json::value_t::object: {
-        Json out = Json::object();
-        // The keys of a JSON object are distinct: each copy goes at the end.
-        auto& members = out.get_ref<Json::object_t&>();
-        members.reserve(value.size());
-        for (const auto& [key, element] : value.items()) {
-            if (isForbiddenKey(key)) refuse(entryPath(place.text(), key), " is forbidden in public session evidence.");
-            members.Container::emplace_back(key, normalizeJson(element, Place{&place, nullptr, key, 0, false}));
-        }
-        return out;
-    }
-    default:
-        refuse(place.text(), " cannot be persisted as public evidence.");
-    }
-}
-
 Json normalizeJson(const Json& value, const std::string& path) {
-    return normalizeJson(value, Place{nullptr, &path, {}, 0, false});
+    Walk w{true, nullptr, true};
+    return walk(value, Place{nullptr, &path, {}, 0, false}, w);
 }
 
 bool isInteger(const Json& v) { return v.is_number_integer(); }

@@ -31,24 +31,24 @@ Json balanceJson(const Phase6bBalanceMap& balances) {
 // name many participants.
 class BalanceIndex {
 public:
-    explicit BalanceIndex(const Phase6bBalanceMap& balances) {
+    explicit BalanceIndex(const Phase6bBalanceMap& balances) : entries_(balances.size()) {
         for (const auto& [address, amount] : balances) byAddress_.try_emplace(address, &amount);
     }
     const BigInt* of(const std::string& address) const {
         const auto it = byAddress_.find(address);
         return it == byAddress_.end() ? nullptr : it->second;
     }
+    // One balance for each participant, and none besides.
+    bool coversExactly(const std::vector<std::string>& participants) const {
+        return entries_ == participants.size() &&
+               std::all_of(participants.begin(), participants.end(),
+                           [&](const std::string& p) { return of(p) != nullptr; });
+    }
 
 private:
+    std::size_t entries_;
     std::unordered_map<std::string_view, const BigInt*, KeyedTextHash, std::equal_to<>> byAddress_;
 };
-
-bool coversExactly(const Phase6bBalanceMap& balances, const std::vector<std::string>& participants) {
-    if (balances.size() != participants.size()) return false;
-    const BalanceIndex index(balances);
-    return std::all_of(participants.begin(), participants.end(),
-                       [&](const std::string& p) { return index.of(p) != nullptr; });
-}
 
 // Report values are compared after the report's own redaction, so a valid
 // session compares equal to the report made from it whatever the redactor
@@ -210,7 +210,8 @@ void Phase6bTestSessionCheckpoint::validate() const {
     if (session.isFinished() && a_.savedAt < *session.endedAt()) {
         throw ArgumentError("savedAt", "Must not be before the completed session end", utcIsoText(a_.savedAt));
     }
-    if (!coversExactly(a_.startingBalances, participants) || !coversExactly(a_.latestBalances, participants)) {
+    const BalanceIndex starting(a_.startingBalances), latest(a_.latestBalances);
+    if (!starting.coversExactly(participants) || !latest.coversExactly(participants)) {
         refuse("Checkpoint balances must contain exactly every participant.");
     }
     for (const auto* balances : {&a_.startingBalances, &a_.latestBalances}) {
@@ -291,7 +292,6 @@ void Phase6bTestSessionCheckpoint::validate() const {
     if (!sameIdentity) refuse("Completed report snapshot does not match its test session.");
 
     Json balances = Json::array();
-    const BalanceIndex starting(a_.startingBalances), latest(a_.latestBalances);
     for (const auto& p : participants) {
         const BigInt& before = *starting.of(p);
         const BigInt& after = *latest.of(p);

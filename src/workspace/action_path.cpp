@@ -217,10 +217,17 @@ QCoro::Task<T> bounded(QCoro::Task<T> step, platform::Clock& clock, std::chrono:
     co_return std::move(*value);
 }
 
-// The refresh's data a signing needs, or the sentence saying which is gone.
-std::optional<std::string_view> missingRefreshData(const Phase6bActionHost& host) {
+// The probe's diagnostics and the chain configuration, or the sentence saying
+// which is gone.
+std::optional<std::string_view> missingProbeData(const Phase6bActionHost& host) {
     if (!host.diagnostics()) return Phase6bActionPath::kNoDiagnostics;
     if (!host.configuration()) return Phase6bActionPath::kNoConfiguration;
+    return std::nullopt;
+}
+
+// The refresh's data a signing needs, or the sentence saying which is gone.
+std::optional<std::string_view> missingRefreshData(const Phase6bActionHost& host) {
+    if (const auto missing = missingProbeData(host)) return missing;
     if (!host.client() || !host.api()) return Phase6bActionPath::kNoConnection;
     return std::nullopt;
 }
@@ -681,13 +688,13 @@ QCoro::Task<> stakeAction(std::shared_ptr<Core> core, std::function<bool()> aliv
     auto admitting = stakeSideAdmitted(core, alive, tokenId, side);
     if (!co_await std::move(admitting) || !alive()) co_return;
     Phase6bActionHost& host = *core->host;
-    const auto configuration = host.configuration();
-    const auto diagnostics = host.diagnostics();
-    if (!configuration || !diagnostics) {
-        host.showMessage(std::string(!diagnostics ? Phase6bActionPath::kNoDiagnostics
-                                                  : Phase6bActionPath::kNoConfiguration));
+    // Checked again: a refresh may have ended while the position was read.
+    if (const auto missing = missingProbeData(host)) {
+        host.showMessage(std::string(*missing));
         co_return;
     }
+    const auto configuration = host.configuration();
+    const auto diagnostics = host.diagnostics();
     // The probe's balance is the active account's when it read that account:
     // what it cannot cover is refused before the first authentication.
     const std::optional<wallet::WalletAccount> account = host.activeAccount();
@@ -711,8 +718,8 @@ QCoro::Task<> stakeAction(std::shared_ptr<Core> core, std::function<bool()> aliv
 QCoro::Task<> Phase6bActionPath::stakeDialog(Phase6bMarket market, Side side) {
     const std::shared_ptr<Core> core = core_;
     const std::function<bool()> alive = core->host->hold();
-    if (!core->host->configuration() || !core->host->diagnostics()) {
-        core->host->showMessage(std::string(!core->host->diagnostics() ? kNoDiagnostics : kNoConfiguration));
+    if (const auto missing = missingProbeData(*core->host)) {
+        core->host->showMessage(std::string(*missing));
         co_return;
     }
     auto action = stakeAction(core, alive, market.tokenId, side);

@@ -19,6 +19,7 @@ const devnode = path.join(here, '..', 'tools', 'devnode');
 const { startNode } = await import(path.join(devnode, 'devnode.mjs'));
 const { stringify, RawJson } = await import(path.join(devnode, 'lib', 'rpc.mjs'));
 const { storageVersionKey, CODE_KEY } = await import(path.join(devnode, 'lib', 'util.mjs'));
+const hostile = await import(path.join(devnode, 'lib', 'hostile-frames.mjs'));
 
 const node = await startNode({});
 node.chain.produceBlock();
@@ -124,14 +125,14 @@ const repeatedKeys = (keys) => {
   const names = Array.from({ length: keys }, (_, i) => `"${i.toString(36)}"`);
   return `{${names.map((k) => `${k}:0`).join(',')},${names.map((k) => `${k}:1`).join(',')}}`;
 };
-const grownUnderNesting = (levels, members, strings) => {
-  const rest = Array.from({ length: members - 1 }, (_, m) => `,"m${m}":${m}`).join('');
-  return '{"next":'.repeat(levels) + `[${Array(strings).fill('"a"').join(',')}]` + `${rest}}`.repeat(levels);
-};
+const grownUnderNesting = (levels, members, strings) => hostile.grownUnderNesting({ levels, members, strings });
 const notification = (result) =>
   `{"jsonrpc":"2.0","method":"author_extrinsicUpdate","params":{"subscription":"aBcD0123","result":${result}}}`;
 frames('hostile-repeated-keys.json', notification(repeatedKeys(8000)));
 frames('hostile-grown-under-nesting.json', notification(grownUnderNesting(300, 9, 10000)));
+// A valid answer with one member nested deeper than the reader's bound: a
+// frame the client cannot read, which closes the connection.
+frames('answer-with-a-member-nested-too-deep.json', `{"jsonrpc":"2.0","id":7,"result":"s1","deep":${nested(513)}}`);
 const withMembers = (object, members) => JSON.stringify(object).slice(0, -1) + ',' + members.slice(1);
 lists('hostile-repeated-keys.json', `[${withMembers(main, repeatedKeys(5000))}]`);
 lists('hostile-grown-under-nesting.json', `[{"deep":${grownUnderNesting(500, 9, 15000)},${JSON.stringify(main).slice(1)}]`);

@@ -10,7 +10,8 @@ const repeatedKeys = ({ keys = 100000 }) => {
   return `{${round(0)},${round(1)}}`;
 };
 
-const grownUnderNesting = ({ levels = 511, members = 33, strings = 100000 }) => {
+// Also the fuzz seeds' shape (fuzz/make_json_seeds.mjs).
+export const grownUnderNesting = ({ levels = 511, members = 33, strings = 100000 }) => {
   const rest = Array.from({ length: members - 1 }, (_, m) => `,"m${m}":${m}`).join('');
   return '{"next":'.repeat(levels) + `[${Array(strings).fill('"a"').join(',')}]` + `${rest}}`.repeat(levels);
 };

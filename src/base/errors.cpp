@@ -54,6 +54,13 @@ std::string printedText(const std::exception& error) {
     return error.what();
 }
 
+std::string logText(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Error*>(&error)) {
+        return own->logged();
+    }
+    return error.what();
+}
+
 std::string errorText(const std::exception& error) {
     if (dynamic_cast<const FormatError*>(&error)) return error.what();
     return printedText(error);

@@ -13,6 +13,10 @@ public:
     using std::runtime_error::runtime_error;
     // The message as the user sees it, with the kind's prefix.
     virtual std::string printed() const { return what(); }
+    // The text for the diagnostics log: the printed form, unless the failure
+    // has a technical form of its own that tells a developer more (the RPC
+    // client's transport failures: the method and the client's reason).
+    virtual std::string logged() const { return printed(); }
 };
 
 // A chain, node or gate refusal; a call made in the wrong state.
@@ -85,6 +89,11 @@ public:
 // The printed form of any exception: the kind's prefix and the message for our
 // own errors, the bare what() for anything else.
 std::string printedText(const std::exception& error);
+
+// The text of any exception for the diagnostics log: logged() for our own
+// errors, the bare what() for anything else. Screens show printedText or
+// errorText; debug lines print this.
+std::string logText(const std::exception& error);
 
 // The text of a failure where the prediction engine and workspace store it or
 // embed it in another message: a format error's text is its bare message, an

@@ -1,5 +1,7 @@
 #include "platform/debug_log.h"
 
+#include "base/diagnostics.h"
+
 #include <QString>
 
 namespace nuv::platform {
@@ -17,5 +19,10 @@ const QLoggingCategory& category() { return debugLogCategory(); }
 void debugLog(std::string_view line) {
     qCDebug(category).noquote() << QString::fromUtf8(line.data(), qsizetype(line.size()));
 }
+
+namespace {
+// The layers below (the RPC client) write to this log too, from the start.
+[[maybe_unused]] const bool kDebugLogIsTheDiagnosticsSink = (setDiagnosticsSink(&debugLog), true);
+}  // namespace
 
 }  // namespace nuv::platform

@@ -42,7 +42,10 @@ Json jsonValue(const scale::JsonValue& value) {
 // One node request; an error answer fails with `failure` (transport failures
 // pass on as they are).
 QCoro::Task<Json> ask(QPointer<rpc::RpcClient> client, std::string method, Json params, std::string failure) {
-    if (!client) throw rpc::RpcConnectionError(rpc::RpcConnectionError::Kind::notOpen, method, "no connection");
+    if (!client) {
+        throw rpc::RpcConnectionError(rpc::RpcConnectionError::Kind::notOpen, method,
+                                      rpc::ConnectionEnd{"no connection", ""});
+    }
     rpc::RpcResponse answer = co_await client->call(method, std::move(params), chain::kNodeRequestTimeout);
     if (answer.error) throw StateError(failure);
     co_return std::move(answer.result);

@@ -5,6 +5,7 @@
 #include "rpc/rpc_checks.h"
 #include "rpc/rpc_frame.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QHostAddress>
 #include <QLoggingCategory>
@@ -30,6 +31,68 @@ constexpr std::size_t kMaxEarlyNotifications = 256;
 // How long disconnectFromNode waits for the closing handshake.
 constexpr auto kCloseWait = 2000ms;
 
+// Who ended a connection, as the user reads it.
+constexpr const char* kWalletClosed = "the wallet closed the connection";
+constexpr const char* kNodeClosed = "the node closed the connection";
+
+std::string oversizeWords() {
+    return std::string(kWalletClosed) + " because the node sent a message larger than " +
+           std::to_string(JsonRpcClient::kMaxIncomingMessageBytes / (1024 * 1024)) + " MiB, the most this wallet accepts";
+}
+
+// The socket's own failures in the user's words: who did what.
+std::string socketWords(QAbstractSocket::SocketError code, const std::string& text) {
+    switch (code) {
+    case QAbstractSocket::RemoteHostClosedError: return kNodeClosed;
+    case QAbstractSocket::ConnectionRefusedError: return "the node refused the connection";
+    case QAbstractSocket::HostNotFoundError: return "the node's host name was not found";
+    case QAbstractSocket::SocketTimeoutError: return "the connection to the node timed out";
+    case QAbstractSocket::SslHandshakeFailedError:
+        return "the secure (TLS) handshake with the node failed (" + withoutFullStop(oneLine(text)) + ")";
+    default: break;
+    }
+    return "the network connection to the node failed (" + withoutFullStop(oneLine(text)) + ")";
+}
+
+// Whether a close reason is one that the WebSocket layer gives when it
+// refuses what the node sent and closes the connection itself: its own texts
+// (in its own contexts, translated or not). A close frame of the node's
+// carries the node's words.
+bool isSocketLayerRefusal(const QString& reason) {
+    static constexpr const char* kContexts[] = {"QWebSocketDataProcessor", "QWebSocketFrame"};
+    // A text with an argument is matched around it.
+    static constexpr const char* kTexts[] = {
+        "Invalid UTF-8 code encountered.",
+        "Received message is too big.",
+        "Maximum framesize exceeded.",
+        "Rsv field is non-zero",
+        "Used reserved opcode",
+        "Invalid opcode detected: %1",
+        "Control frame is larger than 125 bytes",
+        "Control frames cannot be fragmented",
+        "Lengths smaller than 126 must be expressed as one byte.",
+        "Lengths smaller than 65536 (2^16) must be expressed as 2 bytes.",
+        "Highest bit of payload length is not 0.",
+        "Payload of close frame is too small.",
+        "Invalid close code %1 detected.",
+        "Received Continuation frame, while there is nothing to continue.",
+        "All data frames after the initial data frame must have opcode 0 (continuation).",
+    };
+    if (reason.isEmpty()) return false;
+    const auto matches = [&reason](const QString& text) {
+        const qsizetype argument = text.indexOf(QLatin1String("%1"));
+        if (argument < 0) return reason == text;
+        return reason.startsWith(text.left(argument)) && reason.endsWith(text.mid(argument + 2));
+    };
+    for (const char* text : kTexts) {
+        if (matches(QString::fromLatin1(text))) return true;
+        for (const char* context : kContexts) {
+            if (matches(QCoreApplication::translate(context, text))) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 struct JsonRpcClient::Answer {
@@ -54,7 +117,7 @@ JsonRpcClient::JsonRpcClient(QUrl url, AlarmSource& alarms, JsonRpcClientOptions
     : RpcClient(alarms, parent), url_(std::move(url)), options_(std::move(options)) {}
 
 JsonRpcClient::~JsonRpcClient() {
-    if (QWebSocket* socket = shutDown("the RPC client was destroyed", false)) {
+    if (QWebSocket* socket = shutDown({"the RPC client was destroyed", kWalletClosed}, false)) {
         socket->abort();
         socket->deleteLater();
     }
@@ -94,8 +157,9 @@ void JsonRpcClient::open() {
     });
 
     socketError_.clear();
+    socketErrorCode_.reset();
     sslErrors_.clear();
-    lastError_.clear();
+    lastEnd_.reset();
     state_ = ConnectionState::connecting;
     socket_->open(QNetworkRequest(url_));
     Q_EMIT stateChanged(state_);
@@ -107,7 +171,7 @@ std::shared_ptr<detail::Completion<JsonRpcClient::Answer>> JsonRpcClient::startR
     std::string method, Json params, Timeout timeout, std::optional<SubscriptionMethods> subscription) {
     if (state_ == ConnectionState::disconnected) {
         throw RpcConnectionError(RpcConnectionError::Kind::notOpen, method,
-                                 lastError_.empty() ? std::string("not opened") : lastError_);
+                                 lastEnd_ ? *lastEnd_ : ConnectionEnd{"not opened", ""});
     }
     const std::uint64_t id = nextId_++;
     auto pending = std::make_unique<Pending>();
@@ -235,7 +299,10 @@ void JsonRpcClient::onConnected() {
 }
 
 void JsonRpcClient::onSocketError() {
-    if (socket_) socketError_ = socket_->errorString().toStdString();
+    if (socket_) {
+        socketError_ = socket_->errorString().toStdString();
+        socketErrorCode_ = socket_->error();
+    }
     if (socket_ && socket_->state() == QAbstractSocket::UnconnectedState) onSocketClosed();
 }
 
@@ -243,20 +310,41 @@ void JsonRpcClient::onSocketClosed() {
     if (QWebSocket* socket = shutDown(closeReason(), true)) socket->deleteLater();
 }
 
-std::string JsonRpcClient::closeReason() const {
-    if (!sslErrors_.empty()) return "TLS certificate not accepted: " + sslErrors_;
-    if (socket_ && socket_->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
-        return "the node sent a message larger than " + std::to_string(kMaxIncomingMessageBytes / (1024 * 1024)) +
-               " MiB, the most this wallet accepts";
+ConnectionEnd JsonRpcClient::closeReason() const {
+    if (!sslErrors_.empty()) {
+        return {"TLS certificate not accepted: " + sslErrors_,
+                "the wallet refused the node's TLS certificate (" + withoutFullStop(sslErrors_) + ")"};
     }
-    if (!socketError_.empty()) return socketError_;
-    if (socket_ && !socket_->closeReason().isEmpty()) {
-        return "the node closed the connection (" + socket_->closeReason().toStdString() + ")";
+    if (socketErrorCode_ && *socketErrorCode_ != QAbstractSocket::RemoteHostClosedError) {
+        return {socketError_, socketWords(*socketErrorCode_, socketError_)};
     }
-    return "the node closed the connection";
+    const QString closeText = socket_ ? socket_->closeReason() : QString();
+    const int code = socket_ ? int(socket_->closeCode()) : 0;
+    if (isSocketLayerRefusal(closeText)) {
+        const std::string text = oneLine(closeText.toStdString());
+        const std::string technical =
+            "the wallet's WebSocket layer closed the connection (close code " + std::to_string(code) + ": " + text + ")";
+        if (code == QWebSocketProtocol::CloseCodeTooMuchData) {
+            return {"the node sent a message larger than " + std::to_string(kMaxIncomingMessageBytes / (1024 * 1024)) +
+                        " MiB, the most this wallet accepts; " + technical,
+                    oversizeWords()};
+        }
+        if (code == QWebSocketProtocol::CloseCodeWrongDatatype) {
+            return {technical, std::string(kWalletClosed) + " because the node sent a text frame that is not valid UTF-8"};
+        }
+        return {technical,
+                std::string(kWalletClosed) + " because the node broke the WebSocket protocol (" + withoutFullStop(text) + ")"};
+    }
+    if (!socketError_.empty()) return {socketError_, kNodeClosed};
+    if (!closeText.isEmpty()) {
+        const std::string text = oneLine(closeText.toStdString());
+        return {std::string(kNodeClosed) + " (close code " + std::to_string(code) + ": " + text + ")",
+                std::string(kNodeClosed) + ", giving the reason \"" + withoutFullStop(text) + "\""};
+    }
+    return {kNodeClosed, kNodeClosed};
 }
 
-QWebSocket* JsonRpcClient::shutDown(const std::string& reason, bool notify) {
+QWebSocket* JsonRpcClient::shutDown(const ConnectionEnd& end, bool notify) {
     QWebSocket* socket = std::exchange(socket_, nullptr);
     if (socket) QObject::disconnect(socket, nullptr, this, nullptr);
     if (state_ == ConnectionState::disconnected && pending_.empty() && routes_.empty()) return socket;
@@ -265,7 +353,7 @@ QWebSocket* JsonRpcClient::shutDown(const std::string& reason, bool notify) {
                                                            : RpcConnectionError::Kind::failed;
     const bool changed = state_ != ConnectionState::disconnected;
     state_ = ConnectionState::disconnected;
-    lastError_ = reason;
+    lastEnd_ = end;
     auto pending = std::move(pending_);
     pending_.clear();
     auto routes = std::move(routes_);
@@ -275,7 +363,7 @@ QWebSocket* JsonRpcClient::shutDown(const std::string& reason, bool notify) {
 
     for (auto& [id, entry] : pending) {
         if (!entry->abandoned) {
-            entry->completion->fail(std::make_exception_ptr(RpcConnectionError(kind, entry->method, reason)));
+            entry->completion->fail(std::make_exception_ptr(RpcConnectionError(kind, entry->method, end)));
         }
     }
     for (auto& [key, weak] : routes) {
@@ -286,7 +374,7 @@ QWebSocket* JsonRpcClient::shutDown(const std::string& reason, bool notify) {
 }
 
 QCoro::Task<> JsonRpcClient::disconnectFromNode() {
-    QPointer<QWebSocket> socket = shutDown("disconnected by the client", true);
+    QPointer<QWebSocket> socket = shutDown({"disconnected by the client", kWalletClosed}, true);
     if (!socket) co_return;
     if (socket->state() != QAbstractSocket::UnconnectedState) {
         socket->close();
@@ -316,7 +404,9 @@ void JsonRpcClient::onTextMessage(const QString& text) {
 void JsonRpcClient::onUnreadableFrame(const std::string& why, qsizetype bytes) {
     const std::string reason = "the node sent a frame the wallet cannot read: " + why;
     qCWarning(lcRpc).nospace() << "closed the connection, " << reason.c_str() << " (" << bytes << " bytes)";
-    if (QWebSocket* socket = shutDown(reason, true)) {
+    const ConnectionEnd end{reason, std::string(kWalletClosed) + " because the node sent a frame the wallet cannot read (" +
+                                        withoutFullStop(why) + ")"};
+    if (QWebSocket* socket = shutDown(end, true)) {
         socket->abort();
         socket->deleteLater();
     }

@@ -9,7 +9,9 @@
 //
 // A message from the node larger than kMaxIncomingMessageBytes closes the
 // connection: whatever was pending fails with an RpcConnectionError that says
-// so, and the message is never held in memory. So does a frame the wallet
+// so, and the message is never held in memory. So does a frame the socket
+// layer refuses (text that is not UTF-8, a frame that breaks the protocol):
+// the failure says the wallet closed it, not the node. So does a frame the wallet
 // cannot read (not JSON, nested deeper than the reader's bound, binary): it
 // may have been the answer to any request in flight, so all of them fail at
 // once with the reader's reason rather than wait for their time-outs. A frame
@@ -20,6 +22,7 @@
 
 #include "rpc/rpc_client.h"
 
+#include <QAbstractSocket>
 #include <QList>
 #include <QSslCertificate>
 #include <QSslError>
@@ -30,6 +33,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,8 +73,10 @@ public:
     QCoro::Task<> disconnectFromNode() override;
 
     const QUrl& url() const { return url_; }
-    // Why the connection last ended or failed to open; empty before that.
-    const std::string& lastError() const { return lastError_; }
+    // Why the connection last ended or failed to open (the technical text);
+    // empty before that.
+    const std::string& lastError() const { return lastEnd_ ? lastEnd_->technical : kNoError; }
+    std::optional<ConnectionEnd> connectionEnd() const override { return lastEnd_; }
 
 protected:
     QCoro::Task<RpcResponse> callImpl(std::string method, Json params, Timeout timeout) override;
@@ -100,15 +106,19 @@ private:
     void handleAnswer(RpcFrame& frame);
     void handleNotification(RpcFrame& frame);
     bool subscribeInFlight() const;
-    std::string closeReason() const;
+    // Why the socket closed, as the socket and the TLS layer tell it.
+    ConnectionEnd closeReason() const;
     // Fails everything pending, ends every subscription and lets go of the
     // socket (returned, its signals no longer reach this client).
-    QWebSocket* shutDown(const std::string& reason, bool notify);
+    QWebSocket* shutDown(const ConnectionEnd& end, bool notify);
+
+    static inline const std::string kNoError;
 
     QUrl url_;
     JsonRpcClientOptions options_;
     ConnectionState state_ = ConnectionState::disconnected;
-    std::string lastError_;
+    std::optional<ConnectionEnd> lastEnd_;
+    std::optional<QAbstractSocket::SocketError> socketErrorCode_;
     std::string socketError_;
     std::string sslErrors_;
     QWebSocket* socket_ = nullptr;  // owned; released with deleteLater

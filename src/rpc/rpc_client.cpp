@@ -1,5 +1,6 @@
 #include "rpc/rpc_client.h"
 
+#include "base/diagnostics.h"
 #include "base/errors.h"
 #include "rpc/completion.h"
 #include "rpc/rpc_checks.h"
@@ -9,6 +10,15 @@
 namespace nuv::rpc {
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// Each request the node left unanswered, for the diagnostics log: what the
+// user reads says what the wallet was doing, this line which request it was
+// and the client's reason.
+void logTransportFailure(const RpcTransportError& failure) { diagnosticsLine(std::string("RPC: ") + failure.what()); }
+
+}  // namespace
 
 Json normalizedParams(Json params) {
     if (params.is_null()) return Json::array();
@@ -106,14 +116,20 @@ QCoro::Task<std::optional<Json>> Subscription::next(Timeout timeout) {
         if (!self) co_return std::nullopt;
         if (auto item = takeNext()) co_return item;
         if (!active_) co_return std::nullopt;
-        if (timeout && (*timeout <= 0ms || wait->expired)) throw RpcTimeoutError(method, *timeout);
+        if (timeout && (*timeout <= 0ms || wait->expired)) {
+            RpcTimeoutError failure(method, *timeout);
+            logTransportFailure(failure);
+            throw failure;
+        }
         auto waiter = std::make_shared<detail::Completion<bool>>();
         waiters_.push_back(waiter);
         wait->waiter = waiter;
         const bool woken = co_await detail::Completion<bool>::wait(waiter);
         if (!woken) {
             if (self) std::erase(waiters_, waiter);
-            throw RpcTimeoutError(method, *timeout);
+            RpcTimeoutError failure(method, *timeout);
+            logTransportFailure(failure);
+            throw failure;
         }
     }
 }
@@ -158,10 +174,17 @@ RpcClient::RpcClient(AlarmSource& alarms, QObject* parent) : QObject(parent), al
 
 RpcClient::~RpcClient() = default;
 
+// Only locals after the first co_await in these: the client may be gone
+// when they resume.
 QCoro::Task<RpcResponse> RpcClient::call(std::string method, Json params, Timeout timeout) {
     params = normalizedParams(std::move(params));
-    if (timeout && *timeout <= 0ms) throw RpcTimeoutError(method, *timeout);
-    co_return co_await callImpl(std::move(method), std::move(params), timeout);
+    try {
+        if (timeout && *timeout <= 0ms) throw RpcTimeoutError(method, *timeout);
+        co_return co_await callImpl(std::move(method), std::move(params), timeout);
+    } catch (const RpcTransportError& failure) {
+        logTransportFailure(failure);
+        throw;
+    }
 }
 
 QCoro::Task<Json> RpcClient::request(std::string method, Json params, Timeout timeout) {
@@ -173,8 +196,13 @@ QCoro::Task<Json> RpcClient::request(std::string method, Json params, Timeout ti
 QCoro::Task<std::shared_ptr<Subscription>> RpcClient::subscribe(SubscriptionMethods methods, Json params,
                                                                 Timeout timeout) {
     params = normalizedParams(std::move(params));
-    if (timeout && *timeout <= 0ms) throw RpcTimeoutError(methods.subscribe, *timeout);
-    co_return co_await subscribeImpl(std::move(methods), std::move(params), timeout);
+    try {
+        if (timeout && *timeout <= 0ms) throw RpcTimeoutError(methods.subscribe, *timeout);
+        co_return co_await subscribeImpl(std::move(methods), std::move(params), timeout);
+    } catch (const RpcTransportError& failure) {
+        logTransportFailure(failure);
+        throw;
+    }
 }
 
 std::shared_ptr<Subscription> RpcClient::makeSubscription(SubscriptionMethods methods, Json id) {

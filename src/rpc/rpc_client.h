@@ -10,7 +10,9 @@
 //       the same, but an error answer throws RpcError.
 // A time-out of std::nullopt means none; a time-out of zero or less fails at
 // once with RpcTimeoutError and sends nothing. Time-outs run on the client's
-// alarm source (the program's clock), never on a timer of their own.
+// alarm source (the program's clock), never on a timer of their own. Every
+// transport failure (time-out, connection) is written to the diagnostics log
+// as its technical text ("RPC: RPC request <method> timed out after <n> ms.").
 //
 // Subscriptions:
 //   auto sub = co_await client.subscribe(kExtrinsicWatch, Json::array({"0x..."}), 20s);
@@ -145,6 +147,9 @@ public:
 
     virtual ConnectionState state() const = 0;
     bool isConnected() const { return state() == ConnectionState::connected; }
+    // How the connection last ended (or failed to open); none while it has
+    // not, or where the client cannot tell.
+    virtual std::optional<ConnectionEnd> connectionEnd() const { return std::nullopt; }
 
     // params must be a JSON array (null counts as []); else nuv::ArgumentError.
     QCoro::Task<RpcResponse> call(std::string method, Json params = Json::array(), Timeout timeout = kNoTimeout);

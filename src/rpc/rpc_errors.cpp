@@ -18,8 +18,8 @@ std::string describe(const RpcErrorObject& error) {
     return oneLine(text);
 }
 
-std::string connectionText(RpcConnectionError::Kind kind, const std::string& method,
-                           const std::string& reason) {
+std::string technicalText(RpcConnectionError::Kind kind, const std::string& method,
+                          const std::string& reason) {
     switch (kind) {
     case RpcConnectionError::Kind::notOpen:
         return oneLine("RPC connection is not open (" + reason + "); " + method + " was not sent.");
@@ -32,31 +32,39 @@ std::string connectionText(RpcConnectionError::Kind kind, const std::string& met
 }
 
 // What the wallet was doing when it asked the node, by method: the words
-// after "while the wallet".
-std::string askedFor(const std::string& method) {
-    static const std::pair<std::string_view, std::string_view> kWords[] = {
-        {"author_extrinsicUpdate", "waited for the transaction's next status"},
-        {"author_pendingExtrinsics", "read the node's pending transactions"},
-        {"author_submitAndWatchExtrinsic", "handed the signed transaction to the node"},
-        {"author_submitExtrinsic", "handed the signed transaction to the node"},
-        {"author_unwatchExtrinsic", "stopped watching the transaction"},
-        {"chain_getBlock", "read a block"},
-        {"chain_getBlockHash", "read a block hash"},
-        {"chain_getFinalizedHead", "read the finalized head"},
-        {"chain_getHeader", "read a block header"},
-        {"payment_queryInfo", "asked for the fee"},
-        {"state_getMetadata", "read the runtime metadata"},
-        {"state_getRuntimeVersion", "read the runtime version"},
-        {"state_getStorage", "read the chain's storage"},
-        {"state_queryStorageAt", "read the chain's storage"},
-        {"system_accountNextIndex", "read the account's next nonce"},
-        {"system_chain", "read the chain's name"},
-        {"system_health", "checked the node's health"},
+// after "while the wallet" (past) and after "could not" (infinitive).
+struct Step {
+    std::string past;
+    std::string infinitive;
+};
+
+Step stepOf(const std::string& method) {
+    static const struct {
+        std::string_view method, past, infinitive;
+    } kSteps[] = {
+        {"author_extrinsicUpdate", "waited for the transaction's next status", "wait for the transaction's next status"},
+        {"author_pendingExtrinsics", "read the node's pending transactions", "read the node's pending transactions"},
+        {"author_submitAndWatchExtrinsic", "handed the signed transaction to the node",
+         "hand the signed transaction to the node"},
+        {"author_submitExtrinsic", "handed the signed transaction to the node", "hand the signed transaction to the node"},
+        {"author_unwatchExtrinsic", "stopped watching the transaction", "stop watching the transaction"},
+        {"chain_getBlock", "read a block", "read a block"},
+        {"chain_getBlockHash", "read a block hash", "read a block hash"},
+        {"chain_getFinalizedHead", "read the finalized head", "read the finalized head"},
+        {"chain_getHeader", "read a block header", "read a block header"},
+        {"payment_queryInfo", "asked for the fee", "ask for the fee"},
+        {"state_getMetadata", "read the runtime metadata", "read the runtime metadata"},
+        {"state_getRuntimeVersion", "read the runtime version", "read the runtime version"},
+        {"state_getStorage", "read the chain's storage", "read the chain's storage"},
+        {"state_queryStorageAt", "read the chain's storage", "read the chain's storage"},
+        {"system_accountNextIndex", "read the account's next nonce", "read the account's next nonce"},
+        {"system_chain", "read the chain's name", "read the chain's name"},
+        {"system_health", "checked the node's health", "check the node's health"},
     };
-    for (const auto& [name, words] : kWords) {
-        if (name == method) return std::string(words);
+    for (const auto& step : kSteps) {
+        if (step.method == method) return {std::string(step.past), std::string(step.infinitive)};
     }
-    return "waited for its answer to " + method;
+    return {"waited for its answer to " + method, "get an answer to " + method};
 }
 
 // "20 seconds", "1 second", "3 minutes", "2 minutes 59 seconds": whole
@@ -93,6 +101,16 @@ std::string oneLine(std::string_view text) {
     return out.substr(first, last - first + 1);
 }
 
+std::string withoutFullStop(std::string_view text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string capitalized(std::string text) {
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') text.front() = char(text.front() - 'a' + 'A');
+    return text;
+}
+
 RpcError::RpcError(RpcErrorObject error) : RpcException(describe(error)), error_(std::move(error)) {}
 
 RpcTransportError::RpcTransportError(std::string method, const std::string& text)
@@ -104,13 +122,32 @@ RpcTimeoutError::RpcTimeoutError(std::string method, std::chrono::milliseconds t
       timeout_(timeout) {}
 
 std::string RpcTimeoutError::silence() const {
-    return "The node did not answer for " + spanText(timeout_) + " while the wallet " + askedFor(method());
+    return "The node did not answer for " + spanText(timeout_) + " while the wallet " + stepOf(method()).past;
 }
 
 std::string RpcTimeoutError::printed() const { return silence() + "."; }
 
+RpcConnectionError::RpcConnectionError(Kind kind, std::string method, ConnectionEnd end)
+    : RpcTransportError(method, technicalText(kind, method, end.technical)), kind_(kind), end_(std::move(end)) {}
+
 RpcConnectionError::RpcConnectionError(Kind kind, std::string method, std::string reason)
-    : RpcTransportError(method, connectionText(kind, method, reason)), kind_(kind), reason_(std::move(reason)) {}
+    : RpcConnectionError(kind, std::move(method), ConnectionEnd{reason, reason}) {}
+
+std::string RpcConnectionError::printed() const {
+    const Step step = stepOf(method());
+    const std::string words = withoutFullStop(oneLine(end_.words));
+    switch (kind_) {
+    case Kind::notOpen:
+        if (words.empty()) return "The wallet could not " + step.infinitive + " because no connection to the node was open.";
+        return "The wallet could not " + step.infinitive + " because the connection to the node had ended: " + words + ".";
+    case Kind::failed:
+        if (words.empty()) return "The wallet could not connect to the node to " + step.infinitive + ".";
+        return "The wallet could not connect to the node to " + step.infinitive + ": " + words + ".";
+    case Kind::closed: break;
+    }
+    if (words.empty()) return "While the wallet " + step.past + ", the connection to the node closed.";
+    return "While the wallet " + step.past + ", " + words + ".";
+}
 
 RpcProtocolError::RpcProtocolError(const std::string& method)
     : RpcException(oneLine("RPC answer to " + method + " carries neither a result nor an error.")) {}

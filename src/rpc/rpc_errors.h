@@ -9,7 +9,10 @@
 //                        for the user as what the node left unanswered and for
 //                        how long (silence() below).
 //   RpcConnectionError   the request could not be sent or the socket closed
-//                        before the answer came (texts below).
+//                        before the answer came: what() names the method and
+//                        the client's reason (texts below); printed for the
+//                        user as what the wallet was doing and what happened
+//                        to the connection, in one sentence.
 //   RpcProtocolError     an answer with the request's id but neither a
 //                        result nor an error.
 //
@@ -37,6 +40,17 @@ public:
     using Error::Error;
 };
 
+// How a connection ended, or why none was open, in two texts: the log's
+// (technical, in the socket layer's own words where it had them) and the
+// user's, a clause without a full stop that says who ended it and why and
+// reads after a colon ("the node closed the connection", "the wallet closed
+// the connection because the node sent a text frame that is not valid
+// UTF-8"). Empty words: no connection was ever open.
+struct ConnectionEnd {
+    std::string technical;
+    std::string words;
+};
+
 class RpcError : public RpcException {
 public:
     explicit RpcError(RpcErrorObject error);
@@ -53,6 +67,9 @@ class RpcTransportError : public RpcException {
 public:
     RpcTransportError(std::string method, const std::string& text);
     const std::string& method() const { return method_; }
+    // The diagnostics log keeps the technical text: the method and the
+    // client's reason.
+    std::string logged() const override { return what(); }
 
 private:
     std::string method_;
@@ -76,18 +93,34 @@ private:
 
 class RpcConnectionError : public RpcTransportError {
 public:
+    // what(), and printed() for the user:
     enum class Kind {
-        notOpen,  // "RPC connection is not open (<reason>); <method> was not sent."
-        failed,   // "RPC connection failed before <method> was answered: <reason>"
-        closed,   // "RPC connection closed before <method> was answered: <reason>"
+        // "RPC connection is not open (<reason>); <method> was not sent."
+        // "The wallet could not read the chain's storage because the
+        // connection to the node had ended: <words>." (or "... because no
+        // connection to the node was open.")
+        notOpen,
+        // "RPC connection failed before <method> was answered: <reason>"
+        // "The wallet could not connect to the node to check the node's
+        // health: <words>."
+        failed,
+        // "RPC connection closed before <method> was answered: <reason>"
+        // "While the wallet read the finalized head, <words>."
+        closed,
     };
+    RpcConnectionError(Kind kind, std::string method, ConnectionEnd end);
+    // The reason as both texts (a clause of the caller's own).
     RpcConnectionError(Kind kind, std::string method, std::string reason);
     Kind kind() const { return kind_; }
-    const std::string& reason() const { return reason_; }
+    // The technical reason.
+    const std::string& reason() const { return end_.technical; }
+    const ConnectionEnd& end() const { return end_; }
+
+    std::string printed() const override;
 
 private:
     Kind kind_;
-    std::string reason_;
+    ConnectionEnd end_;
 };
 
 class RpcProtocolError : public RpcException {
@@ -97,5 +130,12 @@ public:
 
 // Text made one line: each run of CR/LF becomes one space, ends trimmed.
 std::string oneLine(std::string_view text);
+
+// Text without the full stops (and spaces) it ends with, to go inside
+// another sentence.
+std::string withoutFullStop(std::string_view text);
+
+// A clause as the start of a sentence: its first letter capitalised.
+std::string capitalized(std::string text);
 
 }  // namespace nuv::rpc

@@ -61,7 +61,7 @@ QCoro::Task<AuthResult> WalletAuthFlow::authenticateWalletForSensitiveAction(Scr
             if (passed) co_return alive ? AuthResult{true, std::nullopt} : AuthResult{};
         }
     } catch (const std::exception& e) {
-        platform::debugLog("Biometric / device auth error: " + printedText(e));
+        platform::debugLog("Biometric / device auth error: " + logText(e));
     }
     if (!alive) co_return AuthResult{};
 

@@ -91,7 +91,7 @@ QCoro::Task<std::optional<crypto::SecretString>> tryLoadLegacyMnemonicForAccount
             }
         }
     } catch (const std::exception& e) {
-        debugLog(std::string("SEND: legacy mnemonic decrypt/match failed: ") + printedText(e));
+        debugLog(std::string("SEND: legacy mnemonic decrypt/match failed: ") + logText(e));
         found.reset();
     }
     crypto::wipe(*pin);

@@ -156,7 +156,7 @@ QCoro::Task<std::vector<TransferHistoryEntry>> TransferHistoryService::fetchRece
         } catch (const std::exception& e) {
             if (!wanted()) break;
             platform::debugLog("HISTORY: failed to read block " + std::to_string(block) + " events: " +
-                               printedText(e));
+                               logText(e));
             continue;
         }
         if (!wanted()) break;
@@ -178,7 +178,7 @@ QCoro::Task<std::vector<TransferHistoryEntry>> TransferHistoryService::fetchRece
                 }
             } catch (const std::exception& e) {
                 platform::debugLog("HISTORY: failed to read block " + std::to_string(block) + " extrinsics: " +
-                                   printedText(e));
+                                   logText(e));
             }
             if (!wanted()) break;
         }

@@ -150,6 +150,7 @@ QCoro::Task<> NuvWalletProvider::connectionStep() {
         co_await client->request("system_health", rpc::Json::array(), kHealthTimeout);
     } catch (const std::exception& e) {
         failure = printedText(e);
+        platform::debugLog(std::string("Nuv connection attempt failed: ") + logText(e));
     }
     if (!self) co_return;
     if (!failure) {
@@ -157,6 +158,13 @@ QCoro::Task<> NuvWalletProvider::connectionStep() {
         const auto root = std::make_shared<const OwnedRoot>(shared);
         api_ = std::shared_ptr<const Nuv>(root, &root->api);
         client_ = std::move(shared);
+        // The connection closing (the node gone, the client refusing what it
+        // sent) is a failure of the connection: every screen says so at once.
+        rpc::RpcClient* opened = client_.get();
+        QObject::connect(opened, &rpc::RpcClient::stateChanged, this,
+                         [this, opened](rpc::RpcClient::ConnectionState state) {
+                             if (state == rpc::RpcClient::ConnectionState::disconnected) clientClosed(opened);
+                         });
         lastError_.reset();
         setState(WalletConnectionState::connected);
         co_return;
@@ -172,6 +180,24 @@ QCoro::Task<> NuvWalletProvider::connectionStep() {
     api_.reset();
     client_.reset();
     lastError_ = failure;
+    setState(WalletConnectionState::error);
+}
+
+void NuvWalletProvider::clientClosed(const rpc::RpcClient* closed) {
+    // A client this provider let go of already (a disconnect, a new attempt).
+    if (!closed || closed != client_.get()) return;
+    const std::optional<rpc::ConnectionEnd> end = client_->connectionEnd();
+    platform::debugLog("Nuv connection closed: " + (end ? end->technical : std::string("no reason given")));
+    lastError_ = rpc::capitalized(end && !end->words.empty() ? rpc::withoutFullStop(end->words)
+                                                              : std::string("the connection to the node closed")) +
+                 ".";
+    // Dropped now, released on the next turn: the client is still telling
+    // its listeners that it closed.
+    std::shared_ptr<rpc::RpcClient> client = std::move(client_);
+    api_.reset();
+    client_.reset();
+    slowNote_.reset();
+    QMetaObject::invokeMethod(this, [client = std::move(client)]() mutable { client.reset(); }, Qt::QueuedConnection);
     setState(WalletConnectionState::error);
 }
 
@@ -200,7 +226,7 @@ QCoro::Task<bool> NuvWalletProvider::isConnectionHealthy() {
         co_await client->request("system_health", rpc::Json::array(), kHealthTimeout);
         co_return true;
     } catch (const std::exception& e) {
-        platform::debugLog(std::string("Nuv connection health check failed: ") + printedText(e));
+        platform::debugLog(std::string("Nuv connection health check failed: ") + logText(e));
     }
     co_return false;
 }

@@ -114,6 +114,9 @@ signals:
 private:
     friend class KeptConnection;
     QCoro::Task<> connectionStep();
+    // The client of the current connection closed: state error, lastError
+    // saying who closed it and why, client and API root dropped.
+    void clientClosed(const rpc::RpcClient* closed);
     void setState(WalletConnectionState state);
     void setSlowNote(std::optional<std::string> note);
 

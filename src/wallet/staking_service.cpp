@@ -113,7 +113,7 @@ QCoro::Task<std::vector<std::string>> StakingService::loadCachedNominationTarget
             }
         }
     } catch (const std::exception& e) {
-        debugLog(std::string("STAKING: cached nomination targets decode failed: ") + printedText(e));
+        debugLog(std::string("STAKING: cached nomination targets decode failed: ") + logText(e));
         targets.clear();
     }
     co_return std::vector<std::string>(std::move(targets));
@@ -168,7 +168,7 @@ QCoro::Task<StakingStatus> StakingService::status(std::string address) {
         const std::optional<Bytes> controller = co_await api->queries.staking.bonded(self);
         if (controller) addAccountCandidate("bonded(" + address + ") controller", *controller);
     } catch (const std::exception& e) {
-        debugLog(std::string("STAKING: error reading bonded: ") + printedText(e));
+        debugLog(std::string("STAKING: error reading bonded: ") + logText(e));
         // Its controller may hold the ledger.
         unknown = printedText(e);
     }
@@ -186,11 +186,11 @@ QCoro::Task<StakingStatus> StakingService::status(std::string address) {
                 try {
                     addAccountCandidate("ledger.stash", ledger->stash);
                 } catch (const std::exception& e) {
-                    debugLog(std::string("STAKING: error decoding ledger.stash: ") + printedText(e));
+                    debugLog(std::string("STAKING: error decoding ledger.stash: ") + logText(e));
                 }
             }
         } catch (const std::exception& e) {
-            debugLog("STAKING: error reading ledger(" + candidate + "): " + printedText(e));
+            debugLog("STAKING: error reading ledger(" + candidate + "): " + logText(e));
             if (!unknown) unknown = printedText(e);
         }
     }
@@ -207,12 +207,12 @@ QCoro::Task<StakingStatus> StakingService::status(std::string address) {
                     try {
                         addUnique(targets, addressOf(target));
                     } catch (const std::exception& e) {
-                        debugLog("STAKING: skipping target " + crypto::toHex(target) + ": " + printedText(e));
+                        debugLog("STAKING: skipping target " + crypto::toHex(target) + ": " + logText(e));
                     }
                 }
             }
         } catch (const std::exception& e) {
-            debugLog("STAKING: error reading nominators for " + candidate + ": " + printedText(e));
+            debugLog("STAKING: error reading nominators for " + candidate + ": " + logText(e));
         }
     }
 
@@ -227,7 +227,7 @@ QCoro::Task<StakingStatus> StakingService::status(std::string address) {
         try {
             co_await saveCachedNominationTargets(store, address, targets);
         } catch (const std::exception& e) {
-            debugLog(std::string("STAKING: cached nomination targets write failed: ") + printedText(e));
+            debugLog(std::string("STAKING: cached nomination targets write failed: ") + logText(e));
         }
     }
     co_return StakingStatus{std::move(active), std::move(unknown), std::move(targets)};
@@ -253,7 +253,7 @@ QCoro::Task<std::optional<Amount>> StakingService::estimateBondAndNominateFee(st
             if (fee) total = total.value_or(Amount(0)) + *fee;
         }
     } catch (const std::exception& e) {
-        debugLog(std::string("STAKING: fee estimate error: ") + printedText(e));
+        debugLog(std::string("STAKING: fee estimate error: ") + logText(e));
     }
     co_return std::optional<Amount>(std::move(total));
 }
@@ -293,7 +293,7 @@ QCoro::Task<std::string> StakingService::nominate(const SigningKey& key, std::st
         std::vector<std::string> nominated{validator};
         co_await saveCachedNominationTargets(store, address, std::move(nominated));
     } catch (const std::exception& e) {
-        debugLog(std::string("STAKING: cached nomination targets write failed: ") + printedText(e));
+        debugLog(std::string("STAKING: cached nomination targets write failed: ") + logText(e));
     }
     co_return hash;
 }

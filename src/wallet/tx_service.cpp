@@ -52,7 +52,7 @@ QCoro::Task<std::optional<Amount>> TxService::estimateFee(Amount amount, std::st
         platform::debugLog("FEE: dest: " + recipient + ", amount: " + amount.str());
         call = transferCall(*api, recipient, amount);
     } catch (const std::exception& e) {
-        platform::debugLog(std::string("FEE: estimateFee error: ") + printedText(e));
+        platform::debugLog(std::string("FEE: estimateFee error: ") + logText(e));
         platform::debugLog(std::string("FEE: stack: ") + typeid(e).name());
         co_return std::optional<Amount>();
     }
@@ -81,7 +81,7 @@ QCoro::Task<std::optional<Amount>> estimateCallFee(std::shared_ptr<const Nuv> ap
         platform::debugLog("FEE: payment_queryInfo result = " + rpc::dumpRpcJson(answer.result));
         co_return TxService::readPartialFee(answer.result);
     } catch (const std::exception& e) {
-        platform::debugLog(std::string("FEE: estimateFee error: ") + printedText(e));
+        platform::debugLog(std::string("FEE: estimateFee error: ") + logText(e));
         platform::debugLog(std::string("FEE: stack: ") + typeid(e).name());
     }
     co_return std::optional<Amount>();

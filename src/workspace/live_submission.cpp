@@ -197,9 +197,11 @@ Phase6bOutcomeClaim Phase6bLiveSubmission::claim() {
 }
 
 void Phase6bLiveSubmission::told() {
+    const std::string signer = outcome_ && outcome_->record ? outcome_->record->signer() : std::string();
     outcome_.reset();
     outcomeClaimed_ = false;
     emit changed();
+    emit outcomeTold(signer);
 }
 
 void Phase6bLiveSubmission::released() {

@@ -134,6 +134,10 @@ signals:
     void ended();
     // An outcome waits for a teller.
     void outcomeWaiting();
+    // An outcome was told (its receipt opened, or its message shown), on
+    // whichever screen: the signer's balance has moved. The signer's address,
+    // empty when no record names it.
+    void outcomeTold(const std::string& signer);
 
 private:
     friend class Phase6bOutcomeClaim;

@@ -336,9 +336,9 @@ TEST(LiveActionsE2E, AnUnreadableAnswerToTheBroadcastEndsTheWatchAtOnceAndIsLeft
     EXPECT_NE(warnings.back().find("Verify in the Diagnostics tab settles it"), std::string::npos) << warnings.back();
     EXPECT_EQ(p.workspace->messages,
               std::vector<std::string>{
-                  "Submission outcome may be uncertain: RPC connection closed before author_submitAndWatchExtrinsic "
-                  "was answered: the node sent a frame the wallet cannot read: the JSON text nests deeper than 512 "
-                  "levels.\n" +
+                  "Submission outcome may be uncertain: While the wallet handed the signed transaction to the node, "
+                  "the wallet closed the connection because the node sent a frame the wallet cannot read (the JSON "
+                  "text nests deeper than 512 levels).\n" +
                   std::string(Phase6bActionPath::kUncertainSuffix)});
     const auto journaled = p.journal();
     ASSERT_EQ(journaled.size(), 1u);

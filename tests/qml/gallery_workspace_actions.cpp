@@ -1006,9 +1006,9 @@ QCoro::Task<> ActionsWalk::unreadableAnswerToTheBroadcast() {
     auto staking = stakeOneNuvt(QStringLiteral("stakeYes2"), QStringLiteral("unreadable-0-review"));
     if (!co_await std::move(staking)) co_return;
     const QString sentence =
-        QStringLiteral("Submission outcome may be uncertain: RPC connection closed before author_submitAndWatchExtrinsic "
-                       "was answered: the node sent a frame the wallet cannot read: the JSON text nests deeper than "
-                       "512 levels.\n") +
+        QStringLiteral("Submission outcome may be uncertain: While the wallet handed the signed transaction to the "
+                       "node, the wallet closed the connection because the node sent a frame the wallet cannot read "
+                       "(the JSON text nests deeper than 512 levels).\n") +
         QLatin1String(nuv::workspace::Phase6bActionPath::kUncertainSuffix.data(),
                       qsizetype(nuv::workspace::Phase6bActionPath::kUncertainSuffix.size()));
     auto said = until([this, serial] { return shell.messenger().serial() != serial; }, 10s);

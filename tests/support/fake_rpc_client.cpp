@@ -93,15 +93,16 @@ void FakeRpcClient::notify(const Json& subscriptionId, Json result) {
     if (auto sub = subscription(subscriptionId)) deliverNotification(*sub, std::move(result));
 }
 
-void FakeRpcClient::setState(ConnectionState state) {
+void FakeRpcClient::setState(ConnectionState state, rpc::ConnectionEnd end) {
     if (state == state_) return;
     state_ = state;
     if (state == ConnectionState::disconnected) {
+        end_ = end;
         auto pending = std::move(pending_);
         pending_.clear();
         for (auto& [key, entry] : pending) {
-            entry.completion->fail(std::make_exception_ptr(rpc::RpcConnectionError(
-                rpc::RpcConnectionError::Kind::closed, entry.method, "the fake node closed the connection")));
+            entry.completion->fail(std::make_exception_ptr(
+                rpc::RpcConnectionError(rpc::RpcConnectionError::Kind::closed, entry.method, end)));
         }
         for (auto& [key, weak] : subscriptions_) {
             if (auto subscription = weak.lock()) finishSubscription(*subscription);
@@ -112,7 +113,7 @@ void FakeRpcClient::setState(ConnectionState state) {
 
 QCoro::Task<> FakeRpcClient::disconnectFromNode() {
     ++disconnectCount_;
-    setState(ConnectionState::disconnected);
+    setState(ConnectionState::disconnected, {"disconnected by the client", "the wallet closed the connection"});
     co_return;
 }
 
@@ -133,7 +134,8 @@ std::shared_ptr<rpc::detail::Completion<FakeRpcClient::Answer>> FakeRpcClient::s
     std::string method, Json params, rpc::Timeout timeout, std::optional<rpc::SubscriptionMethods> subscription) {
     calls_.push_back({method, params, timeout});
     if (state_ != ConnectionState::connected) {
-        throw rpc::RpcConnectionError(rpc::RpcConnectionError::Kind::notOpen, method, "the fake client is not connected");
+        throw rpc::RpcConnectionError(rpc::RpcConnectionError::Kind::notOpen, method,
+                                      end_.value_or(rpc::ConnectionEnd{"the fake client is not connected", ""}));
     }
     FakeReply reply = takeReply(method, params);
     const std::uint64_t key = nextKey_++;

@@ -93,9 +93,11 @@ public:
     void notify(const rpc::Json& subscriptionId, rpc::Json result);
 
     ConnectionState state() const override { return state_; }
+    std::optional<rpc::ConnectionEnd> connectionEnd() const override { return end_; }
     // Emits stateChanged; disconnected fails every waiting call and ends every
-    // subscription, as a closed socket does.
-    void setState(ConnectionState state);
+    // subscription, as a closed socket does, for the reason given.
+    void setState(ConnectionState state,
+                  rpc::ConnectionEnd end = {"the fake node closed the connection", "the node closed the connection"});
     QCoro::Task<> disconnectFromNode() override;
     int disconnectCount() const { return disconnectCount_; }
 
@@ -126,6 +128,7 @@ private:
     void deliver(std::uint64_t key, FakeReply reply, std::optional<rpc::SubscriptionMethods> subscription);
 
     ConnectionState state_ = ConnectionState::connected;
+    std::optional<rpc::ConnectionEnd> end_;
     int disconnectCount_ = 0;
     std::vector<Call> calls_;
     std::map<std::string, std::deque<FakeReply>> scripted_;

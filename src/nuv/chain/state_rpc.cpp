@@ -26,7 +26,10 @@ void checkBlockHash(const BlockHashArg& at) {
 
 // The answer of one request; an error answer throws RpcError.
 QCoro::Task<Json> ask(QPointer<rpc::RpcClient> client, std::string method, Json params, rpc::Timeout timeout) {
-    if (!client) throw rpc::RpcConnectionError(rpc::RpcConnectionError::Kind::notOpen, method, "no connection");
+    if (!client) {
+        throw rpc::RpcConnectionError(rpc::RpcConnectionError::Kind::notOpen, method,
+                                      rpc::ConnectionEnd{"no connection", ""});
+    }
     rpc::RpcResponse answer = co_await client->call(method, std::move(params), timeout);
     if (answer.error) throw rpc::RpcError(*std::move(answer.error));
     co_return std::move(answer.result);

@@ -36,7 +36,7 @@ AccountQrDialogState::AccountQrDialogState(ScreenState& owner, platform::Clipboa
         qrImageUrl_ = pngDataUrl(qrImage_);
     } catch (const std::exception& e) {
         // The address stays readable and copyable below the empty box.
-        platform::debugLog(std::string("Address QR code unavailable: ") + printedText(e));
+        platform::debugLog(std::string("Address QR code unavailable: ") + logText(e));
     }
 }
 

@@ -6,7 +6,6 @@
 #include "ui/navigator.h"
 #include "ui/predictions/workspace_screen.h"
 #include "ui/screens/pin_unlock_screen.h"
-#include "ui/screens/wallet_home_screen.h"
 #include "wallet/key_store.h"
 
 #include <QTimer>
@@ -42,9 +41,8 @@ void SubmissionOutcomeTeller::tell() {
     Messenger* messenger = navigator_.services().messenger;
     if (!messenger) return;
     messenger->showLastingMessage(QString::fromStdString(claim.outcome().sentence()));
+    // The home screen reads its balance again, now or when it is next shown.
     claim.told();
-    // The balance beside the message is read again: the outcome moved it.
-    if (auto* home = qobject_cast<WalletHomeScreen*>(top)) home->moneyMoved();
 }
 
 }  // namespace nuv::ui

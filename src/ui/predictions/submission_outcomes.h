@@ -4,7 +4,8 @@
 // the wallet is unlocked, the next screen the user sees tells it, once: a
 // workspace (while no action of its own runs and no dialog is open)
 // refreshes and opens the receipt; any other screen shows one message naming
-// the call and its outcome (the home screen then reads its balance again).
+// the call and its outcome. (However it is told, every home screen then reads
+// its balance again: WalletHomeScreen.)
 // The unlock screen never tells it: it waits for the screen the unlock opens.
 //
 //   SubmissionOutcomeTeller teller(context, shell.navigator());   // for the whole run

@@ -46,7 +46,7 @@ QCoro::Task<> PinUnlockScreen::initDeviceAuth() {
         emit changed();
         if (enabled && deviceAvailable_) deviceUnlockFlow();
     } catch (const std::exception& e) {
-        platform::debugLog("Failed to initialize device auth: " + printedText(e));
+        platform::debugLog("Failed to initialize device auth: " + logText(e));
         if (alive) {
             checkingDevice_ = false;
             emit changed();
@@ -70,7 +70,7 @@ QCoro::Task<> PinUnlockScreen::deviceUnlockFlow() {
             co_await reconnectThenLeave();
         }
     } catch (const std::exception& e) {
-        platform::debugLog("Biometric / device auth unlock failed: " + printedText(e));
+        platform::debugLog("Biometric / device auth unlock failed: " + logText(e));
     }
     if (alive) setBusy(false);
 }
@@ -99,7 +99,7 @@ QCoro::Task<> PinUnlockScreen::pinUnlockFlow(QString pinText) {
     } catch (const std::exception& e) {
         // A store that cannot be read (or a damaged salt): say so and let
         // the user try again rather than stay busy for good.
-        platform::debugLog("PIN unlock failed: " + printedText(e));
+        platform::debugLog("PIN unlock failed: " + logText(e));
         if (!alive) co_return;
         setBusy(false);
         showMessage(QStringLiteral("Unlock failed: ") + QString::fromStdString(printedText(e)));
@@ -134,7 +134,7 @@ QCoro::Task<> PinUnlockScreen::switchFlow(bool enabled) {
         if (!alive) co_return;
         deviceLoginEnabled_ = enabled;
     } catch (const std::exception& e) {
-        platform::debugLog("Could not store the device-login switch: " + printedText(e));
+        platform::debugLog("Could not store the device-login switch: " + logText(e));
         if (!alive) co_return;
         showMessage(QString::fromStdString(printedText(e)));
     }

@@ -228,7 +228,7 @@ QCoro::Task<> SendScreen::runEstimateFee() {
             }
         }
     } catch (const std::exception& e) {
-        debugLog(std::string("FEE: unexpected error: ") + printedText(e));
+        debugLog(std::string("FEE: unexpected error: ") + logText(e));
         debugLog(std::string("FEE: stack: ") + typeid(e).name());
         if (alive) showMessage(QStringLiteral("Unexpected fee estimation error: ") + errorText(e));
     }
@@ -277,7 +277,7 @@ QCoro::Task<> SendScreen::runSend() {
             wallet::TxService service(checked->provider, checked->api);
             hash = co_await service.sendTransfer(amount, std::move(*key), recipient);
         } catch (const std::exception& e) {
-            debugLog(std::string("SEND: sendTransfer threw: ") + printedText(e));
+            debugLog(std::string("SEND: sendTransfer threw: ") + logText(e));
             // A submission that went unanswered says so in its text: the
             // user must check the history before trying again.
             tell(QStringLiteral("Send failed: ") + errorText(e));
@@ -295,7 +295,7 @@ QCoro::Task<> SendScreen::runSend() {
         close(true);
         co_return;
     } catch (const std::exception& e) {
-        debugLog(std::string("SEND: unexpected error: ") + printedText(e));
+        debugLog(std::string("SEND: unexpected error: ") + logText(e));
         debugLog(std::string("SEND: stack: ") + typeid(e).name());
         if (alive) showMessage(QStringLiteral("Unexpected send error: ") + errorText(e));
     }

@@ -21,7 +21,7 @@ QCoro::Task<> markSeenThenOpenGate(AppContext& context, QPointer<ScreenState> sp
     try {
         co_await context.store.write(SplashDecider::kHasSeenSplashKey, std::string("true"));
     } catch (const std::exception& e) {
-        platform::debugLog("Could not store has_seen_splash: " + printedText(e));
+        platform::debugLog("Could not store has_seen_splash: " + logText(e));
         co_return;
     }
     if (!alive) co_return;
@@ -44,7 +44,7 @@ QCoro::Task<> SplashDecider::decide() {
         seen = co_await context_.store.read(kHasSeenSplashKey);
     } catch (const std::exception& e) {
         // The progress page stays up.
-        platform::debugLog("Could not read has_seen_splash: " + printedText(e));
+        platform::debugLog("Could not read has_seen_splash: " + logText(e));
         co_return;
     }
     if (!alive) co_return;

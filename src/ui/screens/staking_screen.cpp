@@ -174,14 +174,14 @@ QCoro::Task<> StakingScreen::runLoadValidators() {
                 }
             }
         } catch (const std::exception& e) {
-            debugLog(std::string("STAKING: loadValidators error: ") + printedText(e));
+            debugLog(std::string("STAKING: loadValidators error: ") + logText(e));
         }
         if (alive) {
             validatorsLoading_ = false;
             emit changed();
         }
     } catch (const std::exception& e) {
-        debugLog(std::string("STAKING: loadValidators error: ") + printedText(e));
+        debugLog(std::string("STAKING: loadValidators error: ") + logText(e));
     }
 }
 
@@ -221,7 +221,7 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
                 nominations_ = toQStringList(status.nominations);
             }
         } catch (const std::exception& e) {
-            debugLog(std::string("STAKING: loadStakingStatus error: ") + printedText(e));
+            debugLog(std::string("STAKING: loadStakingStatus error: ") + logText(e));
             if (alive) {
                 statusNotRead(QStringLiteral("Could not read the staking status (") + errorText(e) +
                               QStringLiteral(")."));
@@ -232,7 +232,7 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
             emit changed();
         }
     } catch (const std::exception& e) {
-        debugLog(std::string("STAKING: loadStakingStatus error: ") + printedText(e));
+        debugLog(std::string("STAKING: loadStakingStatus error: ") + logText(e));
     }
 }
 
@@ -314,7 +314,7 @@ QCoro::Task<bool> StakingScreen::balanceCoversBond(StakingService& staking, cons
         free = co_await wallet::readFreeBalance(context_.connection(), account.address);
     } catch (const std::exception& e) {
         // Not known: the node's own checks stand, as before.
-        debugLog(std::string("STAKING: free balance not read before bond: ") + printedText(e));
+        debugLog(std::string("STAKING: free balance not read before bond: ") + logText(e));
     }
     if (!alive) co_return false;
     if (!free) co_return true;
@@ -368,7 +368,7 @@ QCoro::Task<> StakingScreen::runBondAndNominate() {
             bonded = co_await staking.bondedAmount(address);
             ledgerRead = true;
         } catch (const std::exception& e) {
-            debugLog(std::string("STAKING: error reading ledger before bond: ") + printedText(e));
+            debugLog(std::string("STAKING: error reading ledger before bond: ") + logText(e));
             ledgerError = errorText(e);
         }
         if (!alive) co_return;
@@ -411,7 +411,7 @@ QCoro::Task<> StakingScreen::runBondAndNominate() {
             reloadStatusLater();
         }
     } catch (const std::exception& e) {
-        debugLog(std::string("STAKING: bond+nominate error: ") + printedText(e));
+        debugLog(std::string("STAKING: bond+nominate error: ") + logText(e));
         debugLog(std::string("STAKING: stack: ") + typeid(e).name());
         tell(QStringLiteral("Bond & Nominate failed: ") + errorText(e));
     }
@@ -456,7 +456,7 @@ QCoro::Task<> StakingScreen::runUnbond() {
             reloadStatusLater();
         }
     } catch (const std::exception& e) {
-        debugLog(std::string("STAKING: unbond error: ") + printedText(e));
+        debugLog(std::string("STAKING: unbond error: ") + logText(e));
         debugLog(std::string("STAKING: stack: ") + typeid(e).name());
         tell(QStringLiteral("Unbond failed: ") + errorText(e));
     }

@@ -160,11 +160,37 @@ WalletHomeScreen::WalletHomeScreen(AppContext& context)
     connect(&provider_, &wallet::NuvWalletProvider::changed, this, &WalletHomeScreen::rebuild);
     connect(&context_.accounts, &wallet::AccountManager::changed, this, &WalletHomeScreen::rebuild);
     connect(&context_.history, &wallet::TransferHistoryStore::changed, this, &WalletHomeScreen::rebuild);
+    connect(&context_.liveSubmission, &workspace::Phase6bLiveSubmission::outcomeTold, this,
+            &WalletHomeScreen::outcomeTold);
 }
 
 void WalletHomeScreen::onShown() {
+    if (navigator()) connect(navigator(), &Navigator::topChanged, this, &WalletHomeScreen::topChanged);
     rebuild();
     afterNextFrame([this] { initFlow(); });
+}
+
+bool WalletHomeScreen::onTop() const { return isShown() && navigator() && navigator()->top() == this; }
+
+// A stake, unstake or claim moved the signer's money (its fee at least),
+// and nothing else tells home so: no activity entry comes of it.
+void WalletHomeScreen::outcomeTold(const std::string& signer) {
+    if (!isShown()) return;
+    const auto active = context_.accounts.activeAccount();
+    if (!active || (!signer.empty() && signer != active->address)) return;
+    if (onTop()) {
+        moneyMoved();
+    } else if (!outcomeToldAfterRead_) {
+        outcomeToldAfterRead_ = balanceReadsStarted_;
+    }
+}
+
+void WalletHomeScreen::topChanged() {
+    if (!outcomeToldAfterRead_ || !onTop()) return;
+    const int readsThen = *std::exchange(outcomeToldAfterRead_, std::nullopt);
+    // A read begun since (the return from the workspace) reads the money as moved.
+    if (balanceReadsStarted_ > readsThen) return;
+    moneyMoved();
 }
 
 // What a rebuild of the screen does besides showing the shared objects anew:
@@ -342,7 +368,7 @@ QCoro::Task<> WalletHomeScreen::initFlow() {
             platform::debugLog("Connected to chain: " + chainName);
         } catch (const std::exception& e) {
             if (!alive) co_return;
-            platform::debugLog("RPC health check failed: " + printedText(e));
+            platform::debugLog("RPC health check failed: " + logText(e));
         }
     }
 
@@ -366,7 +392,7 @@ QCoro::Task<> WalletHomeScreen::initFlow() {
     } catch (const std::exception& e) {
         if (!alive) co_return;
         // The switch stays disabled: nothing trustworthy is known of the device.
-        platform::debugLog("Failed to read the device login state: " + printedText(e));
+        platform::debugLog("Failed to read the device login state: " + logText(e));
         deviceAuthAvailable_ = false;
     }
     deviceAuthLoading_ = false;
@@ -499,7 +525,7 @@ QCoro::Task<> WalletHomeScreen::refreshHistoryFlow() {
             historyError_ = detail::kHistoryDisconnectedMessage;
         }
     } catch (const std::exception& e) {
-        platform::debugLog("HISTORY: refresh failed: " + printedText(e));
+        platform::debugLog("HISTORY: refresh failed: " + logText(e));
         if (!alive) co_return;
         historyError_ = QStringLiteral("Could not refresh recent transfer history.");
     }

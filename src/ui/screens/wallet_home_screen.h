@@ -47,7 +47,9 @@ QString aiPredictionActivityLabel(const std::string& counterparty, const QString
 // change; its menu opens the accounts, send, staking and network and release
 // screens. It connects after its first frame and refreshes on an account
 // change, on the user's buttons and after a send; the balance is read once
-// more whenever the screen learns that money of the account has moved.
+// more whenever the screen learns that money of the account has moved: a
+// history refresh that finds it, or a live submission's outcome told on any
+// screen (at once when home is on top, else when it is next on top).
 class WalletHomeScreen final : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -114,8 +116,8 @@ public:
 
     Q_INVOKABLE void refreshBalance();
     Q_INVOKABLE void refreshHistory();
-    // Money of the active account has moved (an outcome was told here): the
-    // balance is read once more, after a read under way rather than beside it.
+    // Money of the active account has moved: the balance is read once more,
+    // after a read under way rather than beside it.
     void moneyMoved();
     Q_INVOKABLE void copyAddress();
     Q_INVOKABLE void showAddressQr();
@@ -152,6 +154,10 @@ private:
     QCoro::Task<> openAiPredictionsFlow();
     QCoro::Task<> openStakingFlow();
     bool phraseAwaitsReveal() const;
+    bool onTop() const;
+    // A live submission's outcome was told; the signer's address, or empty.
+    void outcomeTold(const std::string& signer);
+    void topChanged();
     // An attempt runs and has dropped the previous client.
     bool connectingNow() const;
 
@@ -170,6 +176,9 @@ private:
     bool balanceAwaitsConnection_ = false;
     bool wasConnected_ = false;
     int balanceReadsStarted_ = 0;
+    // An outcome of the account was told while another screen was on top:
+    // the reads started by then (a read begun later shows the moved money).
+    std::optional<int> outcomeToldAfterRead_;
     bool biometricEnabled_ = true;
     bool deviceAuthLoading_ = true;
     bool deviceAuthAvailable_ = false;

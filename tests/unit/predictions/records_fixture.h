@@ -29,10 +29,11 @@ inline WallTime at(std::int64_t micros = 0) {
 }
 
 inline predictions::TransactionIntent intentFor(const std::string& tokenId,
-                                                const std::string& call = "claim_prediction_market_payout") {
+                                                const std::string& call = "claim_prediction_market_payout",
+                                                const std::string& signer = kSigner) {
     Json args = Json::object();
     args["token_id"] = tokenId;
-    return predictions::TransactionIntent("AiPredictions", call, args, kSigner);
+    return predictions::TransactionIntent("AiPredictions", call, args, signer);
 }
 
 inline predictions::BlockReference block(int number) {
@@ -65,13 +66,15 @@ inline TransactionLifecycleRecord::Changes everything() {
     return c;
 }
 
-// A record of the intent for `tokenId`, created at `createdAt` and moved
-// along the usual path to `state` (failed from preparing,
-// unknownNeedsVerification from submitting).
+// A record of the intent for `tokenId` (signed by `signer`), created at
+// `createdAt` and moved along the usual path to `state` (failed from
+// preparing, unknownNeedsVerification from submitting).
 inline TransactionLifecycleRecord recordIn(TransactionLifecycleState state, WallTime createdAt = at(),
-                                           const std::string& tokenId = "7", bool requiresPostState = true) {
+                                           const std::string& tokenId = "7", bool requiresPostState = true,
+                                           const std::string& signer = kSigner) {
     using S = TransactionLifecycleState;
-    auto r = TransactionLifecycleRecord::preparing(intentFor(tokenId), createdAt, requiresPostState);
+    auto r = TransactionLifecycleRecord::preparing(intentFor(tokenId, "claim_prediction_market_payout", signer),
+                                                   createdAt, requiresPostState);
     if (state == S::preparing) return r;
     if (state == S::failed) return r.transitionTo(S::failed);
     const S path[] = {S::awaitingAuthentication, S::signing, S::submitting, S::submitted,

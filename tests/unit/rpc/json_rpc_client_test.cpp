@@ -669,6 +669,118 @@ private:
     bool streaming_ = false;
 };
 
+// A node that answers the first request with bytes of its own, written to the
+// socket as they are (frames the test builds by hand), or closes the TCP
+// connection without a close frame.
+class RawFrameNode : public QTcpServer {
+public:
+    explicit RawFrameNode(QByteArray reply) : reply_(std::move(reply)) {
+        EXPECT_TRUE(listen(QHostAddress::LocalHost, 0));
+    }
+    QUrl url() const { return QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(serverPort())); }
+
+    // A frame from the node: never masked.
+    static QByteArray frame(unsigned char opcode, const QByteArray& payload) {
+        QByteArray bytes;
+        bytes.append(char(0x80 | opcode)).append(char(payload.size()));  // short payloads only
+        return bytes + payload;
+    }
+    static QByteArray closeFrame(std::uint16_t code, const QByteArray& reason) {
+        QByteArray payload;
+        payload.append(char(code >> 8)).append(char(code & 0xFF));
+        return frame(0x8, payload + reason);
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        socket->setLocalCertificate(Pki::get().path("serverA.pem"));
+        socket->setPrivateKey(Pki::get().path("serverA.key"), QSsl::Ec);
+        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        connect(socket, &QSslSocket::readyRead, this, [this, socket] { onRead(socket); });
+        socket->startServerEncryption();
+    }
+
+private:
+    void onRead(QSslSocket* socket) {
+        buffer_ += socket->readAll();
+        if (!upgraded_) {
+            const qsizetype end = buffer_.indexOf("\r\n\r\n");
+            if (end < 0) return;
+            QByteArray key;
+            for (const QByteArray& line : buffer_.left(end).split('\n')) {
+                if (line.toLower().startsWith("sec-websocket-key:")) key = line.mid(18).trimmed();
+            }
+            const QByteArray accept =
+                QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+                    .toBase64();
+            socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+            upgraded_ = true;
+            buffer_.clear();
+            return;
+        }
+        if (replied_) return;  // the client's close frame and the like
+        replied_ = true;
+        if (reply_.isEmpty()) {
+            socket->disconnectFromHost();
+        } else {
+            socket->write(reply_);
+        }
+    }
+
+    QByteArray reply_;
+    QByteArray buffer_;
+    bool upgraded_ = false;
+    bool replied_ = false;
+};
+
+// Who ended the connection, said truly: a frame the socket layer refuses is
+// the wallet's closing, a close frame or a dropped connection the node's.
+TEST_F(JsonRpcClientTest, WhoClosedTheConnectionIsSaidTruly) {
+    const struct {
+        const char* name;
+        QByteArray reply;
+        const char* printed;
+    } cases[] = {
+        {"text that is not UTF-8", RawFrameNode::frame(0x1, QByteArray("\xC3\x28", 2)),
+         "While the wallet read the chain's name, the wallet closed the connection because the node sent a text "
+         "frame that is not valid UTF-8."},
+        {"a reserved opcode", RawFrameNode::frame(0x3, "x"),
+         "While the wallet read the chain's name, the wallet closed the connection because the node broke the "
+         "WebSocket protocol ("},
+        {"the node's close frame", RawFrameNode::closeFrame(1001, "Shutting down."),
+         "While the wallet read the chain's name, the node closed the connection, giving the reason "
+         "\"Shutting down\"."},
+        {"the node's close frame, with the code of bad text", RawFrameNode::closeFrame(1007, "bad input"),
+         "While the wallet read the chain's name, the node closed the connection, giving the reason \"bad input\"."},
+        {"the connection dropped", QByteArray(),
+         "While the wallet read the chain's name, the node closed the connection."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawFrameNode node(c.reply);
+        JsonRpcClientOptions options;
+        options.extraCaFile = Pki::get().path("caA.pem");
+        JsonRpcClient client(node.url(), clock, options);
+        client.open();
+        const auto error = failureOf<RpcConnectionError>(client.request("system_chain", Json::array(), 20s));
+        EXPECT_EQ(error.kind(), RpcConnectionError::Kind::closed);
+        EXPECT_TRUE(printedText(error).starts_with(c.printed)) << printedText(error);
+        EXPECT_FALSE(printedText(error).ends_with(".).")) << printedText(error);
+        // The log's text names the request and keeps the socket layer's words.
+        EXPECT_TRUE(logText(error).starts_with("RPC connection closed before system_chain was answered: "))
+            << logText(error);
+        // A request after it was never sent, and says why.
+        const auto refused = failureOf<RpcConnectionError>(client.request("state_getStorage", Json::array(), 20s));
+        EXPECT_EQ(refused.kind(), RpcConnectionError::Kind::notOpen);
+        EXPECT_TRUE(printedText(refused).starts_with(
+            "The wallet could not read the chain's storage because the connection to the node had ended: "))
+            << printedText(refused);
+    }
+}
+
 // The peak resident memory of this process since the last reset, in bytes;
 // nothing where the system cannot tell.
 std::optional<std::uint64_t> peakResidentBytes(bool reset) {

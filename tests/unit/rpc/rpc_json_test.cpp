@@ -198,5 +198,47 @@ TEST(RpcErrorsTest, ATimeOutIsPrintedAsWhatTheNodeLeftUnansweredAndForHowLong) {
     }
 }
 
+// What a user reads of a connection that failed: what the wallet was doing
+// and what happened to the connection, one sentence with one full stop; the
+// log keeps the client's own text with the method's name.
+TEST(RpcErrorsTest, AConnectionFailureIsPrintedAsWhatTheWalletWasDoingAndWhatHappened) {
+    using Kind = RpcConnectionError::Kind;
+    const struct {
+        Kind kind;
+        const char* method;
+        ConnectionEnd end;
+        const char* printed;
+        const char* logged;
+    } cases[] = {
+        {Kind::closed, "chain_getFinalizedHead",
+         {"the node sent a frame the wallet cannot read: the JSON text nests deeper than 512 levels.",
+          "the wallet closed the connection because the node sent a frame the wallet cannot read (the JSON text "
+          "nests deeper than 512 levels)"},
+         "While the wallet read the finalized head, the wallet closed the connection because the node sent a frame "
+         "the wallet cannot read (the JSON text nests deeper than 512 levels).",
+         "RPC connection closed before chain_getFinalizedHead was answered: the node sent a frame the wallet cannot "
+         "read: the JSON text nests deeper than 512 levels."},
+        {Kind::notOpen, "state_getStorage",
+         {"The remote host closed the connection", "the node closed the connection."},
+         "The wallet could not read the chain's storage because the connection to the node had ended: the node "
+         "closed the connection.",
+         "RPC connection is not open (The remote host closed the connection); state_getStorage was not sent."},
+        {Kind::notOpen, "payment_queryInfo", {"not opened", ""},
+         "The wallet could not ask for the fee because no connection to the node was open.",
+         "RPC connection is not open (not opened); payment_queryInfo was not sent."},
+        {Kind::failed, "system_health", {"Connection refused", "the node refused the connection"},
+         "The wallet could not connect to the node to check the node's health: the node refused the connection.",
+         "RPC connection failed before system_health was answered: Connection refused"},
+    };
+    for (const auto& c : cases) {
+        const RpcConnectionError error(c.kind, c.method, c.end);
+        EXPECT_EQ(printedText(error), c.printed);
+        EXPECT_EQ(logText(error), c.logged);
+    }
+    // A time-out keeps its technical text for the log too.
+    EXPECT_EQ(logText(RpcTimeoutError("chain_getFinalizedHead", std::chrono::milliseconds(20000))),
+              "RPC request chain_getFinalizedHead timed out after 20000 ms.");
+}
+
 }  // namespace
 }  // namespace nuv::rpc

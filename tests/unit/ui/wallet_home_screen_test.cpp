@@ -574,24 +574,61 @@ TEST_F(WalletHomeTest, MoneyMovedDuringABalanceReadIsReadAgainAfterIt) {
     EXPECT_FALSE(home->balanceLoading());
 }
 
-// A stake's outcome told on home ("Live transaction ...: Succeeded and
-// finalized.") comes with the balance it left.
-TEST_F(WalletHomeTest, AnOutcomeToldOnHomeReadsTheBalanceAgain) {
+// A stake's outcome ("Live transaction ...: Succeeded and finalized.") moves
+// the balance, and no activity entry tells home so. Told on any screen, home
+// reads its balance once: at once when it is on top, else when it is next on
+// top, and not for an outcome of another account.
+TEST_F(WalletHomeTest, AnOutcomeToldOnAnyScreenReadsTheBalanceOnceHomeIsOnTop) {
     add(kDevPhrase, "Dev");
     nuv::ui::SubmissionOutcomeTeller teller(wallet.context, ui.navigator);
     auto* home = start();
     ASSERT_EQ(home->balanceText(), "Balance: 1000000 NUVT");
-    node.balances[idOf(kDevAddress)] = *nuv::wallet::parseNuvToUnits("999997.99");
+    const QString balanceRead = "account " + QString::fromStdString(kDevAddress);
     const std::string call = "AiPredictions.stake_on_prediction_outcome_side";
     auto& live = wallet.context.liveSubmission;
-    live.begin(call);
-    live.finish(nuv::workspace::Phase6bSubmissionOutcome{
-                    call, nuv::test::recordIn(nuv::predictions::TransactionLifecycleState::succeeded), std::nullopt},
-                false);
-    ASSERT_TRUE(waitUntil([&] { return !ui.messenger.messages.isEmpty(); }));
-    EXPECT_EQ(ui.messenger.messages.last(), QString::fromStdString("Live transaction " + call + ": Succeeded and finalized."));
+    const auto told = [&](const std::string& signer) {
+        const qsizetype before = ui.messenger.messages.size();
+        live.begin(call);
+        live.finish(nuv::workspace::Phase6bSubmissionOutcome{
+                        call,
+                        nuv::test::recordIn(nuv::predictions::TransactionLifecycleState::succeeded,
+                                            nuv::test::at(), "7", true, signer),
+                        std::nullopt},
+                    false);
+        EXPECT_TRUE(waitUntil([&] { return ui.messenger.messages.size() > before; }));
+        EXPECT_EQ(ui.messenger.messages.last(),
+                  QString::fromStdString("Live transaction " + call + ": Succeeded and finalized."));
+    };
+
+    // Told while Accounts is on top: nothing is read behind it.
+    home->openAccounts();
+    ASSERT_NE(ui.navigator.top(), home);
+    node.balances[idOf(kDevAddress)] = *nuv::wallet::parseNuvToUnits("999992.92025");
+    node.reads.clear();
+    told(kDevAddress);
+    spinFor(20ms);
+    EXPECT_EQ(node.reads.count(balanceRead), 0);
+    // Home on top again: read once, and only once.
+    ui.navigator.pop();
     idle(home);
-    EXPECT_EQ(home->balanceText(), "Balance: 999997.99 NUVT");
+    EXPECT_EQ(home->balanceText(), "Balance: 999992.92025 NUVT");
+    EXPECT_EQ(node.reads.count(balanceRead), 1);
+    home->openAccounts();
+    ui.navigator.pop();
+    idle(home);
+    EXPECT_EQ(node.reads.count(balanceRead), 1);
+
+    // Told on home: read at once.
+    node.balances[idOf(kDevAddress)] = *nuv::wallet::parseNuvToUnits("999991.9");
+    told(kDevAddress);
+    idle(home);
+    EXPECT_EQ(home->balanceText(), "Balance: 999991.9 NUVT");
+    EXPECT_EQ(node.reads.count(balanceRead), 2);
+
+    // Another account's outcome moves none of this account's money.
+    told(kUser2Address);
+    idle(home);
+    EXPECT_EQ(node.reads.count(balanceRead), 2);
 }
 
 TEST_F(WalletHomeTest, ShowsTheEightNewestEntries) {
@@ -808,13 +845,25 @@ TEST_F(WalletHomeTest, TheConnectionLineFollowsTheProvider) {
         if (seen.last() != line) seen.append(line);
     });
     runTask(wallet.context.connection().ensureConnected());
+    // The connection closes (here the client refused a frame): the line says
+    // so at once, who closed it and why, and nothing reconnects by itself.
+    node.clients.back()->setState(
+        nuv::rpc::RpcClient::ConnectionState::disconnected,
+        {"the node sent a frame the wallet cannot read: the JSON text nests deeper than 512 levels.",
+         "the wallet closed the connection because the node sent a frame the wallet cannot read (the JSON text nests "
+         "deeper than 512 levels)"});
+    spinFor(20ms);
+    EXPECT_EQ(node.clients.size(), 1u);
+    runTask(wallet.context.connection().ensureConnected());
     node.down = true;
     runTask(wallet.context.connection().ensureConnected());
     // The attempt releases the previous client before it dials; the line
     // still says "Connecting..." until the outcome.
     EXPECT_EQ(seen, (QStringList{"Disconnected. muted", "Connecting... warning", "Connected to Nuv node. success",
-                                 "Disconnected. muted", "Connecting... warning",
-                                 "Connection error: Bad state: The node is down. danger"}));
+                                 "Connection error: The wallet closed the connection because the node sent a frame "
+                                 "the wallet cannot read (the JSON text nests deeper than 512 levels). danger",
+                                 "Connecting... warning", "Connected to Nuv node. success", "Disconnected. muted",
+                                 "Connecting... warning", "Connection error: Bad state: The node is down. danger"}));
 }
 
 }  // namespace

@@ -680,10 +680,9 @@ TEST_F(ActionPathTest, AfterTheBroadcastTheMessageNeverOffersARetry) {
          [] {
              return FakeReply::fail(std::make_exception_ptr(rpc::RpcConnectionError(
                  rpc::RpcConnectionError::Kind::closed, "author_submitAndWatchExtrinsic",
-                 "The remote host closed the connection")));
+                 rpc::ConnectionEnd{"The remote host closed the connection", "the node closed the connection"})));
          },
-         "RPC connection closed before author_submitAndWatchExtrinsic was answered: The remote host closed the "
-         "connection."},
+         "While the wallet handed the signed transaction to the node, the node closed the connection."},
         {"a watch request left unanswered to the deadline",
          [] {
              return FakeReply::fail(std::make_exception_ptr(

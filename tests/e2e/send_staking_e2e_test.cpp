@@ -1,6 +1,7 @@
 // The send and staking screens against the local test node: a transfer
 // between two local accounts that the node verifies and includes, recorded on
-// both sides and found again by the activity scan; bond and nominate on
+// both sides (also with the recipient written with another network prefix)
+// and found again by the activity scan; bond and nominate on
 // consecutive nonces, bond extra, unbond; the status card as the chain has it.
 
 #include "nuv/nuv.h"
@@ -120,6 +121,40 @@ TEST_F(SendStakingE2e, SendBetweenTwoLocalAccountsIsIncludedRecordedAndFoundOnCh
     const auto merged = wallet.history.forAccount(kDevAddress);
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_TRUE(merged[0].isOnChain);
+
+    // The same recipient written with prefix 0: the node pays the same
+    // account, the wallet still knows it as User 2.
+    const std::string user2AtPrefix0 = nuv::crypto::ss58Encode(idOf(kUser2Address), 0);
+    auto again = std::make_unique<nuv::ui::SendScreen>(wallet.context);
+    send = again.get();
+    result = std::make_shared<nuv::test::ScreenResult>();
+    nuv::test::captureResult(ui.navigator.push(std::move(again)), result);
+    send->setRecipientText(QString::fromStdString(user2AtPrefix0));
+    send->setAmount("2");
+    ui.messenger.messages.clear();
+    wallet.clock.advance(1s);  // recorded after the first send
+    runTask(send->runSend());
+    const Json second = submissions().back();
+    const std::string secondHash = second["hash"].get<std::string>();
+    ASSERT_NE(secondHash, hash);
+    EXPECT_EQ(second["verdict"], "included") << second.dump();
+    EXPECT_EQ(second["dispatch"]["ok"], true) << second.dump();
+    waitFor([&] { return result->done; });
+    const auto receivedAgain = wallet.history.forAccount(kUser2Address);
+    ASSERT_EQ(receivedAgain.size(), 2u);
+    EXPECT_EQ(receivedAgain[0].direction, TransferDirection::received);
+    EXPECT_EQ(receivedAgain[0].txHash, secondHash);
+    EXPECT_EQ(receivedAgain[0].counterpartyAddress, kDevAddress);
+    EXPECT_TRUE(wallet.history.forAccount(user2AtPrefix0).empty());
+
+    // The scan writes the counterparty with prefix 42; the local send still goes.
+    Devnode::control(*control, "dev_produceBlocks", {{"count", 1}});
+    runTask(wallet.history.mergeOnChainEntries(runTask(scan.fetchRecentAccountTransfers(kDevAddress))));
+    const auto mergedAgain = wallet.history.forAccount(kDevAddress);
+    ASSERT_EQ(mergedAgain.size(), 2u);
+    EXPECT_TRUE(mergedAgain[0].isOnChain);
+    EXPECT_TRUE(mergedAgain[1].isOnChain);
+    EXPECT_EQ(mergedAgain[0].amount, 2 * kUnit);
 }
 
 TEST_F(SendStakingE2e, BondAndNominateThenBondExtraThenUnbond) {

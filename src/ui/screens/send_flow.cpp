@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "platform/crypto/secure_buffer.h"
+#include "platform/crypto/ss58.h"
 #include "platform/debug_log.h"
 #include "platform/qr_scanner.h"
 #include "ui/app_context.h"
@@ -63,13 +64,27 @@ const QString kNoMnemonicSend = QStringLiteral(
     "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
     "phrase) to enable sending.");
 
+// The account id of an address of any network prefix; none for text that is
+// no address.
+std::optional<crypto::AccountId32> accountIdOf(const std::string& address) {
+    try {
+        return crypto::ss58Decode(address).accountId;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 // The local entries of a submitted transfer: sent, and received when the
-// recipient is another account of this wallet.
+// recipient is another account of this wallet. Accounts are matched by their
+// account id: the recipient may be written with another network's prefix.
+// The received entry goes under the account's own address.
 QCoro::Task<> recordTransfer(wallet::TransferHistoryStore& history, wallet::AccountManager& accounts,
                              wallet::Amount amount, std::string sender, std::string recipient, std::string hash) {
     co_await history.recordSubmittedSend(amount, sender, recipient, hash);
+    const std::optional<crypto::AccountId32> recipientId = accountIdOf(recipient);
+    if (!recipientId || recipientId == accountIdOf(sender)) co_return;
     for (const wallet::WalletAccount& other : accounts.accounts()) {
-        if (other.address == recipient && other.address != sender) {
+        if (accountIdOf(other.address) == recipientId) {
             co_await history.recordSubmittedReceive(other.address, amount, sender, hash);
             break;
         }

@@ -3,6 +3,7 @@
 // its history records, the recipient actions and the scanner's rules.
 
 #include "platform/camera/qr_decode.h"
+#include "platform/crypto/ss58.h"
 #include "platform/qr_scanner.h"
 #include "support/fake_platform.h"
 #include "support/fake_ui.h"
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 #include <qrencode.h>
+
+#include <algorithm>
 
 namespace send_flow_test {
 
@@ -319,6 +322,49 @@ TEST_F(SendScreenTest, SendToTheOwnAddressRecordsOnlyTheSentEntry) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].direction, TransferDirection::sent);
     EXPECT_TRUE(wallet.history.forAccount(kUser2Address).empty());
+}
+
+// The key ring reads any network prefix: the account behind a recipient is
+// known by its account id, and its received entry goes under its own address.
+TEST_F(SendScreenTest, ARecipientWrittenWithAnotherPrefixIsStillKnownAsALocalAccount) {
+    importAccounts();
+    const auto prefix0 = [](const std::string& address) {
+        return nuv::crypto::ss58Encode(nuv::test::accountIdOf(address), 0);
+    };
+    const struct {
+        const char* what;
+        std::string recipient;
+        bool user2Receives;
+    } cases[] = {
+        {"another account", prefix0(kUser2Address), true},
+        {"the sending account itself", prefix0(kDevAddress), false},
+    };
+    std::size_t submissions = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.recipient.front(), '1') << "the prefix-0 form";
+        SendScreen* s = ready(QString::fromStdString(c.recipient), "2");
+        runTask(s->runSend());
+        ASSERT_EQ(chain.submitted.size(), ++submissions);
+        const std::string hash = FakeChain::submissionHash(submissions);
+
+        const auto withHash = [&hash](const auto& e) { return e.txHash == hash; };
+        const auto sent = wallet.history.forAccount(kDevAddress);
+        ASSERT_EQ(std::count_if(sent.begin(), sent.end(), withHash), 1) << "no received entry beside the sent one";
+        const auto own = std::find_if(sent.begin(), sent.end(), withHash);
+        EXPECT_EQ(own->direction, TransferDirection::sent);
+        EXPECT_EQ(own->counterpartyAddress, c.recipient) << "the recipient as typed";
+
+        const auto received = wallet.history.forAccount(kUser2Address);
+        const auto it = std::find_if(received.begin(), received.end(), withHash);
+        ASSERT_EQ(it != received.end(), c.user2Receives);
+        if (c.user2Receives) {
+            EXPECT_EQ(it->direction, TransferDirection::received);
+            EXPECT_EQ(it->counterpartyAddress, kDevAddress);
+            EXPECT_EQ(it->amount, 2 * nuv::wallet::kNuvUnit());
+        }
+        EXPECT_TRUE(wallet.history.forAccount(c.recipient).empty()) << "nothing under the typed text";
+    }
 }
 
 TEST_F(SendScreenTest, FailedSubmissionsShowTheirTextKeepTheScreenAndRecordNothing) {

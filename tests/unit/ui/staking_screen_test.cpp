@@ -480,6 +480,34 @@ TEST_F(StakingScreenTest, UnbondLowersTheShownAmountUntilTheReload) {
     EXPECT_EQ(s->shownBonded().value(), 5 * kUnit) << "the reload shows the chain's value";
 }
 
+// The first unbond lowered what is bonded: a second one before the reload is
+// checked against what it left, and one the chain would refuse costs nothing.
+TEST_F(StakingScreenTest, ASecondUnbondBeforeTheReloadIsCheckedAgainstWhatTheFirstLeft) {
+    importDev();
+    chain.setLedger(accountIdOf(kDevAddress), ledger(kDevAddress, 10 * kUnit));
+    StakingScreen* s = loaded();
+    s->setAmount("6");
+    runTask(s->runUnbond());
+    ASSERT_EQ(chain.submitted.size(), 1u);
+    EXPECT_EQ(s->completeBonded().value(), 4 * kUnit);
+
+    ui.messenger.messages.clear();
+    wallet.auth.reasons.clear();
+    s->setAmount("6");
+    runTask(s->runUnbond());
+    EXPECT_EQ(ui.messenger.messages,
+              QStringList{"Cannot unbond 6 NUVT: the account has 4 NUVT bonded. Nothing was signed."});
+    EXPECT_TRUE(wallet.auth.reasons.isEmpty()) << "refused before any authentication";
+    EXPECT_EQ(chain.submitted.size(), 1u) << "nothing signed";
+    EXPECT_EQ(wallet.history.forAccount(kDevAddress).size(), 1u);
+
+    s->setAmount("4");
+    runTask(s->runUnbond());
+    EXPECT_EQ(chain.submitted.size(), 2u) << "what is left can still go";
+    EXPECT_EQ(s->completeBonded().value(), Amount(0));
+    advancePastReload();
+}
+
 // The chain fails an unbond without a ledger and keeps its fee.
 TEST_F(StakingScreenTest, AnUnbondAboveTheKnownBondedAmountIsRefusedBeforeThePin) {
     importDev();

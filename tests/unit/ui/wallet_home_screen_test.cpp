@@ -3,6 +3,7 @@
 
 #include "base/errors.h"
 #include "nuv/nuv.h"
+#include "platform/crypto/hash.h"
 #include "platform/crypto/hex.h"
 #include "platform/crypto/ss58.h"
 #include "support/fake_rpc_client.h"
@@ -551,6 +552,54 @@ TEST_F(WalletHomeTest, AHistoryRefreshThatFindsMoneyMovedReadsTheBalanceAgain) {
     }));
     EXPECT_EQ(home->balanceText(), "Balance: 1000000.98851 NUVT");
     EXPECT_EQ(node.reads.count(balanceRead), 1);
+}
+
+// A submission that the chain ran and failed still cost its fee: the refresh
+// whose scan first marks it failed reads the balance once more; a later one
+// that finds it failed again reads none.
+TEST_F(WalletHomeTest, AHistoryRefreshThatFindsASubmissionFailedReadsTheBalanceAgain) {
+    add(kDevPhrase, "Dev");
+    auto* home = start();
+    const QString balanceRead = "account " + QString::fromStdString(kDevAddress);
+    // The block's body: the account's failed extrinsic at index 1, named by
+    // its hash as "author_submitExtrinsic" gave it.
+    const Bytes extrinsic = {0x84, 0x00, 0x11, 0x22, 0x33};
+    const std::string hash = nuv::crypto::toHex(nuv::crypto::blake2b256(extrinsic));
+    runTask(wallet.history.recordSubmittedSend(nuvt(1), kDevAddress, kUser2Address, hash));
+    for (const auto& client : node.clients) {
+        if (!client) continue;
+        client->scriptAlways("chain_getBlock", [extrinsic](const nuv::rpc::Json&) {
+            const nuv::rpc::Json body = nuv::rpc::Json::array({"0x00", nuv::crypto::toHex(extrinsic)});
+            return FakeReply::result({{"block", {{"header", nuv::rpc::Json::object()}, {"extrinsics", body}}}});
+        });
+    }
+    using types::frame_system::Phase;
+    using types::nuv_runtime::RuntimeEvent;
+    node.best = 3;
+    node.events[2] = {
+        {Phase::ApplyExtrinsic{1},
+         RuntimeEvent::TransactionPayment{
+             types::pallet_transaction_payment::pallet::Event::TransactionFeePaid{idOf(kDevAddress), nuvt(1) / 100, 0}},
+         {}},
+        {Phase::ApplyExtrinsic{1},
+         RuntimeEvent::System{types::frame_system::pallet::Event::ExtrinsicFailed{
+             types::sp_runtime::DispatchError::BadOrigin{}, types::frame_system::DispatchEventInfo{}}},
+         {}},
+    };
+    node.balances[idOf(kDevAddress)] = *nuv::wallet::parseNuvToUnits("999999.99");
+    node.reads.clear();
+    home->refreshHistory();
+    idle(home);
+    ASSERT_EQ(home->historyRows().size(), 1);
+    EXPECT_EQ(home->historyRows().value(0).toMap().value("status"), "Failed on chain");
+    EXPECT_EQ(node.reads.count(balanceRead), 1);
+    EXPECT_EQ(home->balanceText(), "Balance: 999999.99 NUVT");
+
+    node.reads.clear();
+    home->refreshHistory();
+    idle(home);
+    EXPECT_EQ(home->historyRows().value(0).toMap().value("status"), "Failed on chain");
+    EXPECT_EQ(node.reads.count(balanceRead), 0) << "failed before: nothing new";
 }
 
 // Money that moved while a balance read is under way is read once more after

@@ -54,6 +54,16 @@ std::string printedText(const std::exception& error) {
     return error.what();
 }
 
+std::string withoutFullStop(std::string_view text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string capitalized(std::string text) {
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') text.front() = char(text.front() - 'a' + 'A');
+    return text;
+}
+
 std::string logText(const std::exception& error) {
     if (const auto* own = dynamic_cast<const Error*>(&error)) {
         return own->logged();

@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace nuv {
 
@@ -94,6 +95,13 @@ std::string printedText(const std::exception& error);
 // errors, the bare what() for anything else. Screens show printedText or
 // errorText; debug lines print this.
 std::string logText(const std::exception& error);
+
+// A failure's sentence inside another one: without the full stops (and
+// spaces) it ends with, so that "(<cause>)." or "<cause>; ..." has one stop.
+std::string withoutFullStop(std::string_view text);
+
+// A clause as the start of a sentence: its first letter capitalised.
+std::string capitalized(std::string text);
 
 // The text of a failure where the prediction engine and workspace store it or
 // embed it in another message: a format error's text is its bare message, an

@@ -101,16 +101,6 @@ std::string oneLine(std::string_view text) {
     return out.substr(first, last - first + 1);
 }
 
-std::string withoutFullStop(std::string_view text) {
-    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.remove_suffix(1);
-    return std::string(text);
-}
-
-std::string capitalized(std::string text) {
-    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') text.front() = char(text.front() - 'a' + 'A');
-    return text;
-}
-
 RpcError::RpcError(RpcErrorObject error) : RpcException(describe(error)), error_(std::move(error)) {}
 
 RpcTransportError::RpcTransportError(std::string method, const std::string& text)

@@ -131,11 +131,7 @@ public:
 // Text made one line: each run of CR/LF becomes one space, ends trimmed.
 std::string oneLine(std::string_view text);
 
-// Text without the full stops (and spaces) it ends with, to go inside
-// another sentence.
-std::string withoutFullStop(std::string_view text);
-
-// A clause as the start of a sentence: its first letter capitalised.
-std::string capitalized(std::string text);
+using nuv::capitalized;
+using nuv::withoutFullStop;
 
 }  // namespace nuv::rpc

@@ -71,7 +71,7 @@ Phase6bStakeAmountDialogState::~Phase6bStakeAmountDialogState() {
 std::string Phase6bStakeAmountDialogState::balanceLine() const {
     if (dialog_.balance) return "Balance: " + nuvt(*dialog_.balance);
     if (dialog_.balance.reason().empty()) return "Balance: not known";
-    return "Balance: not known (" + dialog_.balance.reason() + ")";
+    return "Balance: not known (" + withoutFullStop(dialog_.balance.reason()) + ")";
 }
 
 std::string Phase6bStakeAmountDialogState::minimumLine() const { return "Minimum: " + nuvt(dialog_.minimum); }

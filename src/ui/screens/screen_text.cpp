@@ -11,7 +11,7 @@ QCoro::Task<QString> recordSubmitted(QCoro::Task<> record, const char* logArea) 
         co_await std::move(record);
     } catch (const std::exception& e) {
         platform::debugLog(std::string(logArea) + "history write failed: " + logText(e));
-        co_return QStringLiteral("\nWarning: it could not be saved in the local activity history (") + errorText(e) +
+        co_return QStringLiteral("\nWarning: it could not be saved in the local activity history (") + causeText(e) +
             QStringLiteral(").");
     }
     co_return QString();

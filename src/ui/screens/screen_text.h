@@ -34,6 +34,8 @@ inline std::string trimmedUtf8(const QString& text) { return std::string(wallet:
 
 // The error's text as screens show it ("Bad state: ...").
 inline QString errorText(const std::exception& e) { return QString::fromStdString(printedText(e)); }
+// The same inside another sentence ("... (<cause>)."): without its full stop.
+inline QString causeText(const std::exception& e) { return QString::fromStdString(withoutFullStop(printedText(e))); }
 
 // Awaits the history write of a transaction that the chain already has. A
 // failed write must not read as a failed transaction, or the user would pay

@@ -23,6 +23,7 @@
 
 namespace nuv::ui {
 
+using detail::causeText;
 using detail::errorText;
 using detail::trimmedText;
 using detail::trimmedUtf8;
@@ -323,7 +324,7 @@ QCoro::Task<bool> SendScreen::coversAmountAndFee(const Checked& checked) {
     try {
         free = co_await wallet::readFreeBalance(context_.connection(), checked.account.address);
     } catch (const std::exception& e) {
-        if (alive) showMessage(QStringLiteral("Send failed: could not read the balance (") + errorText(e) +
+        if (alive) showMessage(QStringLiteral("Send failed: could not read the balance (") + causeText(e) +
                                QStringLiteral("). Nothing was signed."));
         co_return false;
     }

@@ -19,6 +19,7 @@
 
 namespace nuv::ui {
 
+using detail::causeText;
 using detail::errorText;
 using detail::trimmedUtf8;
 using platform::debugLog;
@@ -214,7 +215,7 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
                 statusAddress_ = account->address;
                 completeBonded_ = status.bondedUnknown
                                       ? wallet::KnownAmount::unknown("Could not read the staking ledger (" +
-                                                                     *status.bondedUnknown + ").")
+                                                                     withoutFullStop(*status.bondedUnknown) + ").")
                                       : wallet::KnownAmount(status.bondedActive.value_or(wallet::Amount(0)));
                 // A ledger found is shown even when another read failed.
                 shownBonded_ = status.bondedActive ? wallet::KnownAmount(*status.bondedActive) : completeBonded_;
@@ -223,7 +224,7 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
         } catch (const std::exception& e) {
             debugLog(std::string("STAKING: loadStakingStatus error: ") + logText(e));
             if (alive) {
-                statusNotRead(QStringLiteral("Could not read the staking status (") + errorText(e) +
+                statusNotRead(QStringLiteral("Could not read the staking status (") + causeText(e) +
                               QStringLiteral(")."));
             }
         }

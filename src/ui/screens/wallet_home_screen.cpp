@@ -431,7 +431,7 @@ QCoro::Task<> WalletHomeScreen::refreshBalanceFlow() {
         // A balance read before stays shown while disconnected.
         if (!balance_) {
             balance_ = wallet::KnownAmount::unknown(detail::kNotConnectedMessage.toStdString() +
-                                                    (why ? " (" + *why + ")" : std::string()) + ".");
+                                                    (why ? " (" + withoutFullStop(*why) + ")" : std::string()) + ".");
         }
         balanceAwaitsConnection_ = true;
         balanceReadAgain_ = false;

@@ -416,7 +416,7 @@ TEST_F(SendScreenTest, AFailedHistoryWriteIsAWarningBesideTheSubmission) {
     EXPECT_EQ(ui.messenger.messages[0],
               QString::fromStdString("Transaction submitted: " + FakeChain::submissionHash(1)) +
                   "\nWarning: it could not be saved in the local activity history (Bad state: Secure store write "
-                  "failed.).");
+                  "failed).");
     ASSERT_TRUE(nuv::test::waitUntil([&] { return result->done; }));
     EXPECT_EQ(result->value, QVariant(true)) << "closed as sent: the home screen refreshes from the chain";
     ui.navigator.resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));

@@ -442,7 +442,7 @@ TEST_F(StakingScreenTest, AFailedHistoryWriteIsAWarningAndTheNominationStillGoes
     EXPECT_EQ(ui.messenger.messages,
               QStringList({QString::fromStdString("Bond submitted: " + FakeChain::submissionHash(1)) +
                                "\nWarning: it could not be saved in the local activity history (Bad state: Secure "
-                               "store write failed.).",
+                               "store write failed).",
                            QString::fromStdString("Nominate submitted: " + FakeChain::submissionHash(2))}));
     advancePastReload();
     ui.show(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));

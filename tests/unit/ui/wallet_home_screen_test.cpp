@@ -336,7 +336,7 @@ TEST_F(WalletHomeTest, BalanceRefreshFailuresAreReported) {
     // and the line under it says why.
     const Case cases[] = {
         {"node down", true, std::nullopt, kDevAddress, "Not connected to Nuv node",
-         "Not connected to Nuv node (Bad state: The node is down.)."},
+         "Not connected to Nuv node (Bad state: The node is down)."},
         {"no element", false, FakeReply::fail(std::make_exception_ptr(nuv::StateError("No element"))), kDevAddress,
          "Balance unavailable for this account (No element from node).",
          "Balance unavailable for this account (No element from node)."},
@@ -375,7 +375,7 @@ TEST_F(WalletHomeTest, ABalanceNotReadIsNeverShownAsANumber) {
     ui.frames.frame();
     idle(home);
     EXPECT_EQ(home->balanceText(), "Balance: not known");
-    EXPECT_EQ(home->balanceNote(), "Not connected to Nuv node (Bad state: The node is down.).");
+    EXPECT_EQ(home->balanceNote(), "Not connected to Nuv node (Bad state: The node is down).");
 
     node.down = false;
     node.healthDelay = 30ms;

@@ -178,7 +178,9 @@ TEST(JsonTextTest, ObjectsThatGrowAroundADeepValueDoNotCopyIt) {
     }
     ASSERT_EQ(level->size(), std::size_t(kStrings) + 1);
     EXPECT_EQ(level->back(), "a");
-    EXPECT_EQ(copiedOfRoomy(*level), std::make_pair(0, 1)) << "(copied, of all) values that show a copy";
+    const auto [copied, all] = copiedOfRoomy(*level);
+    EXPECT_EQ(all, 1);
+    EXPECT_EQ(copied, 0) << "the deepest array was copied on its way up";
 }
 
 TEST(JsonTextTest, ValuesAreMovedIntoTheTreeNeverCopied) {
@@ -236,11 +238,11 @@ std::pair<std::size_t, bool> stepsToAddAndFind(const std::vector<std::string>& k
 
 TEST(JsonTextTest, TheKeyIndexHashesUnderAKeyOfTheProcess) {
     // 200 keys end in a table of 512 slots; they land together in any table
-    // of up to 4096. Spread, adding them and finding each again steps over
+    // of up to 1024. Spread, adding them and finding each again steps over
     // 100 to 400 taken slots; landing together, over 200 * 200 / 2 to add
     // them alone.
     constexpr std::size_t kKeys = 200;
-    constexpr int kBits = 12;
+    constexpr int kBits = 10;
     constexpr std::size_t kSpread = 10 * kKeys, kTogether = kKeys * kKeys / 4;
 
     // Aimed at this process's own hash, they do land together, and are found

@@ -20,7 +20,7 @@ std::size_t JsonObjectBuilder::findOrAdd(std::string& key) {
     const auto tag = std::uint32_t(hash >> 32);
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = std::size_t(hash) & mask;
-    for (; slots_[at].member != 0; at = (at + 1) & mask) {
+    for (; slots_[at].member != 0; at = (at + 1) & mask, ++steps_) {
         const Slot& slot = slots_[at];
         if (slot.tag == tag && list()[slot.member - 1].first == key) return slot.member - 1;
     }

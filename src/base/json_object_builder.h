@@ -43,6 +43,11 @@ public:
     std::size_t size() const { return members_.size(); }
     Json& value(std::size_t member) { return list()[member].second; }
 
+    // How many taken slots the index's look-ups have stepped over since the
+    // builder was made: a step or so per look-up in all, whatever keys the
+    // text chose, since no text can tell where its keys land.
+    std::size_t stepsTaken() const { return steps_; }
+
     // The object, in the order of first keys; the builder is empty again.
     Json take();
 
@@ -60,6 +65,7 @@ private:
 
     Json::object_t members_;
     std::vector<Slot> slots_;
+    std::size_t steps_ = 0;
 };
 
 }  // namespace nuv

@@ -150,10 +150,9 @@ TEST_F(WalletHomeE2eTest, AFrozenNodeLeavesTheBalanceUnknownWithItsReasonUntilIt
     EXPECT_EQ(home->balanceText(), "Balance: reading from the node...");
     ASSERT_TRUE(waitFor([&] { return !home->balanceLoading(); }));
     EXPECT_EQ(home->balanceText(), "Balance: not known");
-    EXPECT_TRUE(home->balanceNote().startsWith("Not connected to Nuv node (")) << home->balanceNote().toStdString();
-    EXPECT_TRUE(home->balanceNote().contains("The node did not answer for 5 seconds while the wallet checked the "
-                                             "node's health."))
-        << home->balanceNote().toStdString();
+    EXPECT_EQ(home->balanceNote(),
+              "Not connected to Nuv node (The node did not answer for 5 seconds while the wallet checked the node's "
+              "health).");
     EXPECT_TRUE(home->connectionText().startsWith("Connection error: ")) << home->connectionText().toStdString();
 
     // Back, and another screen's action connects: the home reads what it could not.

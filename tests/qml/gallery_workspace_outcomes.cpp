@@ -9,6 +9,10 @@
 //   3. The workspace is left for home while a third stake waits; home reads
 //      its balance as the workspace closes, the stake is final, and home says
 //      the outcome with the balance the node holds after it.
+//   4. The workspace is left for home, and home for Accounts, while a fourth
+//      stake waits; the stake is final while Accounts is on top, which says
+//      the outcome; back on home, the balance is the node's after the stake
+//      and its fee (no activity entry tells home that money moved).
 // Shots and lines as the other workspace walks (out/screenshots/workspace).
 //
 //   xvfb-run -a -s "-screen 0 1280x900x24" build/tests/qml/nuv-ui-gallery --state workspace-outcomes
@@ -22,6 +26,7 @@
 #include "ui/navigator.h"
 #include "ui/predictions/action_dialogs.h"
 #include "ui/predictions/submission_outcomes.h"
+#include "ui/screens/accounts_flow.h"
 #include "ui/screens/pin_unlock_screen.h"
 #include "ui/screens/wallet_home_screen.h"
 #include "wallet/amounts.h"
@@ -111,6 +116,9 @@ QCoro::Task<> OutcomesWalk::run() {
     context.screens.home = [&context] { return std::make_unique<nuv::ui::WalletHomeScreen>(context); };
     context.screens.pinUnlock = [&context](nuv::ui::ScreenBuilder onUnlocked) {
         return std::make_unique<nuv::ui::PinUnlockScreen>(context, std::move(onUnlocked));
+    };
+    context.screens.accounts = [&context](nuv::ui::ScreenBuilder onAddAccount) {
+        return std::make_unique<nuv::ui::AccountsScreen>(context, std::move(onAddAccount));
     };
     lock = std::make_unique<nuv::ui::LifecycleLock>(context, shell.navigator(), lifecycle);
     teller = std::make_unique<nuv::ui::SubmissionOutcomeTeller>(context, shell.navigator());
@@ -222,6 +230,55 @@ QCoro::Task<> OutcomesWalk::run() {
     co_await QCoro::sleepFor(400ms);
     auto toldShot = shot(QStringLiteral("home-1-told-with-its-balance"));
     co_await std::move(toldShot);
+
+    // 4. Left for home and then Accounts while the stake waits; told on
+    // Accounts; home, on top again, shows the balance the stake left.
+    say(QStringLiteral("step told on Accounts"));
+    auto quietHome = until([this] {
+        auto* h = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
+        return h && h->activeGuards() == 0 && !shell.messenger().isVisible();
+    });
+    check(co_await std::move(quietHome), QStringLiteral("home settled, the last message gone"));
+    auto fourthOpen = openFromTile();
+    co_await std::move(fourthOpen);
+    auto fourth = stakeIntoThePool();
+    if (!co_await std::move(fourth)) co_return;
+    auto leavingForAccounts = closeWorkspace();
+    co_await std::move(leavingForAccounts);
+    auto* home4 = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
+    check(home4 != nullptr, QStringLiteral("home after the workspace"));
+    auto homeRead = until([home4] { return home4 && home4->activeGuards() == 0; });
+    co_await std::move(homeRead);
+    const QString beforeAccounts = home4 ? home4->balanceText() : QString();
+    say(QStringLiteral("  before: ") + beforeAccounts);
+    if (home4) home4->openAccounts();
+    auto accountsOpen =
+        until([this] { return qobject_cast<nuv::ui::AccountsScreen*>(shell.navigator().top()) != nullptr; });
+    check(co_await std::move(accountsOpen), QStringLiteral("Accounts on top"));
+    const int beforeTold = shell.messenger().serial();
+    control("dev_holdPool", {{"hold", false}});
+    auto toldOnAccounts = until([this, beforeTold] { return shell.messenger().serial() != beforeTold; }, 60s);
+    check(co_await std::move(toldOnAccounts), QStringLiteral("the outcome is told on Accounts"));
+    check(snackBar() == QLatin1String("Live transaction AiPredictions.stake_on_prediction_outcome_side: Succeeded "
+                                      "and finalized."),
+          QStringLiteral("the call and its outcome: ") + snackBar());
+    co_await QCoro::sleepFor(400ms);
+    auto accountsShot = shot(QStringLiteral("accounts-1-told-on-accounts"));
+    co_await std::move(accountsShot);
+    auto expectingAfter = nodeBalanceText();
+    const QString after = co_await std::move(expectingAfter);
+    check(after != beforeAccounts, QStringLiteral("the stake and its fee moved the balance: ") + after);
+    shell.navigator().pop();
+    auto homeMatches = until([this, after] {
+        auto* h = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
+        return h && h->activeGuards() == 0 && h->balanceText() == after;
+    }, 60s);
+    check(co_await std::move(homeMatches), QStringLiteral("back on home, the node's balance: ") + after);
+    auto* homeAgain = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
+    say(QStringLiteral("  home: ") + (homeAgain ? homeAgain->balanceText() : QString()));
+    co_await QCoro::sleepFor(400ms);
+    auto backShot = shot(QStringLiteral("home-2-after-accounts-with-its-balance"));
+    co_await std::move(backShot);
 }
 
 QCoro::Task<> outcomesWalk(OutcomesWalk* walk) {

@@ -8,6 +8,7 @@
 #include "support/fake_ui.h"
 #include "support/run_task.h"
 #include "support/wallet_context.h"
+#include "support/wallet_test_support.h"
 #include "ui/screens/send_flow.h"
 #include "ui/screens/wallet_home_screen.h"
 #include "wallet/account_signer.h"
@@ -163,6 +164,69 @@ TEST_F(WalletHomeE2eTest, AFrozenNodeLeavesTheBalanceUnknownWithItsReasonUntilIt
     EXPECT_EQ(home->balanceNote(), "");
     EXPECT_EQ(home->connectionText(), "Connected to Nuv node.");
     ASSERT_TRUE(waitFor([&] { return !home->historyLoading(); }));
+}
+
+// The connection closing is said on home's line at once, with who closed it
+// and why, whoever closed it: the wallet over a frame it cannot read, the
+// node by stopping. Nothing reconnects until the user acts; the diagnostics
+// log keeps the client's own reason.
+TEST_F(WalletHomeE2eTest, TheConnectionLineSaysAtOnceWhoClosedTheConnection) {
+    const auto account = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
+    wallet.accounts.clearPendingRevealForAccount(account.id);
+    auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
+    ui.frames.frame();
+    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }));
+    ASSERT_EQ(home->connectionText(), "Connected to Nuv node.");
+    nuv::test::LogCapture log;
+    const auto reader = node.connect();
+    const struct {
+        const char* shape;
+        const char* line;
+        const char* logged;
+    } cases[] = {
+        {"tooDeep",
+         "Connection error: The wallet closed the connection because the node sent a frame the wallet cannot read "
+         "(the JSON text nests deeper than 512 levels).",
+         "Nuv connection closed: the node sent a frame the wallet cannot read: the JSON text nests deeper than 512 "
+         "levels."},
+        {"notUtf8",
+         "Connection error: The wallet closed the connection because the node sent a text frame that is not valid "
+         "UTF-8.",
+         "Nuv connection closed: the wallet's WebSocket layer closed the connection (close code 1007: Invalid UTF-8 "
+         "code encountered.)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const std::int64_t mark = nuv::test::Devnode::requestMark(*reader);
+        nuv::test::Devnode::control(*reader, "dev_sendHostileFrame", {{"shape", c.shape}, {"to", "others"}});
+        EXPECT_TRUE(waitFor([&] { return home->connectionText() == QLatin1String(c.line); }, 10s))
+            << home->connectionText().toStdString();
+        EXPECT_EQ(home->connectionTone(), "danger");
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged)));
+        nuv::test::spinFor(500ms);
+        EXPECT_TRUE(nuv::test::Devnode::requestsSince(*reader, mark).empty()) << "nothing reconnected by itself";
+        EXPECT_EQ(home->connectionText(), QLatin1String(c.line));
+        // The user's refresh connects again.
+        home->refreshBalance();
+        EXPECT_TRUE(waitFor([&] { return home->connectionText() == "Connected to Nuv node." && !home->balanceLoading(); }));
+        EXPECT_EQ(home->balanceText(), "Balance: 1000000 NUVT");
+    }
+
+    // A node that stops: its own connection ends, and home says the node closed it.
+    auto other = std::make_unique<nuv::test::Devnode>();
+    const QString ca = other->caFile();
+    const std::string url = other->url().toString().toStdString();
+    nuv::wallet::NuvWalletProvider provider(url, [ca](const QUrl& endpoint) {
+        auto client = std::make_unique<nuv::rpc::JsonRpcClient>(endpoint, nuv::platform::SystemClock::instance(),
+                                                               nuv::rpc::JsonRpcClientOptions{ca});
+        client->open();
+        return std::unique_ptr<nuv::rpc::RpcClient>(std::move(client));
+    });
+    ASSERT_TRUE(runTask(provider.ensureConnected()));
+    other.reset();
+    EXPECT_TRUE(waitFor([&] { return provider.state() == nuv::wallet::WalletConnectionState::error; }, 20s));
+    EXPECT_EQ(provider.lastError().value_or(""), "The node closed the connection.");
+    EXPECT_EQ(provider.provider(), nullptr);
 }
 
 // The recipient typed with another network's prefix (0): the node holds one

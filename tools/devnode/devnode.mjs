@@ -114,7 +114,10 @@ export function serve ({ rpc }, { host, port, cert, key, insecure, log = () => {
   const server = insecure ? createHttp(onHttp) : createHttps({ cert: readFileSync(cert), key: readFileSync(key) }, onHttp);
   const wss = new WebSocketServer({ server, maxPayload: 16 << 20 });
   wss.on('connection', (ws) => {
-    const conn = { send: (text) => { if (ws.readyState === ws.OPEN) ws.send(text); }, drop: () => ws.terminate() };
+    const conn = {
+      send: (data, options) => { if (ws.readyState === ws.OPEN) ws.send(data, options); },
+      drop: () => ws.terminate()
+    };
     rpc.attach(conn);
     ws.on('message', async (data) => {
       const out = await answer(rpc, conn, data.toString());

@@ -16,14 +16,24 @@ export const grownUnderNesting = ({ levels = 511, members = 33, strings = 100000
   return '{"next":'.repeat(levels) + `[${Array(strings).fill('"a"').join(',')}]` + `${rest}}`.repeat(levels);
 };
 
-const SHAPES = { repeatedKeys, grownUnderNesting };
+// Frames the wallet cannot read, and closes its connection over: a result
+// nested deeper than its reader's bound, and text that is not UTF-8 (its
+// WebSocket layer refuses the frame).
+const tooDeep = ({ levels = 513 }) => '['.repeat(levels) + ']'.repeat(levels);
+const notUtf8 = () => '"\uFFFF"';  // the bytes of U+FFFF are replaced below
+
+const SHAPES = { repeatedKeys, grownUnderNesting, tooDeep, notUtf8 };
 export const HOSTILE_SHAPES = Object.keys(SHAPES);
 
 export const HOSTILE_SUBSCRIPTION = 'hostile-frame';
 
-// The frame's text: JSON.stringify cannot write a key twice.
+// The frame's text (JSON.stringify cannot write a key twice), or, for
+// notUtf8, its bytes: a text frame whose string holds 0xC3 0x28, no UTF-8.
 export function hostileFrame (opts = {}) {
   const shape = SHAPES[opts.shape ?? 'repeatedKeys'];
   const method = opts.method ?? 'author_extrinsicUpdate';
-  return `{"jsonrpc":"2.0","method":${JSON.stringify(method)},"params":{"subscription":"${HOSTILE_SUBSCRIPTION}","result":${shape(opts)}}}`;
+  const text = `{"jsonrpc":"2.0","method":${JSON.stringify(method)},"params":{"subscription":"${HOSTILE_SUBSCRIPTION}","result":${shape(opts)}}}`;
+  if (opts.shape !== 'notUtf8') return text;
+  const [before, after] = text.split('\uFFFF');
+  return Buffer.concat([Buffer.from(before), Buffer.from([0xc3, 0x28]), Buffer.from(after)]);
 }

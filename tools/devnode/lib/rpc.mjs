@@ -506,8 +506,11 @@ const METHODS = {
       throw INVALID_PARAMS(`shape: one of ${HOSTILE_SHAPES.join(', ')}`);
     }
     const text = hostileFrame(opts);
-    const to = opts.to === 'asker' ? (conn ? [conn] : []) : [...this.connections];
-    for (const c of to) c.send(text);
+    const everyone = [...this.connections];
+    const to = opts.to === 'asker' ? (conn ? [conn] : [])
+      : opts.to === 'others' ? everyone.filter((c) => c !== conn) : everyone;
+    // Bytes go out as a text frame as they are.
+    for (const c of to) c.send(text, { binary: false });
     return { sent: to.length, bytes: text.length, subscription: HOSTILE_SUBSCRIPTION };
   },
   dev_identity () { return this.identity(); },

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
 import WebSocket from 'ws';
 import { TypeRegistry, Metadata } from '@polkadot/types';
 import { hexToU8a } from '@polkadot/util';
@@ -237,9 +238,39 @@ test('hostile frames: each of 100,000 keys twice, or 511 objects grown around 10
     }
     assert.equal(level.length, 100_000);
     assert.equal(raw.length, 1, 'only the asker got the second frame');
+    const others = await rpc.call('dev_sendHostileFrame', [{ to: 'others' }]);
+    assert.equal(others.sent, all.sent - 1);
+    await other.notifications(all.subscription, 2);
+    assert.equal((rpc.subs.get(all.subscription) || []).length, 2, 'the asker got no third frame');
     await assert.rejects(rpc.call('dev_sendHostileFrame', [{ shape: 'other' }]),
       (e) => e.rpc.code === -32602 && /repeatedKeys, grownUnderNesting/.test(JSON.stringify(e.rpc)));
   } finally {
     other.close();
+  }
+});
+
+test('frames a reader cannot read: a result nested 513 deep, and a text frame that is not UTF-8', async () => {
+  // A client that takes text frames as bytes, as they are.
+  const ws = new WebSocket(node.url, { ca: readFileSync(certificates().ca), skipUTF8Validation: true });
+  await new Promise((resolve, reject) => { ws.once('open', resolve); ws.once('error', reject); });
+  const frames = [];
+  ws.on('message', (data, isBinary) => frames.push({ data: Buffer.from(data), isBinary }));
+  const ask = (id, shape) => ws.send(JSON.stringify({ jsonrpc: '2.0', id, method: 'dev_sendHostileFrame', params: [{ shape, to: 'asker' }] }));
+  try {
+    ask(1, 'tooDeep');
+    ask(2, 'notUtf8');
+    const until = Date.now() + 5000;
+    while (frames.length < 4 && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
+    const hostile = frames.filter((f) => f.data.includes('"params":{"subscription":"hostile-frame"'));
+    assert.equal(hostile.length, 2);
+    assert.ok(hostile.every((f) => !f.isBinary), 'text frames');
+    let deep = JSON.parse(hostile[0].data.toString()).params.result;
+    let levels = 0;
+    while (Array.isArray(deep)) { levels++; deep = deep[0]; }
+    assert.equal(levels, 513);
+    assert.ok(hostile[1].data.includes(Buffer.from([0x22, 0xc3, 0x28, 0x22])), 'the string holds 0xC3 0x28');
+    assert.throws(() => new TextDecoder('utf-8', { fatal: true }).decode(hostile[1].data), 'not UTF-8');
+  } finally {
+    ws.close();
   }
 });

@@ -45,6 +45,7 @@ QCoro::Task<std::string> TxService::sendTransfer(Amount amount, SigningKey signe
 
 QCoro::Task<std::optional<Amount>> TxService::estimateFee(Amount amount, std::string signerAddress,
                                                           std::string recipient) {
+    unanswered_.reset();
     auto api = api_;
     Bytes call;
     try {
@@ -56,13 +57,15 @@ QCoro::Task<std::optional<Amount>> TxService::estimateFee(Amount amount, std::st
         platform::debugLog(std::string("FEE: stack: ") + typeid(e).name());
         co_return std::optional<Amount>();
     }
-    std::optional<Amount> fee = co_await estimateCallFee(api, provider_, std::move(call), std::move(signerAddress));
+    std::optional<Amount> fee =
+        co_await estimateCallFee(api, provider_, std::move(call), std::move(signerAddress), std::nullopt, &unanswered_);
     co_return fee;
 }
 
 QCoro::Task<std::optional<Amount>> estimateCallFee(std::shared_ptr<const Nuv> api,
                                                    std::shared_ptr<rpc::RpcClient> client, Bytes call,
-                                                   std::string signerAddress, std::optional<std::uint32_t> nonce) {
+                                                   std::string signerAddress, std::optional<std::uint32_t> nonce,
+                                                   std::optional<std::string>* unanswered) {
     try {
         const crypto::Ss58Address signer = crypto::ss58Decode(signerAddress);
         chain::SigningParams params = co_await prepareSigning(api, Bytes{}, signerAddress, nonce);
@@ -83,6 +86,7 @@ QCoro::Task<std::optional<Amount>> estimateCallFee(std::shared_ptr<const Nuv> ap
     } catch (const std::exception& e) {
         platform::debugLog(std::string("FEE: estimateFee error: ") + logText(e));
         platform::debugLog(std::string("FEE: stack: ") + typeid(e).name());
+        if (unanswered && dynamic_cast<const rpc::RpcTransportError*>(&e)) *unanswered = printedText(e);
     }
     co_return std::optional<Amount>();
 }

@@ -76,6 +76,8 @@ struct FakeChain {
     std::deque<FakeReply> submitReplies;
     // The answer to "payment_queryInfo"; a partial fee by default.
     rpc::Json feeResult = rpc::Json{{"partialFee", "11490000000000000"}};
+    // The fee query's reply instead of `feeResult` when set (a failure, say).
+    std::optional<FakeReply> feeReply;
     // Every client made, the newest last.
     std::vector<QPointer<FakeRpcClient>> clients;
     bool reachable = true;
@@ -140,7 +142,7 @@ struct FakeChain {
             return FakeReply::result({{"specName", "nuv"}, {"specVersion", 9}, {"transactionVersion", 1}});
         });
         rpc.scriptAlways("system_accountNextIndex", [this](const rpc::Json&) { return FakeReply::result(nextNonce); });
-        rpc.scriptAlways("payment_queryInfo", [this](const rpc::Json&) { return FakeReply::result(feeResult); });
+        rpc.scriptAlways("payment_queryInfo", [this](const rpc::Json&) { return feeReply ? *feeReply : FakeReply::result(feeResult); });
         rpc.scriptAlways("author_submitExtrinsic", [this](const rpc::Json& params) {
             submitted.push_back(crypto::fromHex(params[0].get<std::string>()));
             if (!submitReplies.empty()) {

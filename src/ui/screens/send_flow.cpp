@@ -240,7 +240,14 @@ QCoro::Task<> SendScreen::runEstimateFee() {
             if (alive) {
                 estimatedFee_ = fee;
                 emit changed();
-                if (!fee) showMessage(QStringLiteral("Fee estimation not available (node did not return partialFee)."));
+                // The node answered without a fee, or did not answer at all.
+                if (!fee) {
+                    const std::optional<std::string>& unanswered = service.unansweredBecause();
+                    showMessage(unanswered ? QStringLiteral("Fee estimation not available: ") +
+                                                 QString::fromStdString(*unanswered)
+                                           : QStringLiteral("Fee estimation not available (node did not return "
+                                                            "partialFee)."));
+                }
             }
         }
     } catch (const std::exception& e) {

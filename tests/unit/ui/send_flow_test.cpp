@@ -277,6 +277,15 @@ TEST_F(SendScreenTest, FeeEstimateShowsUntilReplacedAndSaysWhenTheNodeGaveNone) 
     runTask(s->runEstimateFee());
     EXPECT_FALSE(s->hasEstimatedFee());
     EXPECT_EQ(ui.messenger.messages, QStringList{"Fee estimation not available (node did not return partialFee)."});
+
+    // A question the node left unanswered is no fee the node declined to give.
+    ui.messenger.messages.clear();
+    chain.feeReply = FakeReply::fail(std::make_exception_ptr(nuv::rpc::RpcTimeoutError("payment_queryInfo", 5000ms)));
+    runTask(s->runEstimateFee());
+    EXPECT_FALSE(s->hasEstimatedFee());
+    EXPECT_EQ(ui.messenger.messages,
+              QStringList{"Fee estimation not available: The node did not answer for 5 seconds while the wallet "
+                          "asked for the fee."});
 }
 
 TEST_F(SendScreenTest, SendToAnotherLocalAccountRecordsBothSidesAndCloses) {

@@ -332,6 +332,8 @@ TEST(LiveActionsE2E, AnUnreadableAnswerToTheBroadcastEndsTheWatchAtOnceAndIsLeft
 
     ASSERT_FALSE(warnings.empty()) << "said while the submission ran";
     EXPECT_TRUE(warnings.front().starts_with("The connection to the node was lost at ")) << warnings.front();
+    // Settled at once, never at the deadline: no moment of the panel says otherwise.
+    for (const std::string& warning : warnings) EXPECT_EQ(warning.find("deadline"), std::string::npos) << warning;
     EXPECT_NE(warnings.back().find("its outcome is uncertain"), std::string::npos) << warnings.back();
     EXPECT_NE(warnings.back().find("Verify in the Diagnostics tab settles it"), std::string::npos) << warnings.back();
     EXPECT_EQ(p.workspace->messages,

@@ -1018,6 +1018,10 @@ QCoro::Task<> ActionsWalk::unreadableAnswerToTheBroadcast() {
     check(lostWarning.contains(QStringLiteral("its outcome is uncertain")) &&
               lostWarning.contains(QStringLiteral("Verify in the Diagnostics tab settles it")),
           QStringLiteral("the panel said: ") + lostWarning);
+    // Beside "Journal record: submitting": settled now, not at the deadline.
+    check(lostWarning.contains(QStringLiteral("The node's answer to the hand-over never came")) &&
+              !lostWarning.contains(QStringLiteral("deadline")),
+          QStringLiteral("the panel says the record is settled at once: ") + lostWarning);
     check(!submission().active() && !receipt(), QStringLiteral("the submission ended, no receipt"));
     auto saidShot = shot(QStringLiteral("unreadable-2-uncertain"));
     co_await std::move(saidShot);

@@ -11,6 +11,7 @@
 // The enumerators must be 0, 1, 2, ... in the order of `names`.
 
 #include "base/errors.h"
+#include "predictions/utf_text.h"
 
 #include <array>
 #include <cstddef>
@@ -44,11 +45,14 @@ std::optional<E> enumFromName(std::string_view name) {
     return std::nullopt;
 }
 
-// The same, failing with nuv::FormatError "Unknown enum value: <name>".
+// The same, failing with nuv::FormatError "Unknown enum value: <name>", the
+// name's invisible characters written out (escapeInvisible): a NUL would
+// end the message's text there, and a name that is one character more than
+// a valid one must not read as that one.
 template <class E>
 E enumByName(std::string_view name) {
     if (auto value = enumFromName<E>(name)) return *value;
-    throw FormatError("Unknown enum value: " + std::string(name));
+    throw FormatError("Unknown enum value: " + escapeInvisible(name));
 }
 
 }  // namespace nuv::predictions

@@ -1,5 +1,8 @@
 #include "predictions/utf_text.h"
 
+#include <QChar>
+#include <QString>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -131,6 +134,25 @@ std::u16string toUtf16(std::string_view text) {
         i += length;
     }
     return out;
+}
+
+std::string escapeInvisible(std::string_view text) {
+    const std::string valid = validUtf8(text);
+    const QString read = QString::fromUtf8(valid.data(), static_cast<qsizetype>(valid.size()));
+    QString out;
+    out.reserve(read.size());
+    for (const char32_t c : read.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            out += QStringLiteral("\\u") + QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+            break;
+        default: out += QString::fromUcs4(&c, 1); break;
+        }
+    }
+    return out.toStdString();
 }
 
 std::size_t leadingWhiteSpace(std::string_view text) {

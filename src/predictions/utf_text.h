@@ -31,6 +31,19 @@ std::string_view utf16Prefix(std::string_view text, std::size_t maxUnits);
 // The text as UTF-16 code units. Expects valid UTF-8.
 std::u16string toUtf16(std::string_view text);
 
+// The text with every character that shows nothing or reorders the text
+// around it written out as an escape, so that stored text quoted in a message
+// never reads as something it is not: the controls (NUL, tab, DEL and the C1
+// controls among them), the format characters (the zero-width space and
+// joiners, the soft hyphen, the bidirectional marks, embeddings, overrides
+// and isolates, the byte-order mark, the tag characters) and the line and
+// paragraph separators. The one escape form: a backslash, "u" and the code
+// point in upper-case hex, at least four digits ("\u0000", "\u200B",
+// "\u202E", "\uE0001"). Everything else, backslashes included, stays as it
+// is, so escaping escaped text changes nothing. Ill-formed UTF-8 is read as
+// validUtf8 reads it.
+std::string escapeInvisible(std::string_view text);
+
 // The byte length of the white-space character at the start of the text, 0
 // when there is none. White space is the set that wallet::trimWhitespace
 // trims: ASCII white space, U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028,

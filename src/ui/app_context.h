@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/device_auth.h"
 #include "platform/link_opener.h"
+#include "platform/prompt_dismissal.h"
 #include "platform/secure_store.h"
 #include "predictions/engine_state.h"
 #include "workspace/live_submission.h"
@@ -63,7 +64,11 @@ public:
     // Device authentication first when the switch is on and the device allows
     // it, else (or on failure) the PIN prompt, opened over `screen`. Returns
     // ok false as soon as the screen is gone. Key-store failures propagate.
-    virtual QCoro::Task<AuthResult> authenticateWalletForSensitiveAction(ScreenState& screen, QString reason) = 0;
+    // With a dismissal the asking side can end it: once dismissed, the PIN
+    // prompt open closes as a tap outside would, none opens afterwards, and
+    // the answer is ok false (a PIN typed meanwhile is not checked).
+    virtual QCoro::Task<AuthResult> authenticateWalletForSensitiveAction(
+        ScreenState& screen, QString reason, std::shared_ptr<platform::PromptDismissal> dismissal = {}) = 0;
     virtual QCoro::Task<DeviceAuthStatus> getDeviceAuthStatus() = 0;
     virtual QCoro::Task<bool> authenticateWithDevice(QString reason) = 0;
     // The device-login switch ("biometrics_enabled"): on unless stored "false".

@@ -8,6 +8,8 @@
 #include "ui/secret_text.h"
 #include "wallet/key_store.h"
 
+#include <QPointer>
+
 #include <exception>
 #include <string>
 
@@ -52,21 +54,33 @@ QString pinRefusedMessage(std::chrono::microseconds lockoutRemaining) {
 
 WalletAuthFlow::WalletAuthFlow(AppContext& context) : context_(context) {}
 
-QCoro::Task<AuthResult> WalletAuthFlow::authenticateWalletForSensitiveAction(ScreenState& screen, QString reason) {
+QCoro::Task<AuthResult> WalletAuthFlow::authenticateWalletForSensitiveAction(
+    ScreenState& screen, QString reason, std::shared_ptr<platform::PromptDismissal> dismissal) {
     auto alive = screen.guard();
+    const auto dismissed = [&dismissal] { return dismissal && dismissal->dismissed(); };
+    if (dismissed()) co_return AuthResult{};
     try {
         const bool enabled = co_await isBiometricLoginEnabled();
         if (enabled) {
             const bool passed = co_await authenticateWithDevice(reason);
-            if (passed) co_return alive ? AuthResult{true, std::nullopt} : AuthResult{};
+            if (passed) co_return alive && !dismissed() ? AuthResult{true, std::nullopt} : AuthResult{};
         }
     } catch (const std::exception& e) {
         platform::debugLog("Biometric / device auth error: " + logText(e));
     }
-    if (!alive) co_return AuthResult{};
+    if (!alive || dismissed()) co_return AuthResult{};
 
-    const QVariant typed = co_await screen.openDialog(std::make_unique<detail::PinPromptDialog>());
-    if (!alive || !typed.isValid()) co_return AuthResult{};
+    auto prompt = std::make_unique<detail::PinPromptDialog>();
+    // Dismissed by the asking side: the prompt goes as a tap outside takes it.
+    platform::PromptDismissal::Registration closing;
+    if (dismissal) {
+        closing = dismissal->onDismiss([pin = QPointer<detail::PinPromptDialog>(prompt.get())] {
+            if (pin) pin->cancel();
+        });
+    }
+    const QVariant typed = co_await screen.openDialog(std::move(prompt));
+    closing.reset();
+    if (!alive || dismissed() || !typed.isValid()) co_return AuthResult{};
 
     crypto::SecretString pin = secretFrom(typed.toString());
     // The key store takes and wipes its own copy.

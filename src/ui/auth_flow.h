@@ -24,7 +24,8 @@ public:
 
     explicit WalletAuthFlow(AppContext& context);
 
-    QCoro::Task<AuthResult> authenticateWalletForSensitiveAction(ScreenState& screen, QString reason) override;
+    QCoro::Task<AuthResult> authenticateWalletForSensitiveAction(
+        ScreenState& screen, QString reason, std::shared_ptr<platform::PromptDismissal> dismissal = {}) override;
     QCoro::Task<DeviceAuthStatus> getDeviceAuthStatus() override;
     QCoro::Task<bool> authenticateWithDevice(QString reason) override;
     QCoro::Task<bool> isBiometricLoginEnabled() override;

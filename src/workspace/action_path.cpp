@@ -199,6 +199,8 @@ struct Run {
     bool screenGoneAtSecondAuthentication = false;
 
     bool shown() const { return alive && alive(); }
+    // The connection the run works on has closed (it does not open again).
+    bool connectionLost() const { return !client || !client->isConnected(); }
     void show(std::string_view text) const {
         if (shown()) core->host->showMessage(std::string(text));
     }
@@ -217,6 +219,36 @@ QCoro::Task<T> bounded(QCoro::Task<T> step, platform::Clock& clock, std::chrono:
     co_return std::move(*value);
 }
 
+// The run stopped because its connection closed before the transaction was
+// handed to the node; the text is the whole sentence, shown as it is.
+class ConnectionLostError : public Error {
+public:
+    using Error::Error;
+};
+
+// Dismisses the prompt asked while this lives as soon as the connection
+// closes (at once when it is closed already): nothing can be signed or
+// estimated on it any more, so no answer is waited for.
+class DismissOnClose {
+public:
+    DismissOnClose(const std::shared_ptr<rpc::RpcClient>& client, std::shared_ptr<platform::PromptDismissal> dismissal) {
+        if (!client || !client->isConnected()) {
+            dismissal->dismiss();
+            return;
+        }
+        closed_ = QObject::connect(client.get(), &rpc::RpcClient::stateChanged,
+                                   [dismissal](rpc::RpcClient::ConnectionState state) {
+                                       if (state == rpc::RpcClient::ConnectionState::disconnected) dismissal->dismiss();
+                                   });
+    }
+    ~DismissOnClose() { QObject::disconnect(closed_); }
+    DismissOnClose(const DismissOnClose&) = delete;
+    DismissOnClose& operator=(const DismissOnClose&) = delete;
+
+private:
+    QMetaObject::Connection closed_;
+};
+
 // The probe's diagnostics and the chain configuration, or the sentence saying
 // which is gone.
 std::optional<std::string_view> missingProbeData(const Phase6bActionHost& host) {
@@ -228,7 +260,8 @@ std::optional<std::string_view> missingProbeData(const Phase6bActionHost& host) 
 // The refresh's data a signing needs, or the sentence saying which is gone.
 std::optional<std::string_view> missingRefreshData(const Phase6bActionHost& host) {
     if (const auto missing = missingProbeData(host)) return missing;
-    if (!host.client() || !host.api()) return Phase6bActionPath::kNoConnection;
+    const std::shared_ptr<rpc::RpcClient> client = host.client();
+    if (!client || !client->isConnected() || !host.api()) return Phase6bActionPath::kNoConnection;
     return std::nullopt;
 }
 
@@ -295,19 +328,31 @@ QCoro::Task<bool> secondAuthentication(std::shared_ptr<Run> run) {
         run->screenGoneAtSecondAuthentication = true;
         co_return false;
     }
+    const auto lost = [] { return ConnectionLostError(std::string(Phase6bActionPath::kConnectionLostBeforeSigning)); };
+    if (run->connectionLost()) throw lost();
     std::string reason = "Authenticate to sign live " + run->intent.callPath();
+    auto dismissal = std::make_shared<platform::PromptDismissal>();
+    const DismissOnClose dismissOnClose(run->client, dismissal);
     bool ok = false;
+    std::optional<std::string> failure;
     try {
-        auto asked = run->core->prompts->authenticate(std::move(reason));
+        auto asked = run->core->prompts->authenticate(std::move(reason), dismissal);
         ok = co_await std::move(asked);
-        // A prompt closed with its screen (the wallet locked) was not refused.
-        run->screenGoneAtSecondAuthentication = !run->shown();
-        run->secondAuthenticationCancelled = !ok && run->shown();
     } catch (const std::exception& e) {
-        run->authenticationFailure = Phase6bActionPath::authenticationFailedText(e);
+        failure = Phase6bActionPath::authenticationFailedText(e);
         ok = false;
     }
-    co_return ok && run->shown();
+    // A prompt closed with its screen (the wallet locked) was not refused.
+    if (!run->shown()) {
+        run->screenGoneAtSecondAuthentication = true;
+        co_return false;
+    }
+    // Nor was one the closing connection took away: the run stops there, as
+    // any stop before signing does (the record ends failed).
+    if (run->connectionLost()) throw lost();
+    run->authenticationFailure = std::move(failure);
+    run->secondAuthenticationCancelled = !ok && !run->authenticationFailure;
+    co_return ok;
 }
 
 bool requiresPostStateVerification(const Run& run) {
@@ -488,16 +533,24 @@ QCoro::Task<> submitIntentUnlocked(std::shared_ptr<Core> core, std::function<boo
     run->api = host.api();
     run->chain = services.chain(run->client, run->api);
 
-    // 7. The first authentication.
+    // 7. The first authentication, dismissed when the connection closes
+    // while it is asked (one closed before stopped the run above).
     std::optional<std::string> authenticationFailure;
     bool authenticated = false;
     try {
-        auto asked = core->prompts->authenticate("Authenticate to estimate the live " + run->intent.callPath() + " fee");
+        auto dismissal = std::make_shared<platform::PromptDismissal>();
+        const DismissOnClose dismissOnClose(run->client, dismissal);
+        auto asked = core->prompts->authenticate(
+            "Authenticate to estimate the live " + run->intent.callPath() + " fee", dismissal);
         authenticated = co_await std::move(asked);
     } catch (const std::exception& e) {
         authenticationFailure = Phase6bActionPath::authenticationFailedText(e);
     }
     if (!run->shown()) co_return;
+    if (run->connectionLost()) {
+        run->show(Phase6bActionPath::kNoConnection);
+        co_return;
+    }
     if (authenticationFailure) {
         run->show(*authenticationFailure);
         co_return;
@@ -543,6 +596,12 @@ QCoro::Task<> submitIntentUnlocked(std::shared_ptr<Core> core, std::function<boo
     auto review = core->prompts->review(std::move(dialog));
     const bool confirmed = co_await std::move(review);
     if (!run->shown() || !confirmed) co_return;
+    // The connection closed while the review was open: no second
+    // authentication is asked for a submission that cannot go on.
+    if (run->connectionLost()) {
+        run->show(Phase6bActionPath::kConnectionLostBeforeSigning);
+        co_return;
+    }
     // A refresh that failed while the review was open leaves nothing to sign against.
     if (const auto missing = missingRefreshData(host)) {
         run->show(*missing);
@@ -655,7 +714,7 @@ QCoro::Task<bool> stakeSideAdmitted(std::shared_ptr<Core> core, std::function<bo
         }
         const std::shared_ptr<rpc::RpcClient> client = host.client();
         const std::shared_ptr<const Nuv> api = host.api();
-        if (!client || !api) {
+        if (!client || !client->isConnected() || !api) {
             host.showMessage(std::string(Phase6bActionPath::kNoConnection));
             co_return false;
         }

@@ -22,6 +22,7 @@
 // wrong ends in one message.
 
 #include "platform/clock.h"
+#include "platform/prompt_dismissal.h"
 #include "platform/secure_store.h"
 #include "predictions/call_factory.h"
 #include "predictions/diagnostics.h"
@@ -101,8 +102,12 @@ public:
     virtual ~Phase6bActionPrompts() = default;
     // The wallet's authentication for a sensitive action with this reason;
     // true only when it succeeded. May fail (a key-store error): the path
-    // takes that as a refusal and says so once.
-    virtual QCoro::Task<bool> authenticate(std::string reason) = 0;
+    // takes that as a refusal and says so once. The path dismisses it when
+    // the connection its run works on closes meanwhile: the prompt then
+    // closes without an answer (false), and one asked once dismissed does
+    // not open.
+    virtual QCoro::Task<bool> authenticate(std::string reason,
+                                           std::shared_ptr<platform::PromptDismissal> dismissal) = 0;
     // The amount dialog, modal; the accepted amount, none when cancelled.
     virtual QCoro::Task<std::optional<BigInt>> askAmount(Phase6bStakeAmountDialog dialog) = 0;
     // The review dialog, modal and not dismissed by tapping outside; true
@@ -275,8 +280,19 @@ public:
         "The runtime diagnostics are no longer loaded; refresh the workspace before signing.";
     static constexpr std::string_view kNoConfiguration =
         "The chain configuration is no longer loaded; refresh the workspace before signing.";
+    // The node connection gone or closed before the review: before the first
+    // authentication, while a dialog or that authentication was open, or
+    // before a stake's position read. Nothing was signed.
     static constexpr std::string_view kNoConnection =
-        "The node connection is no longer available; refresh the workspace before signing.";
+        "The connection to the node was lost. Refresh the workspace to connect again. Nothing was signed.";
+    // The connection of the run closed once the review was confirmed and
+    // before the transaction was handed to the node: before or while the
+    // second authentication was asked (its prompt then closes unanswered).
+    // The live panel says the same ("... before the transaction was handed
+    // to it. The submission stops.").
+    static constexpr std::string_view kConnectionLostBeforeSigning =
+        "The connection to the node was lost before the transaction was handed to it, so the submission stopped. "
+        "Refresh the workspace to connect again. Nothing was signed.";
     static constexpr std::string_view kNoStorageVersion =
         "The AI Predictions storage version is unavailable, so the call cannot be signed.";
 

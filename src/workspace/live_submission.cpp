@@ -236,22 +236,32 @@ Phase6bLiveSubmissionView Phase6bLiveSubmission::view(platform::WallTime now) co
     const std::string settle =
         " the record stays unknownNeedsVerification, and Verify in the Diagnostics tab settles it against the "
         "chain. Do not resubmit.";
-    // The runner may settle the record at once (the watch request failed).
-    const bool settled = recordState_ == LiveRecordState::unknownNeedsVerification;
     switch (connection_) {
     case Connection::fine: break;
-    case Connection::lost:
+    case Connection::lost: {
         if (!handedToNode_) {
             v.warning = "The connection to the node was lost at " + since +
                         ", before the transaction was handed to it. The submission stops.";
             break;
         }
+        // What settles the record: the runner at once while it still waits
+        // for the node's answer to the hand-over (the record is submitting;
+        // that request fails with the connection), the deadline once the
+        // watch is open (the runner does not listen for its end).
+        std::string next;
+        if (recordState_ == LiveRecordState::unknownNeedsVerification) {
+            next = "The record is unknownNeedsVerification: Verify in the Diagnostics tab settles it against the "
+                   "chain. Do not resubmit.";
+        } else if (recordState_ == LiveRecordState::submitting) {
+            next = "The node's answer to the hand-over never came, so the record is made unknownNeedsVerification "
+                   "now, and Verify in the Diagnostics tab settles it against the chain. Do not resubmit.";
+        } else {
+            next = "The watch cannot report it any more: once the deadline passes," + settle;
+        }
         v.warning = "The connection to the node was lost at " + since +
-                    ", after the transaction was handed to it: its outcome is uncertain. " +
-                    (settled ? std::string("The record is unknownNeedsVerification: Verify in the Diagnostics tab "
-                                           "settles it against the chain. Do not resubmit.")
-                             : "The watch cannot report it any more: once the deadline passes," + settle);
+                    ", after the transaction was handed to it: its outcome is uncertain. " + next;
         break;
+    }
     case Connection::silent:
         v.warning = handedToNode_ ? "The node has not answered since " + since +
                                         ". If it reports no outcome before the deadline," + settle

@@ -2,8 +2,11 @@
 
 #include "base/errors.h"
 #include "predictions/journal.h"
+#include "predictions/utf_text.h"
 #include "wallet/node_connection.h"
 #include "workspace/checkpoint_restore.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <exception>
@@ -31,11 +34,20 @@ std::string verificationNotice(std::size_t count) {
     return std::to_string(count) + " transaction(s) require chain verification before any retry.";
 }
 
+// The reason as a sentence: its first letter a capital, and its invisible
+// characters written out (escapeInvisible's one form, "\u0000", "\u200B"),
+// so that a stored value quoted in it never reads as a valid one.
+std::string readableReason(const std::string& reason) {
+    QString text = QString::fromStdString(predictions::escapeInvisible(reason));
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text.toStdString();
+}
+
 // The journal's fixed sentence, and beneath it why and what the user can do.
 std::string journalRefusal(const predictions::Phase6bTransactionJournalException& refusal) {
     const std::string reason = refusal.reason();
     if (reason.empty()) return errorText(refusal);
-    return errorText(refusal) + "\nReason: " + reason + "\n" +
+    return errorText(refusal) + "\nReason: " + readableReason(reason) + "\n" +
            std::string(Phase6bWorkspaceScreenState::kJournalRefusedAdvice);
 }
 

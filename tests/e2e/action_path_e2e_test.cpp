@@ -125,7 +125,7 @@ public:
     void showMessage(const std::string& text) override { messages.push_back(text); }
 
     // prompts
-    QCoro::Task<bool> authenticate(std::string reason) override {
+    QCoro::Task<bool> authenticate(std::string reason, std::shared_ptr<platform::PromptDismissal>) override {
         reasons.push_back(reason);
         const bool ok = answers.empty() || answers.front();
         if (!answers.empty()) answers.pop_front();

@@ -20,6 +20,7 @@
 #include "support/fake_clock.h"
 #include "wallet/amounts.h"
 
+#include <QCoroTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -282,6 +283,74 @@ TEST(LiveActionsE2E, ARuntimeChangedAtTheSecondPinBroadcastsNothingAndSaysSo) {
     EXPECT_EQ(p.submissions(), 0u);
 }
 
+// The node sends the wallet's connection a frame nested deeper than the
+// wallet reads, so the client closes it, while a dialog or an authentication
+// of a stake is open: the stake stops there with words that say the
+// connection was lost and nothing was signed, no further PIN is asked (an
+// open one is closed), nothing is broadcast, and a refresh connects again.
+TEST(LiveActionsE2E, AConnectionClosedByAnUnreadableFrameBeforeTheHandOverAsksNoFurtherPin) {
+    Program p;
+    const std::string first = "Authenticate to estimate the live AiPredictions.stake_on_prediction_outcome_side fee";
+    const std::string second = "Authenticate to sign live AiPredictions.stake_on_prediction_outcome_side";
+    const struct {
+        std::string closedIn;  // the prompt open when the frame comes
+        std::string_view message;
+        std::vector<std::string> asked;
+        bool dismissed;  // that prompt was an authentication, closed by the path
+        bool journaled;  // the runner wrote a record (it ends failed)
+    } cases[] = {
+        {"amount", Phase6bActionPath::kNoConnection, {}, false, false},
+        {first, Phase6bActionPath::kNoConnection, {first}, true, false},
+        {"review", Phase6bActionPath::kConnectionLostBeforeSigning, {first}, false, false},
+        {second, Phase6bActionPath::kConnectionLostBeforeSigning, {first, second}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closedIn);
+        p.workspace->messages.clear();
+        p.workspace->reasons.clear();
+        p.workspace->dismissed.clear();
+        const std::size_t records = p.journal().size();
+        std::string warning;
+        p.workspace->whileOpen = [&](std::string prompt) -> QCoro::Task<> {
+            if (prompt != c.closedIn) co_return;
+            const std::shared_ptr<rpc::RpcClient> client = p.provider->provider();
+            const RpcJson frame = {{"shape", "grownUnderNesting"}, {"levels", 600}, {"members", 1},
+                                   {"strings", 1}, {"to", "asker"}};
+            try {
+                auto sending = client->request("dev_sendHostileFrame", RpcJson::array({frame}), 20s);
+                co_await std::move(sending);  // the frame comes before the answer, which never arrives
+            } catch (const std::exception&) {
+            }
+            while (client->isConnected()) {
+                auto pause = QCoro::sleepFor(10ms);
+                co_await std::move(pause);
+            }
+            warning = p.live().view(p.clock.now()).warning;
+        };
+        const std::int64_t mark = p.requestMark();
+        p.workspace->stake(1, Side::yes);
+        p.workspace->whileOpen = nullptr;
+
+        EXPECT_EQ(p.workspace->messages, std::vector<std::string>{std::string(c.message)});
+        EXPECT_EQ(p.workspace->reasons, c.asked);
+        EXPECT_EQ(p.workspace->dismissed, c.dismissed ? std::vector<std::string>{c.closedIn} : std::vector<std::string>{});
+        EXPECT_TRUE(p.workspace->receipts.empty());
+        EXPECT_EQ(p.requestsSince(mark, "author_submitAndWatchExtrinsic"), 0);
+        EXPECT_EQ(p.submissions(), 0u);
+        if (c.journaled) {
+            ASSERT_EQ(p.journal().size(), records + 1);
+            EXPECT_EQ(p.journal().at(0).state(), S::failed);
+            // While the second PIN was asked the live panel said the same.
+            EXPECT_TRUE(warning.ends_with(", before the transaction was handed to it. The submission stops.")) << warning;
+        } else {
+            EXPECT_EQ(p.journal().size(), records) << "nothing journaled";
+        }
+        EXPECT_FALSE(p.state().actionInProgress());
+        p.workspace->refresh();
+        EXPECT_TRUE(p.state().dataLoaded()) << "a refresh connects again";
+    }
+}
+
 // The node closes the watching connection: said at once, the countdown goes
 // on to the deadline, the record is left for Verify, which settles it.
 TEST(LiveActionsE2E, ADroppedWatchIsSaidAtOnceAndLeftForVerify) {
@@ -332,6 +401,8 @@ TEST(LiveActionsE2E, AnUnreadableAnswerToTheBroadcastEndsTheWatchAtOnceAndIsLeft
 
     ASSERT_FALSE(warnings.empty()) << "said while the submission ran";
     EXPECT_TRUE(warnings.front().starts_with("The connection to the node was lost at ")) << warnings.front();
+    // Settled at once, never at the deadline: no moment of the panel says otherwise.
+    for (const std::string& warning : warnings) EXPECT_EQ(warning.find("deadline"), std::string::npos) << warning;
     EXPECT_NE(warnings.back().find("its outcome is uncertain"), std::string::npos) << warnings.back();
     EXPECT_NE(warnings.back().find("Verify in the Diagnostics tab settles it"), std::string::npos) << warnings.back();
     EXPECT_EQ(p.workspace->messages,

@@ -126,7 +126,7 @@ struct DeepJournalWalk : nuv::gallery::Walk {
         check(co_await std::move(home), QStringLiteral("the home screen shows the workspace's tile"));
         auto opening = openFromTile();
         co_await std::move(opening);
-        auto deep = refused(QStringLiteral("deep-journal"), journal, "the JSON text nests deeper than 512 levels.");
+        auto deep = refused(QStringLiteral("deep-journal"), journal, "The JSON text nests deeper than 512 levels.");
         co_await std::move(deep);
 
         // One transaction unresolved twice (two attempts, one intent key).

@@ -41,7 +41,11 @@
 //                      nested deeper than the wallet reads: the panel says
 //                      at once that the connection is lost and the outcome
 //                      uncertain, the record is left for Verify without the
-//                      clock moving, and Verify settles it. The clock moves
+//                      clock moving, and Verify settles it; last, the node
+//                      sends a frame the wallet cannot read while a review is
+//                      open (the client closes the connection): confirmed,
+//                      the stake stops saying so, with no second
+//                      authentication and nothing received. The clock moves
 //                      only as the walk moves it, the node's time-outs
 //                      included. A refresh that a busy node fails is met as
 //                      a user would: the banner's Refresh pressed once.
@@ -224,6 +228,7 @@ struct ActionsWalk : Walk {
     QCoro::Task<> nodeFrozenInTheSecondAuthentication();
     QCoro::Task<> nodeStoppedAfterTheBroadcast();
     QCoro::Task<> unreadableAnswerToTheBroadcast();
+    QCoro::Task<> reviewWhenTheConnectionCloses();
     // Verify on the record's tile in the Diagnostics tab: it succeeds, and the
     // node received the transaction once since `submittedBefore`.
     QCoro::Task<> verifyOnItsTile(nuv::predictions::TransactionLifecycleRecord record, QString tag,
@@ -652,6 +657,8 @@ QCoro::Task<> ActionsWalk::run() {
     co_await std::move(stopped);
     auto unreadable = unreadableAnswerToTheBroadcast();
     co_await std::move(unreadable);
+    auto closing = reviewWhenTheConnectionCloses();
+    co_await std::move(closing);
 }
 
 QCoro::Task<> ActionsWalk::openWhileLoading() {
@@ -1018,6 +1025,10 @@ QCoro::Task<> ActionsWalk::unreadableAnswerToTheBroadcast() {
     check(lostWarning.contains(QStringLiteral("its outcome is uncertain")) &&
               lostWarning.contains(QStringLiteral("Verify in the Diagnostics tab settles it")),
           QStringLiteral("the panel said: ") + lostWarning);
+    // Beside "Journal record: submitting": settled now, not at the deadline.
+    check(lostWarning.contains(QStringLiteral("The node's answer to the hand-over never came")) &&
+              !lostWarning.contains(QStringLiteral("deadline")),
+          QStringLiteral("the panel says the record is settled at once: ") + lostWarning);
     check(!submission().active() && !receipt(), QStringLiteral("the submission ended, no receipt"));
     auto saidShot = shot(QStringLiteral("unreadable-2-uncertain"));
     co_await std::move(saidShot);
@@ -1030,6 +1041,59 @@ QCoro::Task<> ActionsWalk::unreadableAnswerToTheBroadcast() {
     if (!latest) co_return;
     auto verifying = verifyOnItsTile(*latest, QStringLiteral("unreadable-3"), submittedBefore);
     co_await std::move(verifying);
+}
+
+// The node sends the wallet's connection a frame the wallet cannot read
+// while the review is open, so the client closes it: confirmed, the stake
+// stops there, saying the connection was lost and nothing was signed, with
+// no second authentication asked and nothing received by the node; a refresh
+// connects again.
+QCoro::Task<> ActionsWalk::reviewWhenTheConnectionCloses() {
+    say(QStringLiteral("refusal review-connection-closed"));
+    auto quiet = until([this] { return !shell.messenger().isVisible(); });
+    co_await std::move(quiet);
+    showTab(3);
+    const std::size_t submittedBefore = submissions();
+    const std::int64_t mark = requestMark();
+    const qsizetype asked = wallet.auth.reasons.size();
+    auto pressing = press(QStringLiteral("stakeYes2"));
+    if (!co_await std::move(pressing)) co_return;
+    auto entering = enterAmount(QStringLiteral("1"));
+    co_await std::move(entering);
+    auto open = until([this] { return openDialog<LiveCallConfirmationDialog>() != nullptr; });
+    check(co_await std::move(open), QStringLiteral("the review dialog is open"));
+    auto closing = closeByAnUnreadableFrame();
+    check(co_await std::move(closing), QStringLiteral("the wallet closed the connection"));
+    check(openDialog<LiveCallConfirmationDialog>() != nullptr, QStringLiteral("the review still open"));
+    auto reviewShot = shot(QStringLiteral("review-connection-closed-1-review"));
+    co_await std::move(reviewShot);
+
+    const int serial = shell.messenger().serial();
+    if (auto* review = openDialog<LiveCallConfirmationDialog>()) {
+        review->setReviewed(true);
+        review->confirm();
+    }
+    const QString sentence =
+        QString::fromLatin1(nuv::workspace::Phase6bActionPath::kConnectionLostBeforeSigning.data(),
+                            qsizetype(nuv::workspace::Phase6bActionPath::kConnectionLostBeforeSigning.size()));
+    auto said = until([this, serial] { return shell.messenger().serial() != serial; }, 10s);
+    check(co_await std::move(said), QStringLiteral("said at once"));
+    check(snackBar() == sentence, QStringLiteral("said: ") + snackBar());
+    check(wallet.auth.reasons.size() == asked + 1, QStringLiteral("no second authentication asked"));
+    check(!submission().inView() && !receipt(), QStringLiteral("no submission, no receipt"));
+    auto saidShot = shot(QStringLiteral("review-connection-closed-2-message"));
+    co_await std::move(saidShot);
+    auto done = settled();
+    co_await std::move(done);
+    nuv::ui::Phase6bWorkspaceScreen* w = workspace();
+    check(w && !w->state().actionInProgress(), QStringLiteral("still on the workspace, not busy"));
+    check(submissions() == submittedBefore && requestsSince(mark, "author_submitAndWatchExtrinsic") == 0 &&
+              requestsSince(mark, "author_submitExtrinsic") == 0,
+          QStringLiteral("the node received nothing"));
+    if (!w) co_return;
+    w->refresh();
+    auto back = loaded();
+    check(co_await std::move(back), QStringLiteral("a refresh connects again"));
 }
 
 QCoro::Task<> actionsWalk(ActionsWalk* walk) {

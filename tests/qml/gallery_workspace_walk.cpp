@@ -294,6 +294,21 @@ QCoro::Task<bool> Walk::frozenUntilNotSubmitted(QString tag, int serial) {
     co_return again;
 }
 
+QCoro::Task<bool> Walk::closeByAnUnreadableFrame() {
+    const std::shared_ptr<rpc::RpcClient> client = wallet.context.connection().provider();
+    if (!client || !client->isConnected()) co_return false;
+    const rpc::Json frame = {{"shape", "grownUnderNesting"}, {"levels", 600}, {"members", 1}, {"strings", 1},
+                             {"to", "asker"}};
+    try {
+        // The frame comes before the answer, which the closed connection never reads.
+        auto sending = client->request("dev_sendHostileFrame", rpc::Json::array({frame}), 20s);
+        co_await std::move(sending);
+    } catch (const std::exception&) {
+    }
+    auto closed = until([client] { return !client->isConnected(); }, 30s);
+    co_return co_await std::move(closed);
+}
+
 void Walk::connectTo(const QString& caFile, const std::string& url) {
     // The node's time-outs run on the walk's clock, as every other bound.
     wallet.connectionFactory = [this, caFile, url] {

@@ -133,6 +133,11 @@ struct Walk : QObject {
     // loads again; false when it did not.
     QCoro::Task<bool> frozenUntilNotSubmitted(QString tag, int serial);
 
+    // The node sends the wallet's connection one frame nested deeper than the
+    // wallet reads (dev_sendHostileFrame to the asker): the client closes the
+    // connection. True once it is closed.
+    QCoro::Task<bool> closeByAnUnreadableFrame();
+
     // The wallet's node connection: that node's URL, trusting that CA file.
     void connectTo(const QString& caFile, const std::string& url);
 

@@ -25,17 +25,27 @@ public:
     std::vector<bool> biometricWrites;
     std::deque<bool> changePinResults;
     int changePinDialogs = 0;
+    // Prompts the asking side dismissed while they were open.
+    int dismissedPrompts = 0;
 
     // Awaited before each answer: the prompt stays open meanwhile.
     std::function<QCoro::Task<>(QString reason)> beforeAnswer;
 
-    QCoro::Task<ui::AuthResult> authenticateWalletForSensitiveAction(ui::ScreenState&, QString reason) override {
+    QCoro::Task<ui::AuthResult> authenticateWalletForSensitiveAction(
+        ui::ScreenState&, QString reason, std::shared_ptr<platform::PromptDismissal> dismissal = {}) override {
+        // Dismissed before it was asked: nothing opens.
+        if (dismissal && dismissal->dismissed()) co_return ui::AuthResult{};
         reasons.append(reason);
         if (beforeAnswer) {
             // A copy runs: a hook may replace itself while it waits.
             const auto hook = beforeAnswer;
             auto waiting = hook(reason);
             co_await std::move(waiting);
+        }
+        // Dismissed while it was open: closed without an answer.
+        if (dismissal && dismissal->dismissed()) {
+            ++dismissedPrompts;
+            co_return ui::AuthResult{};
         }
         ui::AuthResult result = defaultResult;
         if (!results.empty()) {

@@ -130,9 +130,21 @@ public:
     void showMessage(const std::string& text) override { messages.push_back(text); }
 
     // --- prompts
-    QCoro::Task<bool> authenticate(std::string reason) override {
+    QCoro::Task<bool> authenticate(std::string reason,
+                                   std::shared_ptr<platform::PromptDismissal> dismissal) override {
+        if (dismissal->dismissed()) co_return false;  // nothing opens
         reasons.push_back(reason);
         if (onAuthenticate) onAuthenticate(reason);
+        if (whileOpen) {
+            const auto hook = whileOpen;  // a copy runs: the hook may be replaced meanwhile
+            auto open = hook(reason);
+            co_await std::move(open);
+        }
+        // Closed by the path: no answer.
+        if (dismissal->dismissed()) {
+            dismissed.push_back(reason);
+            co_return false;
+        }
         const bool ok = answers.empty() || answers.front();
         if (!answers.empty()) answers.pop_front();
         co_return ok;
@@ -140,6 +152,11 @@ public:
     // The dialog's own check of the typed amount; a refusal is kept (the
     // dialog would stay open with it) and counts as cancelled.
     QCoro::Task<std::optional<scale::BigInt>> askAmount(workspace::Phase6bStakeAmountDialog dialog) override {
+        if (whileOpen) {
+            const auto hook = whileOpen;  // a copy runs: the hook may be replaced meanwhile
+            auto open = hook("amount");
+            co_await std::move(open);
+        }
         workspace::Phase6bStakeAmountDialogState state(std::move(dialog));
         state.setText(typedAmount);
         std::optional<scale::BigInt> amount = state.submit();
@@ -147,6 +164,11 @@ public:
         co_return amount;
     }
     QCoro::Task<bool> review(workspace::Phase6bLiveCallConfirmationDialog dialog) override {
+        if (whileOpen) {
+            const auto hook = whileOpen;  // a copy runs: the hook may be replaced meanwhile
+            auto open = hook("review");
+            co_await std::move(open);
+        }
         workspace::Phase6bLiveCallConfirmationDialogState state(std::move(dialog));
         state.setReviewed(true);
         reviews.push_back(state.dialog());
@@ -167,6 +189,11 @@ public:
     // look at each request before it is answered.
     std::deque<bool> answers;
     std::function<void(const std::string& reason)> onAuthenticate;
+    // Awaited while a prompt is open, before it answers: "amount", "review",
+    // or the authentication's reason.
+    std::function<QCoro::Task<>(std::string prompt)> whileOpen;
+    // The authentications the path dismissed while they were open.
+    std::vector<std::string> dismissed;
     std::vector<std::string> amountErrors;
     std::vector<std::optional<std::string>> receiptNotes;
     std::vector<std::string> messages;

@@ -16,9 +16,11 @@ namespace nuv::ui {
 Phase6bWorkspaceActionPrompts::Phase6bWorkspaceActionPrompts(AppContext& context, ScreenState& screen)
     : context_(context), screen_(screen) {}
 
-QCoro::Task<bool> Phase6bWorkspaceActionPrompts::authenticate(std::string reason) {
+QCoro::Task<bool> Phase6bWorkspaceActionPrompts::authenticate(std::string reason,
+                                                           std::shared_ptr<platform::PromptDismissal> dismissal) {
     if (!context_.auth) throw StateError("No authentication flow is set up.");
-    auto asked = context_.auth->authenticateWalletForSensitiveAction(screen_, QString::fromStdString(reason));
+    auto asked = context_.auth->authenticateWalletForSensitiveAction(screen_, QString::fromStdString(reason),
+                                                                     std::move(dismissal));
     const AuthResult result = co_await std::move(asked);
     co_return result.ok;
 }

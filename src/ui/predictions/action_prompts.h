@@ -21,9 +21,11 @@ public:
     // Both must outlive the object.
     Phase6bWorkspaceActionPrompts(AppContext& context, ScreenState& screen);
 
-    // AuthFlow::authenticateWalletForSensitiveAction over the screen; its
+    // AuthFlow::authenticateWalletForSensitiveAction over the screen, the
+    // path's dismissal handed on (the PIN prompt closes unanswered); its
     // key-store failures pass on (the path makes them a refusal).
-    QCoro::Task<bool> authenticate(std::string reason) override;
+    QCoro::Task<bool> authenticate(std::string reason,
+                                   std::shared_ptr<platform::PromptDismissal> dismissal) override;
     QCoro::Task<std::optional<workspace::BigInt>> askAmount(workspace::Phase6bStakeAmountDialog dialog) override;
     QCoro::Task<bool> review(workspace::Phase6bLiveCallConfirmationDialog dialog) override;
     QCoro::Task<std::optional<workspace::Phase6bSettlementChoice>> askSettlement(bool finalize) override;

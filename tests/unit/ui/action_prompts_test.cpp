@@ -115,9 +115,15 @@ TEST_F(ActionPromptsTest, TheSettlementDialogHandsOverItsChoice) {
 }
 
 TEST_F(ActionPromptsTest, AuthenticationAndTheReceipt) {
+    const auto open = [] { return std::make_shared<platform::PromptDismissal>(); };
     wallet.auth.results = {ui::AuthResult{false, std::nullopt}};
-    EXPECT_FALSE(test::runTask(prompts().authenticate("Authenticate to sign live AiPredictions.claim_prediction_market_payout")));
-    EXPECT_TRUE(test::runTask(prompts().authenticate("again")));
+    EXPECT_FALSE(test::runTask(
+        prompts().authenticate("Authenticate to sign live AiPredictions.claim_prediction_market_payout", open())));
+    EXPECT_TRUE(test::runTask(prompts().authenticate("again", open())));
+    // The path's dismissal reaches the wallet's prompt: dismissed, it asks nothing.
+    const auto dismissed = open();
+    dismissed->dismiss();
+    EXPECT_FALSE(test::runTask(prompts().authenticate("dismissed", dismissed)));
     EXPECT_EQ(wallet.auth.reasons,
               (QStringList{"Authenticate to sign live AiPredictions.claim_prediction_market_payout", "again"}));
 

@@ -116,6 +116,43 @@ TEST_F(AuthFlowTest, CancelOrATapOutsideRecordsNothing) {
     EXPECT_EQ(stored("failed_pin_attempts"), std::nullopt);
 }
 
+// The asking side ends the prompt: the open PIN prompt closes without an
+// answer, a PIN typed just before is not checked, and once dismissed no
+// prompt opens at all (the device is not asked either).
+TEST_F(AuthFlowTest, ADismissalByTheAskingSideClosesThePromptAndChecksNothing) {
+    wallet.store.seed("biometrics_enabled", "false");
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "a wrong PIN typed just before" : "open");
+        auto dismissal = std::make_shared<nuv::platform::PromptDismissal>();
+        auto result = started(
+            flow.authenticateWalletForSensitiveAction(*screen, QStringLiteral("Authenticate to sign"), dismissal));
+        spinFor(10ms);
+        auto* prompt = ui.topDialogAs<PinPromptDialog>();
+        ASSERT_NE(prompt, nullptr);
+        if (typed) prompt->submit(QStringLiteral("000000"));
+        dismissal->dismiss();
+        EXPECT_EQ(ui.topDialog(), nullptr);
+        spinFor(10ms);
+        ASSERT_TRUE(result->done());
+        EXPECT_FALSE(result->value->ok);
+        EXPECT_FALSE(result->value->pin.has_value());
+    }
+    EXPECT_TRUE(ui.messenger.messages.isEmpty());
+    EXPECT_EQ(stored("failed_pin_attempts"), std::nullopt);
+
+    wallet.store.seed("biometrics_enabled", "true");
+    wallet.deviceAuth.supported = true;
+    const std::size_t presented = ui.presenter.presented.size();
+    auto dismissed = std::make_shared<nuv::platform::PromptDismissal>();
+    dismissed->dismiss();
+    auto result = started(flow.authenticateWalletForSensitiveAction(*screen, QStringLiteral("late"), dismissed));
+    spinFor(10ms);
+    ASSERT_TRUE(result->done());
+    EXPECT_FALSE(result->value->ok);
+    EXPECT_EQ(ui.presenter.presented.size(), presented);
+    EXPECT_TRUE(wallet.deviceAuth.prompts.isEmpty());
+}
+
 TEST_F(AuthFlowTest, OkWithAnEmptyFieldCountsAsAFailedAttempt) {
     wallet.store.seed("biometrics_enabled", "false");
     auto result = authenticate();

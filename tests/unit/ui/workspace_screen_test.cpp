@@ -244,7 +244,7 @@ struct RecordedPrompts : nuv::workspace::Phase6bActionPrompts {
     std::vector<std::string>* asked;
     RecordedPrompts(std::vector<nuv::workspace::Phase6bStakeAmountDialog>& a, std::vector<std::string>& l)
         : amounts(&a), asked(&l) {}
-    QCoro::Task<bool> authenticate(std::string reason) override {
+    QCoro::Task<bool> authenticate(std::string reason, std::shared_ptr<nuv::platform::PromptDismissal>) override {
         asked->push_back("authenticate " + reason);
         co_return false;
     }

@@ -73,9 +73,20 @@ struct AuthAnswer {
 
 class FakePrompts : public Phase6bActionPrompts {
 public:
-    QCoro::Task<bool> authenticate(std::string reason) override {
+    QCoro::Task<bool> authenticate(std::string reason, std::shared_ptr<platform::PromptDismissal> dismissal) override {
+        if (dismissal->dismissed()) co_return false;  // nothing opens
         reasons.push_back(reason);
         if (onAuthenticate) onAuthenticate(reason);
+        if (openUntilDismissed && reason.starts_with(*openUntilDismissed)) {
+            auto closed = std::make_shared<platform::AsyncEvent>();
+            const auto closing = dismissal->onDismiss([closed] { closed->fire(); });
+            co_await closed->wait();
+        }
+        // Closed by the path: no answer, whatever was scripted.
+        if (dismissal->dismissed()) {
+            dismissed.push_back(reason);
+            co_return false;
+        }
         const AuthAnswer answer = answers.empty() ? AuthAnswer{} : answers.front();
         if (!answers.empty()) answers.pop_front();
         if (answer.fails) throw platform::SecureStoreWriteError::diskFull();
@@ -109,6 +120,11 @@ public:
     std::deque<AuthAnswer> answers;
     std::vector<std::string> reasons;
     std::function<void(const std::string&)> onAuthenticate;
+    // A prompt whose reason starts with this stays open until the path
+    // dismisses it.
+    std::optional<std::string> openUntilDismissed;
+    // The reasons of the prompts the path dismissed while they were open.
+    std::vector<std::string> dismissed;
     std::optional<BigInt> amount = kUnit;
     bool amountFails = false;
     std::function<void()> onAmount;

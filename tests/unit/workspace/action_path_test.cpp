@@ -62,7 +62,10 @@ public:
     std::optional<Phase6bChainConfiguration> configuration() const override { return configurationLoaded; }
     std::shared_ptr<rpc::RpcClient> client() const override { return connected ? rpcClient : nullptr; }
     std::shared_ptr<const Nuv> api() const override { return connected ? rootApi : nullptr; }
-    void installRecord(const TransactionLifecycleRecord& record) override { installed.push_back(record.state()); }
+    void installRecord(const TransactionLifecycleRecord& record) override {
+        installed.push_back(record.state());
+        if (onInstall) onInstall(record.state());
+    }
     QCoro::Task<> refresh() override {
         ++refreshes;
         if (onRefresh) onRefresh();
@@ -87,6 +90,7 @@ public:
     std::shared_ptr<rpc::RpcClient> rpcClient;
     std::shared_ptr<const Nuv> rootApi;
     std::vector<S> installed;
+    std::function<void(S)> onInstall;
     int refreshes = 0;
     std::function<void()> onRefresh;
     std::vector<std::string> messages;
@@ -444,6 +448,78 @@ TEST_F(ActionPathTest, TheSecondAuthenticationCancelledOrFailingEndsInAFailedRec
     EXPECT_EQ(host.messages, std::vector<std::string>{kStoreFailure()});
     EXPECT_EQ(engineChain->signatures, 0);
     EXPECT_EQ(broadcasts(), 0u);
+}
+
+// The connection of the run closes before anything was handed to the node:
+// the run stops there with words that say so, and no further PIN is asked. A
+// prompt open at that moment is closed by the path (not taken as the user's
+// cancel); once the runner wrote a record, it ends failed.
+TEST_F(ActionPathTest, AConnectionClosedBeforeTheHandOverStopsTheRunAndAsksNoFurtherPin) {
+    const std::string first = "Authenticate to estimate the live AiPredictions.stake_on_prediction_outcome_side fee";
+    const std::string second = "Authenticate to sign live AiPredictions.stake_on_prediction_outcome_side";
+    const auto close = [this] { rpc->setState(rpc::RpcClient::ConnectionState::disconnected); };
+    const struct {
+        std::string name;
+        std::function<void()> arrange;
+        // The prompt held open until the test closes the connection; none:
+        // `arrange` closes it.
+        std::optional<std::string> open;
+        std::string_view message;
+        std::vector<std::string> asked;
+        bool reviewed;  // the fee was estimated for the review
+        std::optional<S> journaled;
+    } cases[] = {
+        {"closed while the amount dialog is open", [&] { prompts.onAmount = close; }, std::nullopt,
+         Path::kNoConnection, {}, false, std::nullopt},
+        {"closed while the first PIN is asked", [] {}, first, Path::kNoConnection, {first}, false, std::nullopt},
+        {"closed while the review is open", [&] { prompts.onReview = close; }, std::nullopt,
+         Path::kConnectionLostBeforeSigning, {first}, true, std::nullopt},
+        {"closed as the runner journals the second PIN's record",
+         [&] { host.onInstall = [&](S state) { if (state == S::awaitingAuthentication) close(); }; }, std::nullopt,
+         Path::kConnectionLostBeforeSigning, {first}, true, S::failed},
+        {"closed while the second PIN is asked", [] {}, second, Path::kConnectionLostBeforeSigning, {first, second},
+         true, S::failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advance(1s);  // a record of its own
+        rpc->setState(rpc::RpcClient::ConnectionState::connected);
+        host.messages.clear();
+        host.onInstall = nullptr;
+        prompts = FakePrompts();
+        prompts.openUntilDismissed = c.open;
+        c.arrange();
+        const std::size_t records = journal().size();
+        const int fees = engineChain->feeQueries;
+        auto running = path().stakeDialog(openMarket(), Side::yes);
+        std::string warning;
+        if (c.open) {
+            ASSERT_TRUE(test::waitUntil([&] { return prompts.reasons.size() == c.asked.size(); }));
+            close();
+            warning = live.view(clock.now()).warning;
+        }
+        test::runTask(std::move(running));
+
+        EXPECT_EQ(host.messages, std::vector<std::string>{std::string(c.message)});
+        EXPECT_EQ(prompts.reasons, c.asked);
+        EXPECT_EQ(prompts.dismissed, c.open ? std::vector<std::string>{*c.open} : std::vector<std::string>{});
+        EXPECT_TRUE(prompts.receipts.empty()) << "no receipt of a cancel";
+        EXPECT_EQ(engineChain->feeQueries, fees + (c.reviewed ? 1 : 0));
+        EXPECT_EQ(engineChain->signatures, 0);
+        EXPECT_EQ(broadcasts(), 0u);
+        if (c.journaled) {
+            ASSERT_EQ(journal().size(), records + 1);
+            EXPECT_EQ(journal().at(0).state(), *c.journaled);
+        } else {
+            EXPECT_EQ(journal().size(), records) << "nothing journaled";
+        }
+        // While the second PIN was asked the panel said the same.
+        if (c.open == second) {
+            EXPECT_TRUE(warning.starts_with("The connection to the node was lost at ")) << warning;
+            EXPECT_TRUE(warning.ends_with(", before the transaction was handed to it. The submission stops.")) << warning;
+        }
+        EXPECT_FALSE(host.busy);
+    }
 }
 
 // Before the record reached submitting nothing left the device: the message

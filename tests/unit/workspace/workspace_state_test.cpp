@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -186,18 +187,36 @@ std::vector<std::string> linesOf(const std::optional<std::string>& text) {
 }
 
 // A stored journal that this build would never write is reported (its fixed
-// sentence, then the reader's reason, then what it means for the user),
-// offers no Verify tile, counts nothing and stays as it is, refresh after
-// refresh.
+// sentence, then the reader's reason as a sentence, then what it means for
+// the user), offers no Verify tile, counts nothing and stays as it is,
+// refresh after refresh. What the reason quotes of the stored text shows its
+// invisible characters written out, so that it never reads as a valid value.
 TEST(WorkspaceStateTest, ADamagedJournalIsReportedWithItsReasonAndKeptByteForByte) {
     const std::string intentKey = nuv::test::recordIn(S::inBlock).intentKey();
-    const std::map<std::string, std::string> reasons = {
-        {"a record nested 100,000 levels deep", "the JSON text nests deeper than 512 levels."},
+    std::map<std::string, std::string> reasons = {
+        {"a record nested 100,000 levels deep", "The JSON text nests deeper than 512 levels."},
         {"two unresolved records of one intent",
          "The lifecycle journal holds two unresolved records with the intent key " + intentKey + "."},
-        {"a key twice", "the key \"nonce\" appears twice in one object."},
+        {"a key twice", "The key \"nonce\" appears twice in one object."},
     };
-    for (const auto& [name, bytes] : nuv::test::damagedJournals()) {
+    std::vector<std::pair<std::string, std::string>> journals = nuv::test::damagedJournals();
+    const std::string inBlock = TransactionLifecycleCodec::encode({nuv::test::recordIn(S::inBlock)});
+    // The record's state as stored (JSON string text) and the reason's line.
+    const std::pair<std::string, std::string> states[] = {
+        {R"(unknownNeedsVerification\u0000)", R"(Unknown enum value: unknownNeedsVerification\u0000)"},
+        {R"(in\u200bBlock)", R"(Unknown enum value: in\u200BBlock)"},
+        {R"(\u202einBlock\u2066\u200e)", R"(Unknown enum value: \u202EinBlock\u2066\u200E)"},
+        {R"(in\tB\u007f\u0085\u00adl\ufeff\u2028ock)", R"(Unknown enum value: in\u0009B\u007F\u0085\u00ADl\uFEFF\u2028ock)"},
+        {R"(inBlock\udb40\udc01)", R"(Unknown enum value: inBlock\uE0001)"},
+    };
+    for (const auto& [state, reason] : states) {
+        std::string text = inBlock;
+        const std::string stored = R"("state":"inBlock")";
+        text.replace(text.find(stored), stored.size(), R"("state":")" + state + "\"");
+        journals.emplace_back("state " + state, text);
+        reasons.emplace("state " + state, reason);
+    }
+    for (const auto& [name, bytes] : journals) {
         SCOPED_TRACE(name);
         WorkspaceRig rig;
         rig.scripts = {ReadsScript{}, ReadsScript{}};
@@ -208,7 +227,8 @@ TEST(WorkspaceStateTest, ADamagedJournalIsReportedWithItsReasonAndKeptByteForByt
             const std::vector<std::string> lines = linesOf(state.bannerMessage());
             ASSERT_EQ(lines.size(), 3u) << state.bannerMessage().value_or("");
             EXPECT_EQ(lines[0], Phase6bTransactionJournalException::kUndecodable);
-            EXPECT_TRUE(lines[1].starts_with("Reason: ") && lines[1].size() > 8) << lines[1];
+            ASSERT_TRUE(lines[1].starts_with("Reason: ") && lines[1].size() > 8) << lines[1];
+            EXPECT_TRUE(std::isupper(static_cast<unsigned char>(lines[1][8]))) << lines[1];
             if (const auto reason = reasons.find(name); reason != reasons.end()) {
                 EXPECT_EQ(lines[1], "Reason: " + reason->second);
             }
@@ -237,7 +257,7 @@ TEST(WorkspaceStateTest, AJournalNestedTooDeeplyInTheFileStoreIsRefusedAndTheFil
         runTask(state.refresh());
         const std::vector<std::string> lines = linesOf(state.bannerMessage());
         ASSERT_EQ(lines.size(), 3u) << state.bannerMessage().value_or("");
-        EXPECT_EQ(lines[1], "Reason: the JSON text nests deeper than 512 levels.");
+        EXPECT_EQ(lines[1], "Reason: The JSON text nests deeper than 512 levels.");
         EXPECT_TRUE(state.verifyTiles().empty());
         EXPECT_EQ(w.fileBytes(), before);
     }

@@ -41,11 +41,14 @@
 //                      nested deeper than the wallet reads: the panel says
 //                      at once that the connection is lost and the outcome
 //                      uncertain, the record is left for Verify without the
-//                      clock moving, and Verify settles it; last, the node
+//                      clock moving, and Verify settles it; then the node
 //                      sends a frame the wallet cannot read while a review is
 //                      open (the client closes the connection): confirmed,
 //                      the stake stops saying so, with no second
-//                      authentication and nothing received. The clock moves
+//                      authentication and nothing received; last, the node's
+//                      process ends and a stake stops once its amount is
+//                      entered, saying the connection was lost and asking for
+//                      no authentication. The clock moves
 //                      only as the walk moves it, the node's time-outs
 //                      included. A refresh that a busy node fails is met as
 //                      a user would: the banner's Refresh pressed once.
@@ -64,6 +67,7 @@
 #include "ui/navigator.h"
 #include "ui/predictions/action_dialogs.h"
 #include "ui/predictions/receipt_screen.h"
+#include "wallet/node_connection.h"
 #include "wallet/amounts.h"
 #include "workspace/action_path.h"
 #include "workspace/live_submission.h"
@@ -229,6 +233,7 @@ struct ActionsWalk : Walk {
     QCoro::Task<> nodeStoppedAfterTheBroadcast();
     QCoro::Task<> unreadableAnswerToTheBroadcast();
     QCoro::Task<> reviewWhenTheConnectionCloses();
+    QCoro::Task<> stakeWhenTheNodeIsGone();
     // Verify on the record's tile in the Diagnostics tab: it succeeds, and the
     // node received the transaction once since `submittedBefore`.
     QCoro::Task<> verifyOnItsTile(nuv::predictions::TransactionLifecycleRecord record, QString tag,
@@ -659,6 +664,8 @@ QCoro::Task<> ActionsWalk::run() {
     co_await std::move(unreadable);
     auto closing = reviewWhenTheConnectionCloses();
     co_await std::move(closing);
+    auto gone = stakeWhenTheNodeIsGone();
+    co_await std::move(gone);
 }
 
 QCoro::Task<> ActionsWalk::openWhileLoading() {
@@ -1094,6 +1101,38 @@ QCoro::Task<> ActionsWalk::reviewWhenTheConnectionCloses() {
     w->refresh();
     auto back = loaded();
     check(co_await std::move(back), QStringLiteral("a refresh connects again"));
+}
+
+// The node's process ends: the wallet's connection closes with it, and a
+// stake then stops once its amount is entered, saying the connection was
+// lost and nothing was signed, with no authentication asked.
+QCoro::Task<> ActionsWalk::stakeWhenTheNodeIsGone() {
+    say(QStringLiteral("refusal node-gone"));
+    auto quiet = until([this] { return !shell.messenger().isVisible(); });
+    co_await std::move(quiet);
+    showTab(3);
+    const qsizetype asked = wallet.auth.reasons.size();
+    reader.reset();
+    node.reset();
+    nuv::wallet::NuvWalletProvider& provider = wallet.context.connection();
+    auto closed = until([&provider] { return provider.state() == nuv::wallet::WalletConnectionState::error; }, 30s);
+    check(co_await std::move(closed), QStringLiteral("the connection closed with the node"));
+    const int serial = shell.messenger().serial();
+    auto pressing = press(QStringLiteral("stakeYes2"));
+    if (!co_await std::move(pressing)) co_return;
+    // The amount dialog holds no more than the last refresh's figures; its
+    // amount is checked, and then the connection.
+    auto entering = enterAmount(QStringLiteral("1"));
+    co_await std::move(entering);
+    const QString sentence = QString::fromLatin1(nuv::workspace::Phase6bActionPath::kNoConnection.data(),
+                                                 qsizetype(nuv::workspace::Phase6bActionPath::kNoConnection.size()));
+    auto said = until([this, serial] { return shell.messenger().serial() != serial; }, 10s);
+    check(co_await std::move(said), QStringLiteral("said at once"));
+    check(snackBar() == sentence, QStringLiteral("said: ") + snackBar());
+    check(wallet.auth.reasons.size() == asked && !openDialog<StakeAmountDialog>(),
+          QStringLiteral("the dialog closed, no authentication asked"));
+    auto s = shot(QStringLiteral("node-gone-1-stake-stopped"));
+    co_await std::move(s);
 }
 
 QCoro::Task<> actionsWalk(ActionsWalk* walk) {

@@ -197,6 +197,31 @@ TEST(LiveActionsE2E, AStakeOnTheOtherSideOfAPositionNotInViewIsRefusedBeforeTheF
         << said;
     EXPECT_TRUE(said.ends_with(" Try again once the node answers. Nothing was signed.")) << said;
     expectStoppedBeforeAnyAuthentication(p, mark);
+
+    // The connection closes under the read (its answer carries a member nested
+    // deeper than the wallet reads): the stop says what the wallet was doing
+    // and who closed the connection, in words.
+    p.workspace->messages.clear();
+    const std::string deep = std::string(513, '[') + std::string(513, ']');
+    p.control("dev_setMethodBehaviour",
+              {{"method", "state_getStorage"}, {"extraRaw", {{"deep", deep}}}, {"times", 1}});
+    mark = p.requestMark();
+    p.workspace->stake(1, Side::yes);
+    EXPECT_EQ(p.workspace->messages,
+              std::vector<std::string>{
+                  "Stake YES stopped: the wallet could not read this account's position on market #1, so it cannot "
+                  "tell whether the chain would take the stake. While the wallet read the chain's storage, the wallet "
+                  "closed the connection because the node sent a frame the wallet cannot read (the JSON text nests "
+                  "deeper than 512 levels). Try again once the node answers. Nothing was signed."});
+    expectStoppedBeforeAnyAuthentication(p, mark);
+
+    // With the connection gone, the next stake stops at once, reading nothing.
+    p.workspace->messages.clear();
+    mark = p.requestMark();
+    p.workspace->stake(1, Side::yes);
+    EXPECT_EQ(p.workspace->messages, std::vector<std::string>{std::string(Phase6bActionPath::kNoConnection)});
+    EXPECT_EQ(p.requestsSince(mark, "state_getStorage"), 0);
+    expectStoppedBeforeAnyAuthentication(p, mark);
 }
 
 // A position that arrives after the stake was admitted (here while the

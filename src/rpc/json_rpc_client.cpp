@@ -35,11 +35,6 @@ constexpr auto kCloseWait = 2000ms;
 constexpr const char* kWalletClosed = "the wallet closed the connection";
 constexpr const char* kNodeClosed = "the node closed the connection";
 
-std::string oversizeWords() {
-    return std::string(kWalletClosed) + " because the node sent a message larger than " +
-           std::to_string(JsonRpcClient::kMaxIncomingMessageBytes / (1024 * 1024)) + " MiB, the most this wallet accepts";
-}
-
 // The socket's own failures in the user's words: who did what.
 std::string socketWords(QAbstractSocket::SocketError code, const std::string& text) {
     switch (code) {
@@ -325,9 +320,10 @@ ConnectionEnd JsonRpcClient::closeReason() const {
         const std::string technical =
             "the wallet's WebSocket layer closed the connection (close code " + std::to_string(code) + ": " + text + ")";
         if (code == QWebSocketProtocol::CloseCodeTooMuchData) {
-            return {"the node sent a message larger than " + std::to_string(kMaxIncomingMessageBytes / (1024 * 1024)) +
-                        " MiB, the most this wallet accepts; " + technical,
-                    oversizeWords()};
+            const std::string oversize = "the node sent a message larger than " +
+                                         std::to_string(kMaxIncomingMessageBytes / (1024 * 1024)) +
+                                         " MiB, the most this wallet accepts";
+            return {oversize + "; " + technical, std::string(kWalletClosed) + " because " + oversize};
         }
         if (code == QWebSocketProtocol::CloseCodeWrongDatatype) {
             return {technical, std::string(kWalletClosed) + " because the node sent a text frame that is not valid UTF-8"};

@@ -591,19 +591,20 @@ TEST_F(JsonRpcClientTest, TheHostIsMatchedByAlternativeNamesBeforeTheCommonName)
 }
 
 // A wss endpoint written by hand, to send what no well-behaved server would:
-// one text frame that announces 100 MiB and then streams it, as fast as the
-// client reads, while counting what it got out.
-class HugeFrameNode : public QTcpServer {
+// TLS with serverA's certificate and the WebSocket upgrade; what it does with
+// the client's bytes after the upgrade is its subclass's.
+class HandWrittenNode : public QTcpServer {
 public:
-    static constexpr std::uint64_t kFrameBytes = 100ull * 1024 * 1024;
-
-    HugeFrameNode() { EXPECT_TRUE(listen(QHostAddress::LocalHost, 0)); }
+    HandWrittenNode() { EXPECT_TRUE(listen(QHostAddress::LocalHost, 0)); }
     QUrl url() const { return QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(serverPort())); }
 
-    std::uint64_t sent = 0;
-    bool closed = false;
-
 protected:
+    // A connection's socket, before its encryption starts: for signals of its own.
+    virtual void watch(QSslSocket*) {}
+    // Bytes from the client after the upgrade: its first request, its close
+    // frame and the like.
+    virtual void onClientBytes(QSslSocket* socket) = 0;
+
     void incomingConnection(qintptr descriptor) override {
         auto* socket = new QSslSocket(this);
         socket->setSocketDescriptor(descriptor);
@@ -611,31 +612,54 @@ protected:
         socket->setPrivateKey(Pki::get().path("serverA.key"), QSsl::Ec);
         socket->setPeerVerifyMode(QSslSocket::VerifyNone);
         connect(socket, &QSslSocket::readyRead, this, [this, socket] { onRead(socket); });
-        connect(socket, &QSslSocket::bytesWritten, this, [this, socket] { pump(socket); });
-        connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, socket] { pump(socket); });
-        connect(socket, &QSslSocket::disconnected, this, [this] { closed = true; });
+        watch(socket);
         socket->startServerEncryption();
     }
 
 private:
     void onRead(QSslSocket* socket) {
-        buffer_ += socket->readAll();
-        if (!upgraded_) {
-            const qsizetype end = buffer_.indexOf("\r\n\r\n");
-            if (end < 0) return;
-            QByteArray key;
-            for (const QByteArray& line : buffer_.left(end).split('\n')) {
-                if (line.toLower().startsWith("sec-websocket-key:")) key = line.mid(18).trimmed();
-            }
-            const QByteArray accept =
-                QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
-                    .toBase64();
-            socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                          "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
-            upgraded_ = true;
-            buffer_.clear();
+        if (upgraded_) {
+            socket->readAll();
+            onClientBytes(socket);
             return;
         }
+        buffer_ += socket->readAll();
+        const qsizetype end = buffer_.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        QByteArray key;
+        for (const QByteArray& line : buffer_.left(end).split('\n')) {
+            if (line.toLower().startsWith("sec-websocket-key:")) key = line.mid(18).trimmed();
+        }
+        const QByteArray accept =
+            QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+                .toBase64();
+        socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                      "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+        upgraded_ = true;
+        buffer_.clear();
+    }
+
+    QByteArray buffer_;
+    bool upgraded_ = false;
+};
+
+// One text frame that announces 100 MiB and then streams it, as fast as the
+// client reads, while counting what it got out.
+class HugeFrameNode : public HandWrittenNode {
+public:
+    static constexpr std::uint64_t kFrameBytes = 100ull * 1024 * 1024;
+
+    std::uint64_t sent = 0;
+    bool closed = false;
+
+protected:
+    void watch(QSslSocket* socket) override {
+        connect(socket, &QSslSocket::bytesWritten, this, [this, socket] { pump(socket); });
+        connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, socket] { pump(socket); });
+        connect(socket, &QSslSocket::disconnected, this, [this] { closed = true; });
+    }
+
+    void onClientBytes(QSslSocket* socket) override {
         if (streaming_) return;  // the client's close frame and the like
         // The first request came: answer it with the huge frame.
         streaming_ = true;
@@ -649,6 +673,7 @@ private:
         pump(socket);
     }
 
+private:
     void pump(QSslSocket* socket) {
         if (!streaming_ || socket->state() != QAbstractSocket::ConnectedState) return;
         static const QByteArray chunk(1024 * 1024, 'a');
@@ -664,20 +689,15 @@ private:
         }
     }
 
-    QByteArray buffer_;
-    bool upgraded_ = false;
     bool streaming_ = false;
 };
 
 // A node that answers the first request with bytes of its own, written to the
 // socket as they are (frames the test builds by hand), or closes the TCP
 // connection without a close frame.
-class RawFrameNode : public QTcpServer {
+class RawFrameNode : public HandWrittenNode {
 public:
-    explicit RawFrameNode(QByteArray reply) : reply_(std::move(reply)) {
-        EXPECT_TRUE(listen(QHostAddress::LocalHost, 0));
-    }
-    QUrl url() const { return QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(serverPort())); }
+    explicit RawFrameNode(QByteArray reply) : reply_(std::move(reply)) {}
 
     // A frame from the node: never masked.
     static QByteArray frame(unsigned char opcode, const QByteArray& payload) {
@@ -692,35 +712,7 @@ public:
     }
 
 protected:
-    void incomingConnection(qintptr descriptor) override {
-        auto* socket = new QSslSocket(this);
-        socket->setSocketDescriptor(descriptor);
-        socket->setLocalCertificate(Pki::get().path("serverA.pem"));
-        socket->setPrivateKey(Pki::get().path("serverA.key"), QSsl::Ec);
-        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
-        connect(socket, &QSslSocket::readyRead, this, [this, socket] { onRead(socket); });
-        socket->startServerEncryption();
-    }
-
-private:
-    void onRead(QSslSocket* socket) {
-        buffer_ += socket->readAll();
-        if (!upgraded_) {
-            const qsizetype end = buffer_.indexOf("\r\n\r\n");
-            if (end < 0) return;
-            QByteArray key;
-            for (const QByteArray& line : buffer_.left(end).split('\n')) {
-                if (line.toLower().startsWith("sec-websocket-key:")) key = line.mid(18).trimmed();
-            }
-            const QByteArray accept =
-                QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
-                    .toBase64();
-            socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                          "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
-            upgraded_ = true;
-            buffer_.clear();
-            return;
-        }
+    void onClientBytes(QSslSocket* socket) override {
         if (replied_) return;  // the client's close frame and the like
         replied_ = true;
         if (reply_.isEmpty()) {
@@ -730,9 +722,8 @@ private:
         }
     }
 
+private:
     QByteArray reply_;
-    QByteArray buffer_;
-    bool upgraded_ = false;
     bool replied_ = false;
 };
 

@@ -47,6 +47,9 @@ using nuv::predictions::TransactionLifecycleState;
 using RpcJson = nuv::rpc::Json;
 
 const char* kPin = "135790";
+// What each of the walk's stakes ends with.
+const QLatin1String kStakeFinal(
+    "Live transaction AiPredictions.stake_on_prediction_outcome_side: Succeeded and finalized.");
 
 struct OutcomesWalk : Walk {
     using Walk::Walk;
@@ -61,6 +64,15 @@ struct OutcomesWalk : Walk {
     }
     const nuv::workspace::Phase6bLiveSubmission& live() const { return wallet.context.liveSubmission; }
     QString timeLeft() const { return QString::fromStdString(live().view(wallet.clock.now()).timeLeft); }
+    // The home screen when it is on top, or null.
+    nuv::ui::WalletHomeScreen* home() const {
+        return qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
+    }
+    // Home on top with nothing running, showing that balance.
+    QCoro::Task<bool> homeShows(QString balance) {
+        return until(
+            [this, balance] { return home() && home()->activeGuards() == 0 && home()->balanceText() == balance; }, 60s);
+    }
     // "Balance: <the node's free balance of the active account> NUVT".
     QCoro::Task<QString> nodeBalanceText();
 
@@ -69,7 +81,24 @@ struct OutcomesWalk : Walk {
     // dialog, the review and both authentications, until the node has it in
     // its held pool.
     QCoro::Task<bool> stakeIntoThePool();
+    // From home, settled with its last message gone: the workspace opened
+    // from the tile, a stake into the pool, and the workspace left for home.
+    // False when the stake did not reach the pool.
+    QCoro::Task<bool> stakeLeftForHome();
 };
+
+QCoro::Task<bool> OutcomesWalk::stakeLeftForHome() {
+    auto settledHome =
+        until([this] { return home() && home()->activeGuards() == 0 && !shell.messenger().isVisible(); });
+    check(co_await std::move(settledHome), QStringLiteral("home settled, the last message gone"));
+    auto opening = openFromTile();
+    co_await std::move(opening);
+    auto staking = stakeIntoThePool();
+    if (!co_await std::move(staking)) co_return false;
+    auto leaving = closeWorkspace();
+    co_await std::move(leaving);
+    co_return true;
+}
 
 QCoro::Task<bool> OutcomesWalk::stakeIntoThePool() {
     nuv::ui::Phase6bWorkspaceScreen* w = workspace();
@@ -181,16 +210,11 @@ QCoro::Task<> OutcomesWalk::run() {
     if (auto* unlock = qobject_cast<nuv::ui::PinUnlockScreen*>(shell.navigator().top())) {
         unlock->unlock(QString::fromLatin1(kPin));
     }
-    auto home = until([this, serial] {
-        return qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top()) != nullptr &&
-               shell.messenger().serial() != serial;
-    });
-    check(co_await std::move(home), QStringLiteral("home after the unlock, with a message"));
+    auto unlocked = until([this, serial] { return home() != nullptr && shell.messenger().serial() != serial; });
+    check(co_await std::move(unlocked), QStringLiteral("home after the unlock, with a message"));
     const QString said = snackBar();
     say(QStringLiteral("  said: ") + said);
-    check(said == QLatin1String("Live transaction AiPredictions.stake_on_prediction_outcome_side: Succeeded and "
-                                "finalized."),
-          QStringLiteral("the call and its outcome"));
+    check(said == kStakeFinal, QStringLiteral("the call and its outcome"));
     co_await QCoro::sleepFor(400ms);  // the snack bar has faded in
     auto homeShot = shot(QStringLiteral("locked-2-told-after-unlock"));
     co_await std::move(homeShot);
@@ -198,34 +222,19 @@ QCoro::Task<> OutcomesWalk::run() {
 
     // 3. Left for home while the stake waits; told on home, with its balance.
     say(QStringLiteral("step told on home"));
-    auto settledHome = until([this] {
-        auto* h = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
-        return h && h->activeGuards() == 0 && !shell.messenger().isVisible();
-    });
-    check(co_await std::move(settledHome), QStringLiteral("home settled, the last message gone"));
-    auto reopened = openFromTile();
-    co_await std::move(reopened);
-    auto third = stakeIntoThePool();
+    auto third = stakeLeftForHome();
     if (!co_await std::move(third)) co_return;
-    auto leavingAgain = closeWorkspace();
-    co_await std::move(leavingAgain);
-    auto* onHome = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
-    const QString before = onHome ? onHome->balanceText() : QString();
+    const QString before = home() ? home()->balanceText() : QString();
     say(QStringLiteral("  before: ") + before);
     const int heard = shell.messenger().serial();
     control("dev_holdPool", {{"hold", false}});
     auto toldHere = until([this, heard] { return shell.messenger().serial() != heard; }, 60s);
     check(co_await std::move(toldHere), QStringLiteral("the outcome is told on home"));
-    check(snackBar() == QLatin1String("Live transaction AiPredictions.stake_on_prediction_outcome_side: Succeeded "
-                                      "and finalized."),
-          QStringLiteral("the call and its outcome: ") + snackBar());
+    check(snackBar() == kStakeFinal, QStringLiteral("the call and its outcome: ") + snackBar());
     auto expecting = nodeBalanceText();
     const QString expected = co_await std::move(expecting);
     check(expected != before, QStringLiteral("the stake moved the balance: ") + expected);
-    auto matching = until([this, expected] {
-        auto* h = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
-        return h && h->activeGuards() == 0 && h->balanceText() == expected;
-    }, 60s);
+    auto matching = homeShows(expected);
     check(co_await std::move(matching), QStringLiteral("home shows the node's balance: ") + expected);
     co_await QCoro::sleepFor(400ms);
     auto toldShot = shot(QStringLiteral("home-1-told-with-its-balance"));
@@ -234,18 +243,9 @@ QCoro::Task<> OutcomesWalk::run() {
     // 4. Left for home and then Accounts while the stake waits; told on
     // Accounts; home, on top again, shows the balance the stake left.
     say(QStringLiteral("step told on Accounts"));
-    auto quietHome = until([this] {
-        auto* h = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
-        return h && h->activeGuards() == 0 && !shell.messenger().isVisible();
-    });
-    check(co_await std::move(quietHome), QStringLiteral("home settled, the last message gone"));
-    auto fourthOpen = openFromTile();
-    co_await std::move(fourthOpen);
-    auto fourth = stakeIntoThePool();
+    auto fourth = stakeLeftForHome();
     if (!co_await std::move(fourth)) co_return;
-    auto leavingForAccounts = closeWorkspace();
-    co_await std::move(leavingForAccounts);
-    auto* home4 = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
+    nuv::ui::WalletHomeScreen* home4 = home();
     check(home4 != nullptr, QStringLiteral("home after the workspace"));
     auto homeRead = until([home4] { return home4 && home4->activeGuards() == 0; });
     co_await std::move(homeRead);
@@ -259,9 +259,7 @@ QCoro::Task<> OutcomesWalk::run() {
     control("dev_holdPool", {{"hold", false}});
     auto toldOnAccounts = until([this, beforeTold] { return shell.messenger().serial() != beforeTold; }, 60s);
     check(co_await std::move(toldOnAccounts), QStringLiteral("the outcome is told on Accounts"));
-    check(snackBar() == QLatin1String("Live transaction AiPredictions.stake_on_prediction_outcome_side: Succeeded "
-                                      "and finalized."),
-          QStringLiteral("the call and its outcome: ") + snackBar());
+    check(snackBar() == kStakeFinal, QStringLiteral("the call and its outcome: ") + snackBar());
     co_await QCoro::sleepFor(400ms);
     auto accountsShot = shot(QStringLiteral("accounts-1-told-on-accounts"));
     co_await std::move(accountsShot);
@@ -269,13 +267,9 @@ QCoro::Task<> OutcomesWalk::run() {
     const QString after = co_await std::move(expectingAfter);
     check(after != beforeAccounts, QStringLiteral("the stake and its fee moved the balance: ") + after);
     shell.navigator().pop();
-    auto homeMatches = until([this, after] {
-        auto* h = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
-        return h && h->activeGuards() == 0 && h->balanceText() == after;
-    }, 60s);
+    auto homeMatches = homeShows(after);
     check(co_await std::move(homeMatches), QStringLiteral("back on home, the node's balance: ") + after);
-    auto* homeAgain = qobject_cast<nuv::ui::WalletHomeScreen*>(shell.navigator().top());
-    say(QStringLiteral("  home: ") + (homeAgain ? homeAgain->balanceText() : QString()));
+    say(QStringLiteral("  home: ") + (home() ? home()->balanceText() : QString()));
     co_await QCoro::sleepFor(400ms);
     auto backShot = shot(QStringLiteral("home-2-after-accounts-with-its-balance"));
     co_await std::move(backShot);

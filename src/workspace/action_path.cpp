@@ -181,6 +181,9 @@ namespace {
 
 using Core = Phase6bActionPath::Core;
 
+// No client, or one whose connection has closed (it does not open again).
+bool connectionGone(const std::shared_ptr<rpc::RpcClient>& client) { return !client || !client->isConnected(); }
+
 // One run of the path: what it keeps from start to end.
 struct Run {
     std::shared_ptr<Core> core;
@@ -200,7 +203,7 @@ struct Run {
 
     bool shown() const { return alive && alive(); }
     // The connection the run works on has closed (it does not open again).
-    bool connectionLost() const { return !client || !client->isConnected(); }
+    bool connectionLost() const { return connectionGone(client); }
     void show(std::string_view text) const {
         if (shown()) core->host->showMessage(std::string(text));
     }
@@ -232,7 +235,7 @@ public:
 class DismissOnClose {
 public:
     DismissOnClose(const std::shared_ptr<rpc::RpcClient>& client, std::shared_ptr<platform::PromptDismissal> dismissal) {
-        if (!client || !client->isConnected()) {
+        if (connectionGone(client)) {
             dismissal->dismiss();
             return;
         }
@@ -261,7 +264,7 @@ std::optional<std::string_view> missingProbeData(const Phase6bActionHost& host) 
 std::optional<std::string_view> missingRefreshData(const Phase6bActionHost& host) {
     if (const auto missing = missingProbeData(host)) return missing;
     const std::shared_ptr<rpc::RpcClient> client = host.client();
-    if (!client || !client->isConnected() || !host.api()) return Phase6bActionPath::kNoConnection;
+    if (connectionGone(client) || !host.api()) return Phase6bActionPath::kNoConnection;
     return std::nullopt;
 }
 
@@ -714,7 +717,7 @@ QCoro::Task<bool> stakeSideAdmitted(std::shared_ptr<Core> core, std::function<bo
         }
         const std::shared_ptr<rpc::RpcClient> client = host.client();
         const std::shared_ptr<const Nuv> api = host.api();
-        if (!client || !client->isConnected() || !api) {
+        if (connectionGone(client) || !api) {
             host.showMessage(std::string(Phase6bActionPath::kNoConnection));
             co_return false;
         }

@@ -135,11 +135,8 @@ public:
         if (dismissal->dismissed()) co_return false;  // nothing opens
         reasons.push_back(reason);
         if (onAuthenticate) onAuthenticate(reason);
-        if (whileOpen) {
-            const auto hook = whileOpen;  // a copy runs: the hook may be replaced meanwhile
-            auto open = hook(reason);
-            co_await std::move(open);
-        }
+        auto open = heldOpen(reason);
+        co_await std::move(open);
         // Closed by the path: no answer.
         if (dismissal->dismissed()) {
             dismissed.push_back(reason);
@@ -152,11 +149,8 @@ public:
     // The dialog's own check of the typed amount; a refusal is kept (the
     // dialog would stay open with it) and counts as cancelled.
     QCoro::Task<std::optional<scale::BigInt>> askAmount(workspace::Phase6bStakeAmountDialog dialog) override {
-        if (whileOpen) {
-            const auto hook = whileOpen;  // a copy runs: the hook may be replaced meanwhile
-            auto open = hook("amount");
-            co_await std::move(open);
-        }
+        auto open = heldOpen("amount");
+        co_await std::move(open);
         workspace::Phase6bStakeAmountDialogState state(std::move(dialog));
         state.setText(typedAmount);
         std::optional<scale::BigInt> amount = state.submit();
@@ -164,11 +158,8 @@ public:
         co_return amount;
     }
     QCoro::Task<bool> review(workspace::Phase6bLiveCallConfirmationDialog dialog) override {
-        if (whileOpen) {
-            const auto hook = whileOpen;  // a copy runs: the hook may be replaced meanwhile
-            auto open = hook("review");
-            co_await std::move(open);
-        }
+        auto open = heldOpen("review");
+        co_await std::move(open);
         workspace::Phase6bLiveCallConfirmationDialogState state(std::move(dialog));
         state.setReviewed(true);
         reviews.push_back(state.dialog());
@@ -202,6 +193,14 @@ public:
     std::vector<predictions::TransactionLifecycleRecord> receipts;
 
 private:
+    // The whileOpen hook for that prompt, when one is set.
+    QCoro::Task<> heldOpen(std::string prompt) {
+        if (!whileOpen) co_return;
+        const auto hook = whileOpen;  // a copy runs: the hook may be replaced meanwhile
+        auto open = hook(std::move(prompt));
+        co_await std::move(open);
+    }
+
     SessionWorkspaceShared shared_;
     std::unique_ptr<workspace::Phase6bWorkspaceScreenState> state_;
     std::unique_ptr<workspace::Phase6bSessionRecording> recording_;

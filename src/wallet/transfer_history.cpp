@@ -38,22 +38,14 @@ std::optional<Amount> parseBigInteger(std::string_view text) {
     return nuv::parseSignedInteger(text);
 }
 
-std::optional<crypto::AccountId32> counterpartyIdOf(const std::string& address) {
-    try {
-        return crypto::ss58Decode(address).accountId;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 // One party however its address is written: the scan writes prefix 42, a
 // recipient may be typed with another network's prefix. Text that is no
 // address (empty for staking, a prediction reference) matches only itself.
 bool sameCounterparty(const std::string& a, const std::string& b) {
     if (a == b) return true;
-    const auto first = counterpartyIdOf(a);
+    const auto first = crypto::accountIdOf(a);
     if (!first) return false;
-    const auto second = counterpartyIdOf(b);
+    const auto second = crypto::accountIdOf(b);
     return second && *first == *second;
 }
 

@@ -90,4 +90,12 @@ Ss58Address ss58Decode(std::string_view address) {
     return out;
 }
 
+std::optional<AccountId32> accountIdOf(std::string_view address) {
+    try {
+        return ss58Decode(address).accountId;
+    } catch (const FormatError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace nuv::crypto

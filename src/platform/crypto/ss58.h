@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,9 @@ std::string ss58Encode(ByteView accountId, std::uint16_t prefix = kNuvSs58Prefix
 // reserved or malformed prefix and a bad checksum. The error text never
 // repeats the input (a pasted secret must not end up in a message).
 Ss58Address ss58Decode(std::string_view address);
+
+// The account id of an address of any network prefix; none for text that is
+// no address (ss58Decode refuses it).
+std::optional<AccountId32> accountIdOf(std::string_view address);
 
 }  // namespace nuv::crypto

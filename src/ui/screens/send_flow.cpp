@@ -65,16 +65,6 @@ const QString kNoMnemonicSend = QStringLiteral(
     "No mnemonic stored for this account on this device.\nPlease remove and re-add this account (with its seed "
     "phrase) to enable sending.");
 
-// The account id of an address of any network prefix; none for text that is
-// no address.
-std::optional<crypto::AccountId32> accountIdOf(const std::string& address) {
-    try {
-        return crypto::ss58Decode(address).accountId;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 // The local entries of a submitted transfer: sent, and received when the
 // recipient is another account of this wallet. Accounts are matched by their
 // account id: the recipient may be written with another network's prefix.
@@ -82,10 +72,10 @@ std::optional<crypto::AccountId32> accountIdOf(const std::string& address) {
 QCoro::Task<> recordTransfer(wallet::TransferHistoryStore& history, wallet::AccountManager& accounts,
                              wallet::Amount amount, std::string sender, std::string recipient, std::string hash) {
     co_await history.recordSubmittedSend(amount, sender, recipient, hash);
-    const std::optional<crypto::AccountId32> recipientId = accountIdOf(recipient);
-    if (!recipientId || recipientId == accountIdOf(sender)) co_return;
+    const std::optional<crypto::AccountId32> recipientId = crypto::accountIdOf(recipient);
+    if (!recipientId || recipientId == crypto::accountIdOf(sender)) co_return;
     for (const wallet::WalletAccount& other : accounts.accounts()) {
-        if (accountIdOf(other.address) == recipientId) {
+        if (crypto::accountIdOf(other.address) == recipientId) {
             co_await history.recordSubmittedReceive(other.address, amount, sender, hash);
             break;
         }

@@ -1,6 +1,7 @@
 #include "platform/debug_log.h"
 
 #include "base/diagnostics.h"
+#include "base/utf_text.h"
 
 #include <QString>
 
@@ -17,7 +18,11 @@ const QLoggingCategory& category() { return debugLogCategory(); }
 }  // namespace
 
 void debugLog(std::string_view line) {
-    qCDebug(category).noquote() << QString::fromUtf8(line.data(), qsizetype(line.size()));
+    if (!category().isDebugEnabled()) return;
+    // A line may quote the node's words or stored text: nothing in it may
+    // move the terminal's cursor, colour it or reorder what it shows.
+    const std::string shown = escapeInvisible(line);
+    qCDebug(category).noquote() << QString::fromUtf8(shown.data(), qsizetype(shown.size()));
 }
 
 namespace {

@@ -12,8 +12,10 @@ namespace nuv::platform {
 // read as a message type in the rules.)
 QLoggingCategory& debugLogCategory();
 
-// One diagnostic line to the debug log. Lines may carry addresses, amounts,
-// hashes, the endpoint and errors; never a recovery phrase or a PIN.
+// One diagnostic line to the debug log, its invisible characters written out
+// (escapeInvisible: "\u001B", "\u202E", a NUL and what follows it kept).
+// Lines may carry addresses, amounts, hashes, the endpoint and errors; never
+// a recovery phrase or a PIN.
 void debugLog(std::string_view line);
 
 }  // namespace nuv::platform

@@ -11,7 +11,7 @@
 // The enumerators must be 0, 1, 2, ... in the order of `names`.
 
 #include "base/errors.h"
-#include "predictions/utf_text.h"
+#include "base/utf_text.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "predictions/input_validation.h"
 
 #include "predictions/safe_map.h"
-#include "predictions/utf_text.h"
+#include "base/utf_text.h"
 #include "wallet/amounts.h"
 #include "wallet/text.h"
 

@@ -1,6 +1,6 @@
 #include "predictions/intent.h"
 
-#include "predictions/utf_text.h"
+#include "base/utf_text.h"
 #include "rpc/rpc_json.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "base/decimal.h"
 #include "base/json_text.h"
 #include "platform/iso_time.h"
-#include "predictions/utf_text.h"
+#include "base/utf_text.h"
 
 #include <limits>
 #include <set>

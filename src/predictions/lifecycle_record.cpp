@@ -1,6 +1,6 @@
 #include "predictions/lifecycle_record.h"
 
-#include "predictions/utf_text.h"
+#include "base/utf_text.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 #include "base/json_object_builder.h"
-#include "predictions/utf_text.h"
+#include "base/utf_text.h"
 #include "rpc/rpc_json.h"
 #include "wallet/text.h"
 

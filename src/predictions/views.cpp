@@ -1,7 +1,7 @@
 #include "predictions/views.h"
 
 #include "platform/crypto/hex.h"
-#include "predictions/utf_text.h"
+#include "base/utf_text.h"
 #include "wallet/text.h"
 
 namespace nuv::predictions {

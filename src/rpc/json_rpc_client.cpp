@@ -1,6 +1,7 @@
 #include "rpc/json_rpc_client.h"
 
 #include "base/errors.h"
+#include "base/utf_text.h"
 #include "rpc/completion.h"
 #include "rpc/rpc_checks.h"
 #include "rpc/rpc_frame.h"
@@ -43,19 +44,35 @@ std::string socketWords(QAbstractSocket::SocketError code, const std::string& te
     case QAbstractSocket::HostNotFoundError: return "the node's host name was not found";
     case QAbstractSocket::SocketTimeoutError: return "the connection to the node timed out";
     case QAbstractSocket::SslHandshakeFailedError:
-        return "the secure (TLS) handshake with the node failed (" + withoutFullStop(oneLine(text)) + ")";
+        return "the secure (TLS) handshake with the node failed (" + withoutFullStop(outsideText(text)) + ")";
     default: break;
     }
-    return "the network connection to the node failed (" + withoutFullStop(oneLine(text)) + ")";
+    return "the network connection to the node failed (" + withoutFullStop(outsideText(text)) + ")";
+}
+
+// The WebSocket layer's texts, in its own contexts, translated or not.
+constexpr const char* kSocketLayerContexts[] = {"QWebSocketDataProcessor", "QWebSocketFrame"};
+constexpr const char* kInvalidCloseCode = "Invalid close code %1 detected.";
+
+// Whether a close reason is the WebSocket layer's text (one with an argument
+// is matched around it).
+bool isSocketLayerText(const QString& reason, const char* text) {
+    const auto matches = [&reason](const QString& candidate) {
+        const qsizetype argument = candidate.indexOf(QLatin1String("%1"));
+        if (argument < 0) return reason == candidate;
+        return reason.startsWith(candidate.left(argument)) && reason.endsWith(candidate.mid(argument + 2));
+    };
+    if (matches(QString::fromLatin1(text))) return true;
+    for (const char* context : kSocketLayerContexts) {
+        if (matches(QCoreApplication::translate(context, text))) return true;
+    }
+    return false;
 }
 
 // Whether a close reason is one that the WebSocket layer gives when it
-// refuses what the node sent and closes the connection itself: its own texts
-// (in its own contexts, translated or not). A close frame of the node's
-// carries the node's words.
+// refuses what the node sent and closes the connection itself. A close frame
+// of the node's carries the node's words.
 bool isSocketLayerRefusal(const QString& reason) {
-    static constexpr const char* kContexts[] = {"QWebSocketDataProcessor", "QWebSocketFrame"};
-    // A text with an argument is matched around it.
     static constexpr const char* kTexts[] = {
         "Invalid UTF-8 code encountered.",
         "Received message is too big.",
@@ -69,23 +86,13 @@ bool isSocketLayerRefusal(const QString& reason) {
         "Lengths smaller than 65536 (2^16) must be expressed as 2 bytes.",
         "Highest bit of payload length is not 0.",
         "Payload of close frame is too small.",
-        "Invalid close code %1 detected.",
+        kInvalidCloseCode,
         "Received Continuation frame, while there is nothing to continue.",
         "All data frames after the initial data frame must have opcode 0 (continuation).",
     };
     if (reason.isEmpty()) return false;
-    const auto matches = [&reason](const QString& text) {
-        const qsizetype argument = text.indexOf(QLatin1String("%1"));
-        if (argument < 0) return reason == text;
-        return reason.startsWith(text.left(argument)) && reason.endsWith(text.mid(argument + 2));
-    };
-    for (const char* text : kTexts) {
-        if (matches(QString::fromLatin1(text))) return true;
-        for (const char* context : kContexts) {
-            if (matches(QCoreApplication::translate(context, text))) return true;
-        }
-    }
-    return false;
+    return std::any_of(std::begin(kTexts), std::end(kTexts),
+                       [&reason](const char* text) { return isSocketLayerText(reason, text); });
 }
 
 }  // namespace
@@ -144,7 +151,7 @@ void JsonRpcClient::open() {
     connect(socket_, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
         QStringList texts;
         for (const auto& error : errors) texts << error.errorString();
-        sslErrors_ = texts.join(QStringLiteral("; ")).toStdString();
+        sslErrors_ = outsideText(texts.join(QStringLiteral("; ")).toStdString(), kLoggedOutsideChars);
     });
     connect(socket_, &QWebSocket::textMessageReceived, this, &JsonRpcClient::onTextMessage);
     connect(socket_, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& bytes) {
@@ -277,7 +284,7 @@ void JsonRpcClient::onConnected() {
     // Checked here as well as by the TLS layer, the same way every time:
     // nothing has been sent yet but the upgrade request.
     if (!certificateNamesHost(socket_->sslConfiguration().peerCertificate(), url_.host())) {
-        sslErrors_ = "the certificate does not name the host " + url_.host().toStdString();
+        sslErrors_ = "the certificate does not name the host " + outsideText(url_.host().toStdString());
         if (QWebSocket* socket = shutDown(closeReason(), true)) {
             socket->abort();
             socket->deleteLater();
@@ -295,14 +302,24 @@ void JsonRpcClient::onConnected() {
 
 void JsonRpcClient::onSocketError() {
     if (socket_) {
-        socketError_ = socket_->errorString().toStdString();
+        socketError_ = outsideText(socket_->errorString().toStdString(), kLoggedOutsideChars);
         socketErrorCode_ = socket_->error();
     }
     if (socket_ && socket_->state() == QAbstractSocket::UnconnectedState) onSocketClosed();
 }
 
 void JsonRpcClient::onSocketClosed() {
-    if (QWebSocket* socket = shutDown(closeReason(), true)) socket->deleteLater();
+    // The socket tells that it closed before it tells the error that closed
+    // it (a refused connection, a failed handshake): the reason is read on
+    // the next turn, once both have come.
+    QPointer<QWebSocket> closing = socket_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, closing] {
+            if (!closing || closing != socket_) return;
+            if (QWebSocket* socket = shutDown(closeReason(), true)) socket->deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 ConnectionEnd JsonRpcClient::closeReason() const {
@@ -316,7 +333,7 @@ ConnectionEnd JsonRpcClient::closeReason() const {
     const QString closeText = socket_ ? socket_->closeReason() : QString();
     const int code = socket_ ? int(socket_->closeCode()) : 0;
     if (isSocketLayerRefusal(closeText)) {
-        const std::string text = oneLine(closeText.toStdString());
+        const std::string text = outsideText(closeText.toStdString());
         const std::string technical =
             "the wallet's WebSocket layer closed the connection (close code " + std::to_string(code) + ": " + text + ")";
         if (code == QWebSocketProtocol::CloseCodeTooMuchData) {
@@ -324,6 +341,11 @@ ConnectionEnd JsonRpcClient::closeReason() const {
                                          std::to_string(kMaxIncomingMessageBytes / (1024 * 1024)) +
                                          " MiB, the most this wallet accepts";
             return {oversize + "; " + technical, std::string(kWalletClosed) + " because " + oversize};
+        }
+        // The layer names its own close code there, not the node's.
+        if (isSocketLayerText(closeText, kInvalidCloseCode)) {
+            return {technical, std::string(kWalletClosed) +
+                                   " because the node sent a close code that the WebSocket protocol does not allow"};
         }
         if (code == QWebSocketProtocol::CloseCodeWrongDatatype) {
             return {technical, std::string(kWalletClosed) + " because the node sent a text frame that is not valid UTF-8"};
@@ -333,7 +355,7 @@ ConnectionEnd JsonRpcClient::closeReason() const {
     }
     if (!socketError_.empty()) return {socketError_, kNodeClosed};
     if (!closeText.isEmpty()) {
-        const std::string text = oneLine(closeText.toStdString());
+        const std::string text = outsideText(closeText.toStdString());
         return {std::string(kNodeClosed) + " (close code " + std::to_string(code) + ": " + text + ")",
                 std::string(kNodeClosed) + ", giving the reason \"" + withoutFullStop(text) + "\""};
     }
@@ -398,10 +420,10 @@ void JsonRpcClient::onTextMessage(const QString& text) {
 }
 
 void JsonRpcClient::onUnreadableFrame(const std::string& why, qsizetype bytes) {
-    const std::string reason = "the node sent a frame the wallet cannot read: " + why;
+    const std::string reason = "the node sent a frame the wallet cannot read: " + outsideText(why);
     qCWarning(lcRpc).nospace() << "closed the connection, " << reason.c_str() << " (" << bytes << " bytes)";
     const ConnectionEnd end{reason, std::string(kWalletClosed) + " because the node sent a frame the wallet cannot read (" +
-                                        withoutFullStop(why) + ")"};
+                                        withoutFullStop(outsideText(why)) + ")"};
     if (QWebSocket* socket = shutDown(end, true)) {
         socket->abort();
         socket->deleteLater();

@@ -1,5 +1,7 @@
 #include "rpc/rpc_errors.h"
 
+#include "base/utf_text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -9,13 +11,14 @@ namespace nuv::rpc {
 
 namespace {
 
-std::string describe(const RpcErrorObject& error) {
-    std::string text = "RPC error " + std::to_string(error.code) + ": " + error.message;
+// "RPC error <code>: " and the node's words, at most `limit` characters of them.
+std::string describe(const RpcErrorObject& error, std::size_t limit) {
+    std::string words = error.message;
     if (!error.data.is_null()) {
-        text += ": ";
-        text += error.data.is_string() ? error.data.get<std::string>() : dumpRpcJsonLenient(error.data);
+        words += ": ";
+        words += error.data.is_string() ? error.data.get<std::string>() : dumpRpcJsonLenient(error.data);
     }
-    return oneLine(text);
+    return "RPC error " + std::to_string(error.code) + ": " + outsideText(words, limit);
 }
 
 std::string technicalText(RpcConnectionError::Kind kind, const std::string& method,
@@ -101,7 +104,10 @@ std::string oneLine(std::string_view text) {
     return out.substr(first, last - first + 1);
 }
 
-RpcError::RpcError(RpcErrorObject error) : RpcException(describe(error)), error_(std::move(error)) {}
+RpcError::RpcError(RpcErrorObject error)
+    : RpcException(describe(error, kShownOutsideChars)),
+      logged_(describe(error, kLoggedOutsideChars)),
+      error_(std::move(error)) {}
 
 RpcTransportError::RpcTransportError(std::string method, const std::string& text)
     : RpcException(text), method_(std::move(method)) {}

@@ -4,7 +4,9 @@
 //   RpcError             the node answered with an error object:
 //                        "RPC error <code>: <message>" and, when the error
 //                        carries data, ": <data>" (a string as it stands,
-//                        anything else as compact JSON).
+//                        anything else as compact JSON). The node's words are
+//                        outside text (base/utf_text.h): at most 200
+//                        characters of them in what(), 2000 in the log's.
 //   RpcTimeoutError      "RPC request <method> timed out after <n> ms."; printed
 //                        for the user as what the node left unanswered and for
 //                        how long (silence() below).
@@ -28,7 +30,9 @@
 
 namespace nuv::rpc {
 
-// The error member of a JSON-RPC answer.
+// The error member of a JSON-RPC answer, as the frame reader keeps it: the
+// message as outside text of at most 2000 characters, and the data as it came
+// unless its text is longer, when it is that text cut the same way.
 struct RpcErrorObject {
     std::int64_t code = 0;
     std::string message;
@@ -58,8 +62,11 @@ public:
     const std::string& message() const { return error_.message; }
     const Json& data() const { return error_.data; }
     const RpcErrorObject& error() const { return error_; }
+    // The node's words up to the log's bound.
+    std::string logged() const override { return logged_; }
 
 private:
+    std::string logged_;
     RpcErrorObject error_;
 };
 

@@ -1,6 +1,7 @@
 #include "rpc/rpc_frame.h"
 
 #include "base/json_text.h"
+#include "base/utf_text.h"
 
 #include <limits>
 #include <utility>
@@ -9,10 +10,17 @@ namespace nuv::rpc {
 
 namespace {
 
+// The node's words are cut where they enter: a message of any length costs
+// no more than the bound from here on.
+std::string words(const Json& value) {
+    return outsideText(value.is_string() ? value.get_ref<const std::string&>() : dumpRpcJsonLenient(value),
+                       kLoggedOutsideChars);
+}
+
 RpcErrorObject errorObjectOf(const Json& error) {
     RpcErrorObject out;
     if (!error.is_object()) {
-        out.message = dumpRpcJsonLenient(error);
+        out.message = words(error);
         return out;
     }
     if (auto code = error.find("code"); code != error.end()) {
@@ -26,9 +34,17 @@ RpcErrorObject errorObjectOf(const Json& error) {
         }
     }
     if (auto message = error.find("message"); message != error.end()) {
-        out.message = message->is_string() ? message->get<std::string>() : dumpRpcJsonLenient(*message);
+        out.message = words(*message);
     }
-    if (auto data = error.find("data"); data != error.end()) out.data = *data;
+    if (auto data = error.find("data"); data != error.end()) {
+        if (data->is_string()) {
+            out.data = words(*data);
+        } else if (const std::string text = dumpRpcJsonLenient(*data); text.size() <= kLoggedOutsideChars) {
+            out.data = *data;
+        } else {
+            out.data = outsideText(text, kLoggedOutsideChars);
+        }
+    }
     return out;
 }
 

@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 #include "predictions/journal.h"
-#include "predictions/utf_text.h"
+#include "base/utf_text.h"
 #include "wallet/node_connection.h"
 #include "workspace/checkpoint_restore.h"
 
@@ -38,7 +38,7 @@ std::string verificationNotice(std::size_t count) {
 // characters written out (escapeInvisible's one form, "\u0000", "\u200B"),
 // so that a stored value quoted in it never reads as a valid one.
 std::string readableReason(const std::string& reason) {
-    QString text = QString::fromStdString(predictions::escapeInvisible(reason));
+    QString text = QString::fromStdString(escapeInvisible(reason));
     if (!text.isEmpty()) text[0] = text[0].toUpper();
     return text.toStdString();
 }

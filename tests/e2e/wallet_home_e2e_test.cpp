@@ -229,6 +229,68 @@ TEST_F(WalletHomeE2eTest, TheConnectionLineSaysAtOnceWhoClosedTheConnection) {
     EXPECT_EQ(provider.provider(), nullptr);
 }
 
+// The node's words on home and in the diagnostics log: a close reason with
+// markup, a direction override and a line break stays the characters it is,
+// on one line; an error answer of a million characters reaches the balance
+// note and the snack bar cut to 200 of them; and the log's "RPC: " lines keep
+// the technical text of a time-out and of a closed connection.
+TEST_F(WalletHomeE2eTest, TheNodesWordsReachHomeAsBoundedPlainTextAndTheLogKeepsTheTechnicalText) {
+    const auto account = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
+    wallet.accounts.clearPendingRevealForAccount(account.id);
+    auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
+    ui.frames.frame();
+    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }));
+    ASSERT_EQ(home->connectionText(), "Connected to Nuv node.");
+    const auto reader = node.connect();
+    nuv::test::LogCapture log;
+
+    // A balance read the node holds, then a close frame with a reason of its own.
+    nuv::test::Devnode::control(*reader, "dev_setMethodBehaviour", {{"method", "state_getStorage"}, {"never", true}});
+    const std::int64_t mark = nuv::test::Devnode::requestMark(*reader);
+    home->refreshBalance();
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& request : nuv::test::Devnode::requestsSince(*reader, mark)) {
+            if (request == "state_getStorage") return true;
+        }
+        return false;
+    }));
+    nuv::test::Devnode::control(*reader, "dev_closeConnections",
+                                {{"code", 4000}, {"reason", "<b>bold</b>\r\n<i>\u202Eevil</i>"}, {"to", "others"}});
+    const QString line = QStringLiteral(
+        "Connection error: The node closed the connection, giving the reason \"<b>bold</b> <i>\\u202Eevil</i>\".");
+    EXPECT_TRUE(waitFor([&] { return home->connectionText() == line; }, 10s)) << home->connectionText().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !home->balanceLoading(); }, 10s));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Nuv connection closed: the node closed the connection (close code 4000: <b>bold</b> <i>\\u202Eevil</i>)")))
+        << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "RPC: RPC connection closed before state_getStorage was answered: the node closed the connection (close code "
+        "4000: <b>bold</b> <i>\\u202Eevil</i>)")))
+        << log.lines.join('\n').toStdString();
+    nuv::test::Devnode::control(*reader, "dev_clearMethodBehaviours", nullptr);
+
+    // An error answer of a million characters: cut where it enters.
+    const std::string huge(1'000'000, 'x');
+    nuv::test::Devnode::control(*reader, "dev_setMethodBehaviour",
+                                {{"method", "state_getStorage"}, {"error", {{"code", -32000}, {"message", huge}}}});
+    ui.messenger.messages.clear();
+    home->refreshBalance();
+    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !ui.messenger.messages.isEmpty(); }, 20s));
+    const QString cut = QStringLiteral("Error fetching balance: RPC error -32000: ") + QString(200, 'x') +
+                        QStringLiteral("\u2026 (cut after 200 characters)");
+    EXPECT_EQ(home->balanceNote(), cut);
+    EXPECT_EQ(ui.messenger.messages.last(), cut);
+    nuv::test::Devnode::control(*reader, "dev_clearMethodBehaviours", nullptr);
+
+    // A health check the node leaves unanswered: the log names the request.
+    nuv::test::Devnode::control(*reader, "dev_setMethodBehaviour", {{"method", "system_health"}, {"never", true}});
+    home->refreshBalance();
+    EXPECT_TRUE(waitFor([&] { return log.contains("RPC: RPC request system_health timed out after 5000 ms."); }, 30s))
+        << log.lines.join('\n').toStdString();
+    nuv::test::Devnode::control(*reader, "dev_clearMethodBehaviours", nullptr);
+    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading(); }, 30s));
+}
+
 // The recipient typed with another network's prefix (0): the node holds one
 // transfer, and the history shows one row for it.
 TEST_F(WalletHomeE2eTest, ASendToAnAddressOfAnotherPrefixIsOneHistoryRow) {

@@ -116,7 +116,8 @@ export function serve ({ rpc }, { host, port, cert, key, insecure, log = () => {
   wss.on('connection', (ws) => {
     const conn = {
       send: (data, options) => { if (ws.readyState === ws.OPEN) ws.send(data, options); },
-      drop: () => ws.terminate()
+      drop: () => ws.terminate(),
+      close: (code, reason) => ws.close(code, reason)
     };
     rpc.attach(conn);
     ws.on('message', async (data) => {

@@ -1,6 +1,6 @@
 #include "predictions/lifecycle_codec.h"
 #include "predictions/lifecycle_record.h"
-#include "predictions/utf_text.h"
+#include "base/utf_text.h"
 
 #include "records_fixture.h"
 
@@ -14,6 +14,7 @@ namespace lifecycle_record_test {
 namespace {
 
 using namespace nuv::predictions;
+using nuv::isValidUtf8;
 using nuv::test::at;
 using nuv::test::everything;
 using nuv::test::recordIn;

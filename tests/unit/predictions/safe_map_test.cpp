@@ -1,5 +1,5 @@
 #include "predictions/safe_map.h"
-#include "predictions/utf_text.h"
+#include "base/utf_text.h"
 
 #include "base/errors.h"
 
@@ -13,6 +13,10 @@ namespace {
 
 using nuv::predictions::Json;
 using namespace nuv::predictions;
+using nuv::isValidUtf8;
+using nuv::utf16Length;
+using nuv::utf16Prefix;
+using nuv::validUtf8;
 
 const std::string kHex64(64, 'a');
 

@@ -772,6 +772,135 @@ TEST_F(JsonRpcClientTest, WhoClosedTheConnectionIsSaidTruly) {
     }
 }
 
+// Who ended a connection that never opened or that the wallet ended itself,
+// in the user's words and the log's: nothing listening on the port, a
+// certificate the wallet refuses, the wallet's own disconnect and a close
+// code the protocol does not allow.
+TEST_F(JsonRpcClientTest, EveryEndOfAConnectionNamesWhoEndedIt) {
+    JsonRpcClientOptions options;
+    options.extraCaFile = Pki::get().path("caA.pem");
+    {
+        SCOPED_TRACE("nothing listens on the port");
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        JsonRpcClient client(QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(port)), clock, options);
+        client.open();
+        const auto error = failureOf<RpcConnectionError>(client.request("system_health", Json::array(), 20s));
+        EXPECT_EQ(error.kind(), RpcConnectionError::Kind::failed);
+        EXPECT_EQ(printedText(error),
+                  "The wallet could not connect to the node to check the node's health: the node refused the "
+                  "connection.");
+        EXPECT_EQ(logText(error), "RPC connection failed before system_health was answered: Connection refused");
+    }
+    {
+        SCOPED_TRACE("a certificate of another CA");
+        TestNode node("serverB");
+        auto client = openClient(node, "caA");
+        const auto error = failureOf<RpcConnectionError>(client->request("system_health", Json::array(), 20s));
+        EXPECT_EQ(error.kind(), RpcConnectionError::Kind::failed);
+        EXPECT_TRUE(printedText(error).starts_with(
+            "The wallet could not connect to the node to check the node's health: the wallet refused the node's "
+            "TLS certificate ("))
+            << printedText(error);
+        EXPECT_TRUE(logText(error).starts_with(
+            "RPC connection failed before system_health was answered: TLS certificate not accepted: "))
+            << logText(error);
+    }
+    {
+        SCOPED_TRACE("the wallet's own disconnect");
+        TestNode node;
+        auto client = openClient(node);
+        auto pending = client->request("chain_getBlock", Json::array(), 60s);
+        ASSERT_TRUE(waitUntil([&] { return node.requests.size() == 1; }));
+        runTask(client->disconnectFromNode(), kWait);
+        const auto error = failureOf<RpcConnectionError>(std::move(pending));
+        EXPECT_EQ(printedText(error), "While the wallet read a block, the wallet closed the connection.");
+        EXPECT_EQ(logText(error), "RPC connection closed before chain_getBlock was answered: disconnected by the client");
+    }
+    {
+        SCOPED_TRACE("a close code the protocol does not allow");
+        RawFrameNode node(RawFrameNode::closeFrame(999, "bye"));
+        JsonRpcClient client(node.url(), clock, options);
+        client.open();
+        const auto error = failureOf<RpcConnectionError>(client.request("system_chain", Json::array(), 20s));
+        EXPECT_EQ(printedText(error),
+                  "While the wallet read the chain's name, the wallet closed the connection because the node sent a "
+                  "close code that the WebSocket protocol does not allow.");
+    }
+}
+
+// The node's words as they enter the wallet: an error message or a close
+// reason of any size and content reaches every screen as at most 200
+// characters and the log as at most 2000, each marked as cut, one line, with
+// every invisible and direction character written out and nothing after a
+// NUL lost.
+TEST_F(JsonRpcClientTest, TheNodesWordsAreCutAndTheirInvisibleCharactersWrittenOut) {
+    const std::string huge(1'000'000, 'a');
+    const struct {
+        const char* name;
+        Json error;
+        std::string printed;
+        std::string logged;
+    } cases[] = {
+        {"a message of a million characters",
+         Json{{"code", -32000}, {"message", huge}},
+         "RPC error -32000: " + std::string(200, 'a') + "\u2026 (cut after 200 characters)",
+         "RPC error -32000: " + std::string(2000, 'a') + "\u2026 (cut after 2000 characters)"},
+        {"data of a million characters after a short message",
+         Json{{"code", 1010}, {"message", "Invalid Transaction"}, {"data", huge}},
+         "RPC error 1010: Invalid Transaction: " + std::string(179, 'a') + "\u2026 (cut after 200 characters)",
+         "RPC error 1010: Invalid Transaction: " + std::string(1979, 'a') + "\u2026 (cut after 2000 characters)"},
+        {"data that is a large object",
+         Json{{"code", 1}, {"message", "m"}, {"data", Json{{"list", Json(std::vector<int>(100'000, 7))}}}},
+         "RPC error 1: m: {\"list\":[" + [] {
+             std::string list = "7";
+             while (list.size() < 188) list += ",7";
+             return list.substr(0, 188);
+         }() + "\u2026 (cut after 200 characters)",
+         ""},
+        {"direction, NUL and terminal characters",
+         Json{{"code", -32000}, {"message", [] {
+                  static constexpr char kText[] = "bidi \u202E" "evil\u202C done, before\0after \x1b[31mred\x0b\x0c\u0085\u2028end";
+                  return std::string(kText, sizeof kText - 1);
+              }()}},
+         "RPC error -32000: bidi \\u202Eevil\\u202C done, before\\u0000after \\u001B[31mred\\u000B\\u000C\\u0085\\u2028end",
+         "RPC error -32000: bidi \\u202Eevil\\u202C done, before\\u0000after \\u001B[31mred\\u000B\\u000C\\u0085\\u2028end"},
+        {"markup and line breaks",
+         Json{{"code", 5}, {"message", "<b>bold</b>\r\n<img src=\"http://127.0.0.1:8088/x.png\">"}},
+         "RPC error 5: <b>bold</b> <img src=\"http://127.0.0.1:8088/x.png\">",
+         "RPC error 5: <b>bold</b> <img src=\"http://127.0.0.1:8088/x.png\">"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestNode node;
+        node.onRequest = [&](const Json& r) {
+            node.sendRaw(dumpRpcJson(Json{{"jsonrpc", "2.0"}, {"id", r["id"]}, {"error", c.error}}));
+        };
+        auto client = openClient(node);
+        const auto error = failureOf<RpcError>(client->request("system_chain", Json::array(), kWait));
+        EXPECT_EQ(printedText(error), c.printed);
+        if (!c.logged.empty()) {
+            EXPECT_EQ(logText(error), c.logged);
+        }
+        EXPECT_LE(error.message().size(), 2000u + 64u) << "the message is cut where it enters";
+        EXPECT_LE(dumpRpcJsonLenient(error.data()).size(), 2000u + 64u) << "and so is its data";
+    }
+
+    // A close reason: the node's words, escaped, on one line, in both texts.
+    RawFrameNode node(RawFrameNode::closeFrame(1000, QByteArray("bye\r\nnow \xE2\x80\xAE" "evil <b>x</b>")));
+    JsonRpcClientOptions options;
+    options.extraCaFile = Pki::get().path("caA.pem");
+    JsonRpcClient client(node.url(), clock, options);
+    client.open();
+    const auto closed = failureOf<RpcConnectionError>(client.request("system_chain", Json::array(), 20s));
+    EXPECT_EQ(printedText(closed), "While the wallet read the chain's name, the node closed the connection, giving the "
+                                   "reason \"bye now \\u202Eevil <b>x</b>\".");
+    EXPECT_EQ(logText(closed), "RPC connection closed before system_chain was answered: the node closed the "
+                               "connection (close code 1000: bye now \\u202Eevil <b>x</b>)");
+}
+
 // The peak resident memory of this process since the last reset, in bytes;
 // nothing where the system cannot tell.
 std::optional<std::uint64_t> peakResidentBytes(bool reset) {

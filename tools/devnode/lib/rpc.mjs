@@ -513,6 +513,22 @@ const METHODS = {
     for (const c of to) c.send(text, { binary: false });
     return { sent: to.length, bytes: text.length, subscription: HOSTILE_SUBSCRIPTION };
   },
+  // Close frames with the node's own words: a test of how a client shows a
+  // reason it did not write.
+  dev_closeConnections ([opts = {}], conn) {
+    const code = opts.code ?? 1000;
+    const reason = opts.reason ?? '';
+    if (!Number.isInteger(code) || !(code === 1000 || (code >= 1001 && code <= 1014 && ![1004, 1005, 1006].includes(code)) ||
+        (code >= 3000 && code <= 4999))) {
+      throw INVALID_PARAMS('code: a close code a close frame may carry');
+    }
+    if (typeof reason !== 'string' || Buffer.byteLength(reason) > 123) throw INVALID_PARAMS('reason: text of at most 123 bytes');
+    const everyone = [...this.connections];
+    const to = opts.to === 'asker' ? (conn ? [conn] : [])
+      : opts.to === 'all' ? everyone : everyone.filter((c) => c !== conn);
+    for (const c of to) c.close(code, reason);
+    return { closed: to.length };
+  },
   dev_identity () { return this.identity(); },
   dev_status () {
     const c = this.chain;

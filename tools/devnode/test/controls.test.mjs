@@ -274,3 +274,33 @@ test('frames a reader cannot read: a result nested 513 deep, and a text frame th
     ws.close();
   }
 });
+
+test('close frames with the node\'s own words: code and reason as given, to the asker', async () => {
+  // (The suite's own connection stays open: "others" and "all" would close it too.)
+  const open = async () => {
+    const ws = new WebSocket(node.url, { ca: readFileSync(certificates().ca) });
+    await new Promise((resolve, reject) => { ws.once('open', resolve); ws.once('error', reject); });
+    const closed = new Promise((resolve) => ws.once('close', (code, reason) => resolve({ code, reason: reason.toString() })));
+    const answers = new Map();
+    ws.on('message', (data) => { const m = JSON.parse(data.toString()); answers.get(m.id)?.(m); });
+    const call = (id, params) => new Promise((resolve) => {
+      answers.set(id, resolve);
+      ws.send(JSON.stringify({ jsonrpc: '2.0', id, method: 'dev_closeConnections', params: [params] }));
+    });
+    return { ws, closed, call };
+  };
+  const a = await open();
+  const b = await open();
+  try {
+    assert.equal((await a.call(1, { code: 1005 })).error.code, -32602);
+    assert.equal((await a.call(2, { reason: 'x'.repeat(124) })).error.code, -32602);
+    const reason = '<b>bold</b>\n\u202Eevil';
+    a.call(3, { code: 4000, reason, to: 'asker' });
+    assert.deepEqual(await a.closed, { code: 4000, reason });
+    b.call(4, { code: 1001, to: 'asker' });
+    assert.deepEqual(await b.closed, { code: 1001, reason: '' });
+  } finally {
+    a.ws.terminate();
+    b.ws.terminate();
+  }
+});

@@ -1,12 +1,9 @@
-#include "predictions/utf_text.h"
-
-#include <QChar>
-#include <QString>
+#include "base/utf_text.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace nuv::predictions {
+namespace nuv {
 
 namespace {
 
@@ -136,23 +133,119 @@ std::u16string toUtf16(std::string_view text) {
     return out;
 }
 
-std::string escapeInvisible(std::string_view text) {
-    const std::string valid = validUtf8(text);
-    const QString read = QString::fromUtf8(valid.data(), static_cast<qsizetype>(valid.size()));
-    QString out;
-    out.reserve(read.size());
-    for (const char32_t c : read.toUcs4()) {
-        switch (QChar::category(c)) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            out += QStringLiteral("\\u") + QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
-            break;
-        default: out += QString::fromUcs4(&c, 1); break;
-        }
+namespace {
+
+// The format characters (general category Cf) of Unicode 15.1, as ranges.
+constexpr struct {
+    char32_t first, last;
+} kFormatCharacters[] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+// "\u" and the code point in upper-case hex, at least four digits.
+void appendEscape(std::string& out, char32_t c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char digits[8];
+    int n = 0;
+    for (std::uint32_t v = c; v != 0 || n < 4; v >>= 4) digits[n++] = kHex[v & 0xF];
+    out += "\\u";
+    while (n > 0) out += digits[--n];
+}
+
+std::size_t escapeLength(char32_t c) { return c > 0xFFFFF ? 8 : c > 0xFFFF ? 7 : 6; }
+
+// One character of possibly ill-formed text: its code point, or U+FFFD for an
+// ill-formed subpart (`wellFormed` false), and how many bytes it took.
+char32_t readCharacter(std::string_view s, std::size_t i, std::size_t& consumed, bool& wellFormed) {
+    const std::size_t length = wellFormedLength(s, i, consumed);
+    wellFormed = length != 0;
+    return wellFormed ? char32_t(codePointAt(s, i, length)) : char32_t(0xFFFD);
+}
+
+// The character as escapeInvisible writes it.
+void appendShown(std::string& out, std::string_view bytes, char32_t c, bool wellFormed) {
+    if (isInvisible(c)) {
+        appendEscape(out, c);
+    } else if (wellFormed) {
+        out.append(bytes);
+    } else {
+        out.append(kReplacement);
     }
-    return out.toStdString();
+}
+
+// Whether `rest` is exactly the mark that outsideText puts after a cut.
+bool isCutMark(std::string_view rest) {
+    if (!rest.starts_with(kCutMark)) return false;
+    rest.remove_prefix(kCutMark.size());
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    return digits > 0 && rest.substr(digits) == " characters)";
+}
+
+}  // namespace
+
+bool isInvisible(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) return true;
+    if (c < 0xAD) return false;
+    for (const auto& range : kFormatCharacters) {
+        if (c < range.first) return false;
+        if (c <= range.last) return true;
+    }
+    return false;
+}
+
+std::string escapeInvisible(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t consumed = 0;
+        bool wellFormed = false;
+        const char32_t c = readCharacter(text, i, consumed, wellFormed);
+        appendShown(out, text.substr(i, consumed), c, wellFormed);
+        i += consumed;
+    }
+    return out;
+}
+
+std::string outsideText(std::string_view text, std::size_t limit) {
+    std::string out;
+    out.reserve(std::min(text.size(), limit) + 32);
+    std::size_t units = 0;
+    // A space (one for a run of line breaks) is written only once a
+    // character follows it, so that none ends the text.
+    bool spacePending = false;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t consumed = 0;
+        bool wellFormed = false;
+        const char32_t c = readCharacter(text, i, consumed, wellFormed);
+        if (c == ' ' || c == '\r' || c == '\n') {
+            spacePending = !out.empty();
+            i += consumed;
+            continue;
+        }
+        const std::string_view rest = text.substr(i);
+        // Cut before: its mark stays as it is.
+        if (c == 0x2026 && isCutMark(rest)) {
+            out.append(rest);
+            return out;
+        }
+        const std::size_t width = (spacePending ? 1 : 0) + (isInvisible(c) ? escapeLength(c) : c > 0xFFFF ? 2 : 1);
+        if (units + width > limit) {
+            out.append(kCutMark);
+            out += std::to_string(limit) + " characters)";
+            return out;
+        }
+        if (spacePending) out += ' ';
+        spacePending = false;
+        units += width;
+        appendShown(out, rest.substr(0, consumed), c, wellFormed);
+        i += consumed;
+    }
+    return out;
 }
 
 std::size_t leadingWhiteSpace(std::string_view text) {
@@ -163,4 +256,4 @@ std::size_t leadingWhiteSpace(std::string_view text) {
     return isWhiteSpace(codePointAt(text, 0, length)) ? length : 0;
 }
 
-}  // namespace nuv::predictions
+}  // namespace nuv

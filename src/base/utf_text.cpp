@@ -211,18 +211,21 @@ std::string escapeInvisible(std::string_view text) {
     return out;
 }
 
-std::string outsideText(std::string_view text, std::size_t limit) {
+namespace {
+
+// outsideText (oneLine) or outsideBlock: the same cut, the same escapes.
+std::string bounded(std::string_view text, std::size_t limit, bool oneLine) {
     std::string out;
     out.reserve(std::min(text.size(), limit) + 32);
     std::size_t units = 0;
-    // A space (one for a run of line breaks) is written only once a
-    // character follows it, so that none ends the text.
+    // On one line, a space (one for a run of line breaks) is written only
+    // once a character follows it, so that none ends the text.
     bool spacePending = false;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t consumed = 0;
         bool wellFormed = false;
         const char32_t c = readCharacter(text, i, consumed, wellFormed);
-        if (c == ' ' || c == '\r' || c == '\n') {
+        if (oneLine && (c == ' ' || c == '\r' || c == '\n')) {
             spacePending = !out.empty();
             i += consumed;
             continue;
@@ -233,7 +236,9 @@ std::string outsideText(std::string_view text, std::size_t limit) {
             out.append(rest);
             return out;
         }
-        const std::size_t width = (spacePending ? 1 : 0) + (isInvisible(c) ? escapeLength(c) : c > 0xFFFF ? 2 : 1);
+        const bool kept = !oneLine && c == '\n';
+        const std::size_t width =
+            (spacePending ? 1 : 0) + (isInvisible(c) && !kept ? escapeLength(c) : c > 0xFFFF ? 2 : 1);
         if (units + width > limit) {
             out.append(kCutMark);
             out += std::to_string(limit) + " characters)";
@@ -242,11 +247,21 @@ std::string outsideText(std::string_view text, std::size_t limit) {
         if (spacePending) out += ' ';
         spacePending = false;
         units += width;
-        appendShown(out, rest.substr(0, consumed), c, wellFormed);
+        if (kept) {
+            out += '\n';
+        } else {
+            appendShown(out, rest.substr(0, consumed), c, wellFormed);
+        }
         i += consumed;
     }
     return out;
 }
+
+}  // namespace
+
+std::string outsideText(std::string_view text, std::size_t limit) { return bounded(text, limit, true); }
+
+std::string outsideBlock(std::string_view text, std::size_t limit) { return bounded(text, limit, false); }
 
 std::size_t leadingWhiteSpace(std::string_view text) {
     if (text.empty()) return 0;

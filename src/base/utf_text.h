@@ -72,4 +72,11 @@ inline constexpr std::size_t kLoggedOutsideChars = 2000;
 inline constexpr std::string_view kCutMark = "\u2026 (cut after ";
 std::string outsideText(std::string_view text, std::size_t limit = kShownOutsideChars);
 
+// How many characters of a block of outside text (a JSON text) a screen shows.
+inline constexpr std::size_t kShownOutsideBlockChars = 20000;
+
+// A block of outside text that keeps its lines and spaces (a JSON text): as
+// outsideText, but every line feed and space stays as it is.
+std::string outsideBlock(std::string_view text, std::size_t limit = kShownOutsideBlockChars);
+
 }  // namespace nuv

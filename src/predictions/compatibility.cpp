@@ -1,6 +1,7 @@
 #include "predictions/compatibility.h"
 
 #include "base/errors.h"
+#include "base/utf_text.h"
 #include "wallet/text.h"
 
 #include <cctype>
@@ -27,6 +28,8 @@ class Assessment {
 public:
     void add(Kind kind, std::string code, std::string message, std::string expected,
              std::optional<std::string> observed) {
+        // What the node showed is its words: bounded, written out.
+        if (observed) observed = outsideText(*observed);
         issues_.push_back({kind, std::move(code), std::move(message), std::move(expected), std::move(observed)});
     }
 

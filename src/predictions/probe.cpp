@@ -2,6 +2,7 @@
 
 #include "base/decimal.h"
 #include "base/errors.h"
+#include "base/utf_text.h"
 #include "nuv/nuv.h"
 #include "nuv/storage/storage_key.h"
 #include "platform/crypto/hash.h"
@@ -93,10 +94,11 @@ std::optional<std::int64_t> storageVersionOfAnswer(const Json& result) {
     return value;
 }
 
+// The node's words, as every screen and the log may take them.
 std::string textOf(const Json& value) {
     if (value.is_null()) return "";
-    if (value.is_string()) return value.get<std::string>();
-    return rpc::dumpRpcJsonLenient(value);
+    if (value.is_string()) return outsideText(value.get_ref<const std::string&>());
+    return outsideText(rpc::dumpRpcJsonLenient(value));
 }
 
 // One line of at most 200 characters and "…".
@@ -146,8 +148,8 @@ QCoro::Task<Phase6bRuntimeDiagnostics> runRefresh(Held held, std::optional<std::
 
     Phase6bRuntimeDiagnostics d;
     d.rpcEndpoint = held.endpoint;
-    d.chainName = rpc::requireString(chainAnswer, "system_chain");
-    d.genesisHash = rpc::requireString(genesisAnswer, "chain_getBlockHash(0)");
+    d.chainName = outsideText(rpc::requireString(chainAnswer, "system_chain"));
+    d.genesisHash = outsideText(rpc::requireString(genesisAnswer, "chain_getBlockHash(0)"));
     const Json& version = rpc::requireObject(versionAnswer, "state_getRuntimeVersion");
     Bytes metadataBytes = hexOfAnswer(rpc::requireString(metadataAnswer, "state_getMetadata"));
     auto metadataDigest = held.sha256(metadataBytes);

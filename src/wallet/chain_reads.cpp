@@ -1,6 +1,7 @@
 #include "wallet/chain_reads.h"
 
 #include "base/errors.h"
+#include "base/utf_text.h"
 #include "nuv/nuv.h"
 #include "platform/crypto/ss58.h"
 #include "wallet/prediction_refs.h"
@@ -22,7 +23,8 @@ QCoro::Task<std::string> readChainDisplayName(const NuvWalletProvider& connectio
     const rpc::RpcResponse response = co_await client->call(method, std::move(params), chain::kNodeRequestTimeout);
     std::string name = "NUV";
     if (!response.hasError() && !response.result.is_null()) {
-        name = response.result.is_string() ? response.result.get<std::string>() : response.result.dump();
+        // The node's words, as every screen and the log may take them.
+        name = outsideText(response.result.is_string() ? response.result.get<std::string>() : response.result.dump());
     }
     co_return nuvWalletChainDisplayName(name);
 }

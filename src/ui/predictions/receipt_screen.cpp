@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "predictions/lifecycle_codec.h"
 #include "ui/navigator.h"
+#include "ui/shown_text.h"
 #include "workspace/action_path.h"
 #include "workspace/live_submission.h"
 
@@ -15,7 +16,9 @@ namespace {
 using predictions::TransactionLifecycleState;
 using S = TransactionLifecycleState;
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+// The record is stored text: shown as outside words, one line or a block.
+QString text(const std::string& s) { return shownOutside(s); }
+QString block(const std::string& s) { return shownOutsideBlock(s); }
 
 }  // namespace
 
@@ -33,7 +36,7 @@ FinalizedTransactionReceiptScreen::FinalizedTransactionReceiptScreen(predictions
       clipboard_(clipboard),
       note_(std::move(note)) {}
 
-QString FinalizedTransactionReceiptScreen::note() const { return note_ ? text(*note_) : QString(); }
+QString FinalizedTransactionReceiptScreen::note() const { return note_ ? QString::fromStdString(*note_) : QString(); }
 
 // The journal keeps no cause, so the look is taken from the one note the path
 // writes when, and only when, the user refused the second authentication: any
@@ -43,7 +46,7 @@ bool FinalizedTransactionReceiptScreen::cancelledByUser() const {
 }
 
 QString FinalizedTransactionReceiptScreen::statusText() const {
-    return text(workspace::lifecycleStatusText(record_.state()));
+    return QString::fromStdString(workspace::lifecycleStatusText(record_.state()));
 }
 
 QString FinalizedTransactionReceiptScreen::statusTone() const {
@@ -76,7 +79,7 @@ std::vector<ReceiptCard> FinalizedTransactionReceiptScreen::cards() const {
     call.rows.emplace_back(QStringLiteral("Exact path"), text(r.pallet() + "." + r.call()));
     call.rows.emplace_back(QStringLiteral("Signer"), text(r.signer()));
     call.rows.emplace_back(QStringLiteral("Nonce"), r.nonce() ? text(r.nonce()->str()) : QStringLiteral("Not assigned"));
-    call.rows.emplace_back(QStringLiteral("Arguments"), text(r.argumentsSummary().dump(2)));
+    call.rows.emplace_back(QStringLiteral("Arguments"), block(r.argumentsSummary().dump(2)));
 
     ReceiptCard chain{QStringLiteral("Chain evidence"), {}};
     chain.rows.emplace_back(QStringLiteral("Transaction hash"), r.txHash() ? text(*r.txHash()) : QStringLiteral("Unavailable"));
@@ -104,12 +107,12 @@ QVariantList FinalizedTransactionReceiptScreen::eventList() const {
     QVariantList out;
     for (const auto& event : record_.relevantEvents()) {
         out.push_back(QVariantMap{{"title", text(event.pallet() + "." + event.event())},
-                                  {"fields", text(event.fields().dump())}});
+                                  {"fields", block(event.fields().dump())}});
     }
     return out;
 }
 
-QString FinalizedTransactionReceiptScreen::recordJson() const { return text(record_.toJson().dump(2)); }
+QString FinalizedTransactionReceiptScreen::recordJson() const { return block(record_.toJson().dump(2)); }
 
 void FinalizedTransactionReceiptScreen::copy() { copyReceipt(); }
 

@@ -4,6 +4,7 @@
 #include "predictions/action_policy.h"
 #include "predictions/enum_names.h"
 #include "predictions/lifecycle_record.h"
+#include "ui/shown_text.h"
 #include "wallet/amounts.h"
 
 #include <algorithm>
@@ -19,6 +20,8 @@ using predictions::TransactionLifecycleState;
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+// Read from the node, the chain's storage or the journal: outside words.
+QString shown(const std::string& text) { return shownOutside(text); }
 QString q(const BigInt& value) { return QString::fromStdString(value.str()); }
 QString num(std::int64_t value) { return QString::number(value); }
 QString yesNo(bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); }
@@ -100,10 +103,10 @@ QVariantList InfoRows::toList() const {
 }
 
 QString recordTitle(const std::string& metadataReference) {
-    const QString text = q(metadataReference);
-    if (text.isEmpty()) return QStringLiteral("Unnamed on-chain record");
-    if (text.size() > 72) return text.left(69) + QStringLiteral("\u2026");
-    return text;
+    const std::string text = outsideText(metadataReference);
+    if (text.empty()) return QStringLiteral("Unnamed on-chain record");
+    if (utf16Length(text) > 72) return q(std::string(utf16Prefix(text, 69))) + QStringLiteral("\u2026");
+    return q(text);
 }
 
 QString statusIcon(const QString& status) {
@@ -151,9 +154,9 @@ QVariantMap compatibilityCard(const predictions::Phase6bRuntimeDiagnostics& diag
 QVariantMap compatibilityView(const predictions::Phase6bRuntimeDiagnostics& d) {
     const bool legacy = d.compatibility.capability == Phase6bCapabilityLevel::phase6aParticipant;
     InfoRows rows;
-    rows.set(QStringLiteral("Chain"), q(d.chainName))
-        .set(QStringLiteral("Genesis"), q(d.genesisHash))
-        .set(QStringLiteral("Runtime"), q(d.specName) + QStringLiteral("/") + num(d.specVersion))
+    rows.set(QStringLiteral("Chain"), shown(d.chainName))
+        .set(QStringLiteral("Genesis"), shown(d.genesisHash))
+        .set(QStringLiteral("Runtime"), shown(d.specName) + QStringLiteral("/") + num(d.specVersion))
         .set(QStringLiteral("Metadata SHA-256"), q(d.metadataSha256))
         .set(QStringLiteral("Compatibility"), capabilityLabel(d));
     return {{QStringLiteral("title"), legacy ? QStringLiteral("Legacy Phase 6A participant runtime")
@@ -217,9 +220,9 @@ QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
     InfoRows runtime;
     runtime.set(QStringLiteral("Endpoint"), q(d.rpcEndpoint))
         .set(QStringLiteral("Connection"), QStringLiteral("Connected"))
-        .set(QStringLiteral("Chain"), q(d.chainName))
-        .set(QStringLiteral("Genesis"), q(d.genesisHash))
-        .set(QStringLiteral("Runtime"), q(d.specName) + QStringLiteral(" v") + num(d.specVersion) +
+        .set(QStringLiteral("Chain"), shown(d.chainName))
+        .set(QStringLiteral("Genesis"), shown(d.genesisHash))
+        .set(QStringLiteral("Runtime"), shown(d.specName) + QStringLiteral(" v") + num(d.specVersion) +
                                             QStringLiteral(" (tx ") + num(d.transactionVersion) + QStringLiteral(")"))
         .set(QStringLiteral("AI pallet"), QStringLiteral("AiPredictions #12, storage v") +
                                               (d.aiStorageVersion ? num(*d.aiStorageVersion) : QStringLiteral("?")))
@@ -252,8 +255,8 @@ QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
     if (const auto& latest = state.latestRecord()) {
         out.insert(QStringLiteral("latestRecord"),
                    QVariantMap{{QStringLiteral("title"), QStringLiteral("Latest finalized receipt")},
-                               {QStringLiteral("subtitle"), q(latest->pallet()) + QStringLiteral(".") +
-                                                                q(latest->call()) + QStringLiteral(" \u2014 ") +
+                               {QStringLiteral("subtitle"), shown(latest->pallet()) + QStringLiteral(".") +
+                                                                shown(latest->call()) + QStringLiteral(" \u2014 ") +
                                                                 q(std::string(predictions::enumName(latest->state())))}});
     }
     return out;
@@ -295,7 +298,7 @@ QVariantMap predictionsTab(const workspace::Phase6bWorkspaceScreenState& state) 
     for (const auto& p : page.items) {
         InfoRows rows;
         rows.set(QStringLiteral("Submitter"), q(p.submitter))
-            .set(QStringLiteral("Category"), q(p.categoryCode))
+            .set(QStringLiteral("Category"), shown(p.categoryCode))
             .set(QStringLiteral("Confidence"), num(p.confidence) + QStringLiteral("%"))
             .set(QStringLiteral("Created / expires"), num(p.createdAt) + QStringLiteral(" / ") + num(p.expiresAt))
             .set(QStringLiteral("Outcome"), orText(p.outcome, "None"))
@@ -565,13 +568,13 @@ QVariantMap claimsTab(const workspace::Phase6bWorkspaceScreenState& state) {
 QVariantMap diagnosticsTab(const workspace::Phase6bWorkspaceScreenState& state) {
     const auto& d = *state.diagnostics();
     const JournalCounts counts = countsOf(state.journalRecords());
-    const QString json = q(d.exportJson(counts.pending, counts.unresolved));
+    const QString json = shownOutsideBlock(d.exportJson(counts.pending, counts.unresolved));
 
     InfoRows fingerprint;
     fingerprint.set(QStringLiteral("Endpoint"), q(d.rpcEndpoint))
-        .set(QStringLiteral("Chain"), q(d.chainName))
-        .set(QStringLiteral("Genesis"), q(d.genesisHash))
-        .set(QStringLiteral("Spec"), q(d.specName) + QStringLiteral(" ") + num(d.specVersion))
+        .set(QStringLiteral("Chain"), shown(d.chainName))
+        .set(QStringLiteral("Genesis"), shown(d.genesisHash))
+        .set(QStringLiteral("Spec"), shown(d.specName) + QStringLiteral(" ") + num(d.specVersion))
         .set(QStringLiteral("Transaction version"), num(d.transactionVersion))
         .set(QStringLiteral("Metadata"), QStringLiteral("v") + num(d.metadataVersion) + QStringLiteral(" ") +
                                              q(d.metadataSha256))
@@ -586,7 +589,7 @@ QVariantMap diagnosticsTab(const workspace::Phase6bWorkspaceScreenState& state) 
 
     InfoRows calls;
     for (const std::string& call : d.discoveredCalls()) {
-        const QString text = q(call);
+        const QString text = shown(call);
         const int colon = text.indexOf(QLatin1Char(':'));
         if (colon < 0) {
             calls.set(text, QString());
@@ -596,14 +599,14 @@ QVariantMap diagnosticsTab(const workspace::Phase6bWorkspaceScreenState& state) 
     }
     InfoRows storage;
     int n = 0;
-    for (const std::string& entry : d.discoveredStorage()) storage.set(QString::number(++n), q(entry));
+    for (const std::string& entry : d.discoveredStorage()) storage.set(QString::number(++n), shown(entry));
 
     QVariantList tiles;
     for (const workspace::Phase6bVerifyTile& tile : state.verifyTiles()) {
         const auto& record = tile.record;
         tiles.append(QVariantMap{
             {QStringLiteral("recordId"), q(record.id())},
-            {QStringLiteral("title"), q(record.pallet()) + QStringLiteral(".") + q(record.call())},
+            {QStringLiteral("title"), shown(record.pallet()) + QStringLiteral(".") + shown(record.call())},
             {QStringLiteral("subtitle"),
              q(std::string(predictions::enumName(record.state()))) + QStringLiteral(" - ") +
                  orText(record.txHash(), "hash unavailable") +
@@ -623,7 +626,7 @@ QVariantMap diagnosticsTab(const workspace::Phase6bWorkspaceScreenState& state) 
     if (const auto& r = state.reconciliation()) {
         QStringList unavailable, notes;
         for (const std::int64_t block : r->unavailableBlocks) unavailable.append(num(block));
-        for (const std::string& note : r->notes) notes.append(q(note));
+        for (const std::string& note : r->notes) notes.append(shownOutside(note, kLoggedOutsideChars));
         InfoRows rows;
         rows.set(QStringLiteral("Status"), q(r->completenessLabel()))
             .set(QStringLiteral("Window"), num(r->fromBlock) + QStringLiteral("\u2013") + num(r->toBlock))
@@ -644,7 +647,7 @@ QVariantMap modelDetail(const predictions::Phase6bModel& m) {
         .set(QStringLiteral("Owner"), q(m.owner))
         .set(QStringLiteral("Authorized submitter"), orText(m.authorizedSubmitter, "None"))
         .set(QStringLiteral("Model hash"), q(m.modelHash))
-        .set(QStringLiteral("Metadata reference"), q(m.metadataReference))
+        .set(QStringLiteral("Metadata reference"), shown(m.metadataReference))
         .set(QStringLiteral("Registered block"), num(m.registeredAt))
         .set(QStringLiteral("Updated block"), m.updatedAt ? num(*m.updatedAt) : QStringLiteral("Never"))
         .set(QStringLiteral("Governance updated"), num(m.governanceUpdatedAt))
@@ -654,7 +657,7 @@ QVariantMap modelDetail(const predictions::Phase6bModel& m) {
         .set(QStringLiteral("Provenance"), q(std::string(predictions::provenanceName(m.provenance))));
     return {{QStringLiteral("title"), QStringLiteral("Model #") + q(m.id)},
             {QStringLiteral("rows"), rows.toList()},
-            {QStringLiteral("json"), q(m.toJson().dump(2))}};
+            {QStringLiteral("json"), shownOutsideBlock(m.toJson().dump(2))}};
 }
 
 }  // namespace nuv::ui::tabs

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "predictions/connection_probe.h"
+#include "ui/shown_text.h"
 #include "wallet/account_manager.h"
 #include "wallet/config.h"
 
@@ -65,9 +66,9 @@ QVariantList ProductionInformationScreen::rows() const {
     return {
         row("Connection", d.syncing ? QStringLiteral("Syncing") : QStringLiteral("Online")),
         row("Endpoint", QString::fromUtf8(wallet::config::kNuvWsEndpoint)),
-        row("Chain", text(d.chainName)),
-        row("Genesis hash", text(d.genesisHash)),
-        row("Runtime", text(d.specName) + QStringLiteral(" v") + number(d.specVersion)),
+        row("Chain", shownOutside(d.chainName)),
+        row("Genesis hash", shownOutside(d.genesisHash)),
+        row("Runtime", shownOutside(d.specName) + QStringLiteral(" v") + number(d.specVersion)),
         row("Transaction version", number(d.transactionVersion)),
         row("Latest finalized block", number(d.latestFinalizedBlock)),
         row("AI Predictions storage",

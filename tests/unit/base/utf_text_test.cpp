@@ -62,6 +62,14 @@ TEST(OutsideTextTest, CutsAtTheLimitOnABoundaryAndMarksTheCut) {
     EXPECT_EQ(outsideText(logged, kShownOutsideChars), std::string(200, 'x') + mark(200));
 }
 
+// A block (a JSON text) keeps its lines and indentation; everything else
+// invisible is written out, and the whole is cut as one line is.
+TEST(OutsideTextTest, ABlockKeepsItsLinesAndIndentation) {
+    EXPECT_EQ(outsideBlock("{\n  \"name\": \"\u202Eevil\u2028\"\n}"), "{\n  \"name\": \"\\u202Eevil\\u2028\"\n}");
+    EXPECT_EQ(outsideBlock("a\r\nb\tc"), "a\\u000D\nb\\u0009c");
+    EXPECT_EQ(outsideBlock(std::string(30'000, '\n'), 100), std::string(100, '\n') + mark(100));
+}
+
 // The table of invisible characters against Qt's Unicode data: every
 // control, format and separator character Qt knows is written out, and
 // nothing that Qt places in another category (characters that Qt's older

@@ -106,6 +106,30 @@ TEST(WorkspaceTabsTest, RecordTitlesAreCutAt72Utf16Units) {
     EXPECT_EQ(tabs::recordTitle(wide + "c"), QString(69, QLatin1Char('b')) + QStringLiteral("\u2026"));
 }
 
+// Texts of the chain's storage are the chain's words: their invisible and
+// direction characters written out, markup kept as the characters it is,
+// and a text of any length cut to the screen's bound.
+TEST(WorkspaceTabsTest, TextsFromTheChainAreShownWrittenOutAndBounded) {
+    const std::string markup = "<b>bold</b> \u202E" "evil\u202C <img src=\"http://127.0.0.1:8088/x.png\">";
+    const std::string written = "<b>bold</b> \\u202Eevil\\u202C <img src=\"http://127.0.0.1:8088/x.png\">";
+    EXPECT_EQ(tabs::recordTitle(markup), QString::fromStdString(written));
+    EXPECT_EQ(tabs::recordTitle(markup + "a long tail"),
+              QString::fromStdString((written + "a long tail").substr(0, 69)) + QStringLiteral("\u2026"));
+    EXPECT_EQ(tabs::recordTitle("a\u202Eb"), QStringLiteral("a\\u202Eb"));
+
+    const std::string huge(1'000'000, 'm');
+    const QVariantMap detail = tabs::modelDetail(model(3, kUser2Address, "Approved", markup + huge));
+    const QString reference = row(detail.value("rows").toList(), "Metadata reference");
+    EXPECT_EQ(reference, QString::fromStdString(written + std::string(200 - written.size(), 'm')) +
+                             QStringLiteral("\u2026 (cut after 200 characters)"));
+    // The model's JSON keeps its lines, and is bounded as a block.
+    const QString json = detail.value("json").toString();
+    EXPECT_TRUE(json.startsWith(QStringLiteral("{\n  \"id\": \"3\",\n"))) << json.left(80).toStdString();
+    EXPECT_TRUE(json.contains(QStringLiteral("\\u202Eevil"))) << "written out in the block too";
+    EXPECT_FALSE(json.contains(QChar(0x202E)));
+    EXPECT_LT(json.size(), 20'100);
+}
+
 TEST(WorkspaceTabsTest, StatusIconsMatchWholeWordsOfAnyCase) {
     const std::pair<const char*, const char*> cases[] = {
         {"APPROVED", "check_circle"}, {"Finalized", "check_circle"}, {"Not finalized", "schedule"},

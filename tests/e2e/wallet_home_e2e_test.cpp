@@ -316,9 +316,9 @@ TEST_F(WalletHomeE2eTest, ASendToOneselfUnderAnyPrefixSettlesAfterOneHistoryRefr
         ASSERT_EQ(rows.size(), sends) << "one row per send";
         const QVariantMap row = rows.front().toMap();
         EXPECT_EQ(row.value("status").toString(), QStringLiteral("Block %1").arg(best - 1));
-        EXPECT_EQ(row.value("label"), "Sent to 5DfhGy...1EqRzV");
-        EXPECT_EQ(row.value("amount"), "3 NUVT");
-        EXPECT_EQ(row.value("tone"), "muted");
+        EXPECT_EQ(row.value("label").toString(), "Sent to 5DfhGy...1EqRzV");
+        EXPECT_EQ(row.value("amount").toString(), "3 NUVT");
+        EXPECT_EQ(row.value("tone").toString(), "muted");
         EXPECT_TRUE(waitFor([&] { return home->balanceText() == expected && !home->balanceLoading(); }, 10s))
             << home->balanceText().toStdString() << " / the node: " << expected.toStdString();
     }
@@ -342,7 +342,7 @@ TEST_F(WalletHomeE2eTest, AReceiptShownBeyondItsOwnScanShowsItsBlock) {
     const std::uint32_t block = runTask(provider.api()->queries.system.number()) - 1;
     home->refreshHistory();
     ASSERT_TRUE(waitFor([&] { return !home->historyLoading(); }));
-    ASSERT_EQ(home->historyRows().value(0).toMap().value("status"), QStringLiteral("Block %1").arg(block));
+    ASSERT_EQ(home->historyRows().value(0).toMap().value("status").toString(), QStringLiteral("Block %1").arg(block));
 
     nuv::test::Devnode::control(*provider.provider(), "dev_produceBlocks", {{"count", 130}});
     runTask(wallet.accounts.setActive(receiver.id));
@@ -353,9 +353,9 @@ TEST_F(WalletHomeE2eTest, AReceiptShownBeyondItsOwnScanShowsItsBlock) {
     const QVariantList rows = home->historyRows();
     ASSERT_EQ(rows.size(), 1);
     const QVariantMap row = rows.front().toMap();
-    EXPECT_EQ(row.value("label"), "Received from 5DfhGy...1EqRzV");
-    EXPECT_EQ(row.value("amount"), "+2 NUVT");
-    EXPECT_EQ(row.value("status"), QStringLiteral("Block %1").arg(block));
+    EXPECT_EQ(row.value("label").toString(), "Received from 5DfhGy...1EqRzV");
+    EXPECT_EQ(row.value("amount").toString(), "+2 NUVT");
+    EXPECT_EQ(row.value("status").toString(), QStringLiteral("Block %1").arg(block));
     EXPECT_EQ(home->balanceText(), balanceTextOf(kUser2));
 }
 

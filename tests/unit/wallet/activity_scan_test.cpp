@@ -285,12 +285,18 @@ TEST_F(ActivityScanTest, StopsAtThirtyEntriesInTheMiddleOfABlock) {
     chain.best = 50;
     std::vector<EventRecord> many(25, transfer(kOther, kMe, 1));
     chain.setEvents(49, many);
-    chain.setEvents(48, many);
+    // The account's own send after the 30th entry: it has its entry, though
+    // that no longer fits, so it is not taken for one that ran without.
+    std::vector<EventRecord> full = many;
+    for (const EventRecord& r : {transfer(kMe, kOther, 1, 2), feePaid(kMe, 2), extrinsicSucceeded(2)}) full.push_back(r);
+    chain.setEvents(48, full);
     chain.setEvents(47, many);
     const auto entries = scan();
     EXPECT_EQ(entries.size(), 30u);
     EXPECT_EQ(entries.back().blockNumber, 48);
     EXPECT_EQ(chain.blocksRead.back(), 48u) << "no older block is read";
+    EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [](const auto& e) { return e.ran; }));
+    EXPECT_TRUE(chain.bodiesRead.empty());
 }
 
 TEST_F(ActivityScanTest, SkipsABlockWhoseEventsDoNotDecode) {

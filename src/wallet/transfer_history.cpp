@@ -65,7 +65,8 @@ std::optional<std::string> chainIdOfSameEvent(std::string_view id, std::string_v
         const std::size_t end = id.find(':', at);
         if (end == std::string_view::npos) return std::nullopt;
         const std::string_view text = id.substr(at, end - at);
-        const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const bool digits =
+            !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digits && !(part == 1 && text == "none")) return std::nullopt;
         at = end + 1;
     }

@@ -535,7 +535,9 @@ QCoro::Task<> WalletHomeScreen::refreshHistoryFlow() {
             // that one's receipt too: its own scan may never reach the block.
             std::vector<std::string> addresses;
             for (const auto& account : context_.accounts.accounts()) addresses.push_back(account.address);
-            for (auto& receipt : wallet::receivedByLocalAccounts(entries, addresses)) entries.push_back(std::move(receipt));
+            for (auto& receipt : wallet::receivedByLocalAccounts(entries, addresses)) {
+                entries.push_back(std::move(receipt));
+            }
             const std::vector<wallet::TransferHistoryEntry> before = context_.history.forAccount(address);
             co_await context_.history.mergeOnChainEntries(std::move(entries));
             if (!alive) co_return;

@@ -80,25 +80,33 @@ std::optional<TransferHistoryEntry> stakingHistoryEntry(const std::string& addre
 namespace system = types::frame_system::pallet;
 namespace payment = types::pallet_transaction_payment::pallet;
 
-// The events of the extrinsics that this account paid for and that failed:
-// (extrinsic index, event position), in block order.
-std::vector<std::pair<std::uint32_t, std::size_t>> ownFailedExtrinsics(const std::vector<EventRecord>& records,
-                                                                       const Bytes& accountId) {
-    std::vector<std::uint32_t> paid;
+// What the chain made of the extrinsics that this account paid for: those
+// that failed and those that succeeded, each as (extrinsic index, position of
+// its ExtrinsicFailed or ExtrinsicSuccess event), in block order.
+struct OwnExtrinsics {
     std::vector<std::pair<std::uint32_t, std::size_t>> failed;
+    std::vector<std::pair<std::uint32_t, std::size_t>> succeeded;
+};
+
+OwnExtrinsics ownExtrinsics(const std::vector<EventRecord>& records, const Bytes& accountId) {
+    std::vector<std::uint32_t> paid;
+    OwnExtrinsics own;
     for (std::size_t j = 0; j < records.size(); ++j) {
         const auto* apply = records[j].phase.as<Phase::ApplyExtrinsic>();
         if (!apply) continue;
         if (const auto* systemEvent = records[j].event.as<RuntimeEvent::System>()) {
-            if (systemEvent->value.as<system::Event::ExtrinsicFailed>()) failed.emplace_back(apply->value, j);
+            if (systemEvent->value.as<system::Event::ExtrinsicFailed>()) own.failed.emplace_back(apply->value, j);
+            if (systemEvent->value.as<system::Event::ExtrinsicSuccess>()) own.succeeded.emplace_back(apply->value, j);
         } else if (const auto* paymentEvent = records[j].event.as<RuntimeEvent::TransactionPayment>()) {
             if (const auto* fee = paymentEvent->value.as<payment::Event::TransactionFeePaid>()) {
                 if (sameBytes(fee->who, accountId)) paid.push_back(apply->value);
             }
         }
     }
-    std::erase_if(failed, [&paid](const auto& f) { return std::find(paid.begin(), paid.end(), f.first) == paid.end(); });
-    return failed;
+    const auto notPaid = [&paid](const auto& x) { return std::find(paid.begin(), paid.end(), x.first) == paid.end(); };
+    std::erase_if(own.failed, notPaid);
+    std::erase_if(own.succeeded, notPaid);
+    return own;
 }
 
 // The hashes of the block's extrinsics at `indices` (Blake2b-256 of their
@@ -146,7 +154,11 @@ QCoro::Task<std::vector<TransferHistoryEntry>> TransferHistoryService::fetchRece
     const std::uint32_t lowest = start > kLookBack ? start - kLookBack : 0;
 
     std::vector<TransferHistoryEntry> found;
-    for (std::int64_t i = start; i >= std::int64_t(lowest) && found.size() < kMaxEntries; --i) {
+    // Entries and failed markers, up to kMaxEntries. The markers of
+    // extrinsics that ran are not counted: every nomination or market action
+    // of the account gives one, and they must not push entries out.
+    std::size_t counted = 0;
+    for (std::int64_t i = start; i >= std::int64_t(lowest) && counted < kMaxEntries; --i) {
         const auto block = std::uint32_t(i);
         std::vector<EventRecord> records;
         Bytes hash;
@@ -160,31 +172,15 @@ QCoro::Task<std::vector<TransferHistoryEntry>> TransferHistoryService::fetchRece
             continue;
         }
         if (!wanted()) break;
-        // The account's own failed extrinsics: their hashes, so that the
-        // local entries of their submissions stop claiming success.
-        if (const auto failed = ownFailedExtrinsics(records, accountId); !failed.empty()) {
-            std::vector<std::uint32_t> indices;
-            for (const auto& f : failed) indices.push_back(f.first);
-            try {
-                const std::vector<std::string> hashes = co_await extrinsicHashes(*api, hash, std::move(indices));
-                for (std::size_t k = 0; k < failed.size() && found.size() < kMaxEntries; ++k) {
-                    if (hashes[k].empty()) continue;
-                    Position at{block, failed[k].second, failed[k].first, clock_.now() - std::chrono::seconds(start - block)};
-                    TransferHistoryEntry marker = onChainEntry(at, address);
-                    marker.failed = true;
-                    marker.txHash = hashes[k];
-                    marker.id = entryId(at, "failed", address);
-                    found.push_back(std::move(marker));
-                }
-            } catch (const std::exception& e) {
-                platform::debugLog("HISTORY: failed to read block " + std::to_string(block) + " extrinsics: " +
-                                   logText(e));
-            }
-            if (!wanted()) break;
-        }
-        for (std::size_t j = 0; j < records.size() && found.size() < kMaxEntries; ++j) {
+        const auto timeOf = [&] { return clock_.now() - std::chrono::seconds(start - block); };
+
+        // Every event's entry, whether or not it still fits: an extrinsic
+        // that has one is never taken for one that ran without.
+        std::vector<TransferHistoryEntry> entries;
+        std::vector<std::uint32_t> withEntry;
+        for (std::size_t j = 0; j < records.size(); ++j) {
             const EventRecord& record = records[j];
-            Position at{block, j, std::nullopt, clock_.now() - std::chrono::seconds(start - block)};
+            Position at{block, j, std::nullopt, timeOf()};
             if (const auto* apply = record.phase.as<Phase::ApplyExtrinsic>()) at.extrinsicIndex = apply->value;
             std::optional<TransferHistoryEntry> entry;
             if (const auto* balancesEvent = record.event.as<RuntimeEvent::Balances>()) {
@@ -194,10 +190,87 @@ QCoro::Task<std::vector<TransferHistoryEntry>> TransferHistoryService::fetchRece
             } else if (const auto* stakingEvent = record.event.as<RuntimeEvent::Staking>()) {
                 entry = stakingHistoryEntry(address, accountId, at, stakingEvent->value);
             }
-            if (entry) found.push_back(std::move(*entry));
+            if (!entry) continue;
+            if (at.extrinsicIndex) withEntry.push_back(*at.extrinsicIndex);
+            entries.push_back(std::move(*entry));
+        }
+
+        // The account's own extrinsics that failed (their submissions stop
+        // claiming success) or ran with no entry of their own (a send to
+        // oneself, which no Transfer event tells of): named by their hashes,
+        // read from the block's body in one request.
+        OwnExtrinsics own = ownExtrinsics(records, accountId);
+        std::erase_if(own.succeeded, [&withEntry](const auto& x) {
+            return std::find(withEntry.begin(), withEntry.end(), x.first) != withEntry.end();
+        });
+        std::vector<std::string> hashes;
+        if (!own.failed.empty() || !own.succeeded.empty()) {
+            std::vector<std::uint32_t> indices;
+            for (const auto& x : own.failed) indices.push_back(x.first);
+            for (const auto& x : own.succeeded) indices.push_back(x.first);
+            try {
+                hashes = co_await extrinsicHashes(*api, hash, std::move(indices));
+            } catch (const std::exception& e) {
+                platform::debugLog("HISTORY: failed to read block " + std::to_string(block) + " extrinsics: " +
+                                   logText(e));
+            }
+            if (!wanted()) break;
+        }
+        const auto marker = [&](const std::pair<std::uint32_t, std::size_t>& x, const std::string& txHash,
+                                const char* what) {
+            Position at{block, x.second, x.first, timeOf()};
+            TransferHistoryEntry m = onChainEntry(at, address);
+            m.txHash = txHash;
+            m.id = entryId(at, what, address);
+            return m;
+        };
+        for (std::size_t k = 0; k < own.failed.size() && k < hashes.size() && counted < kMaxEntries; ++k) {
+            if (hashes[k].empty()) continue;
+            TransferHistoryEntry m = marker(own.failed[k], hashes[k], "failed");
+            m.failed = true;
+            found.push_back(std::move(m));
+            ++counted;
+        }
+        for (auto& entry : entries) {
+            if (counted >= kMaxEntries) break;
+            found.push_back(std::move(entry));
+            ++counted;
+        }
+        for (std::size_t k = 0; k < own.succeeded.size() && own.failed.size() + k < hashes.size(); ++k) {
+            const std::string& txHash = hashes[own.failed.size() + k];
+            if (txHash.empty()) continue;
+            TransferHistoryEntry m = marker(own.succeeded[k], txHash, "ran");
+            m.ran = true;
+            found.push_back(std::move(m));
         }
     }
     co_return std::vector<TransferHistoryEntry>(std::move(found));
+}
+
+std::vector<TransferHistoryEntry> receivedByLocalAccounts(const std::vector<TransferHistoryEntry>& found,
+                                                          const std::vector<std::string>& localAddresses) {
+    std::vector<TransferHistoryEntry> received;
+    for (const TransferHistoryEntry& sent : found) {
+        if (!sent.isOnChain || sent.failed || sent.ran || sent.kind != TransferHistoryKind::transfer ||
+            sent.direction != TransferDirection::sent) {
+            continue;
+        }
+        const auto sender = crypto::accountIdOf(sent.accountAddress);
+        const auto recipient = crypto::accountIdOf(sent.counterpartyAddress);
+        if (!sender || !recipient || *sender == *recipient) continue;
+        const auto local = std::find_if(localAddresses.begin(), localAddresses.end(),
+                                        [&](const std::string& a) { return crypto::accountIdOf(a) == recipient; });
+        if (local == localAddresses.end()) continue;
+        const auto id = chainIdOfSameEvent(sent.id, toName(TransferDirection::received), *local);
+        if (!id) continue;
+        TransferHistoryEntry entry = sent;
+        entry.id = *id;
+        entry.accountAddress = *local;
+        entry.counterpartyAddress = crypto::ss58Encode(*sender);
+        entry.direction = TransferDirection::received;
+        received.push_back(std::move(entry));
+    }
+    return received;
 }
 
 }  // namespace nuv::wallet

@@ -37,4 +37,13 @@ private:
     platform::Clock& clock_;
 };
 
+// For each transfer in `found` that the scanned account sent to another
+// account of this wallet (matched by account id, however its address was
+// written): the "received" entry that a scan of that account gives for the
+// same event, under the first of `localAddresses` with that account id. So a
+// receipt is confirmed by the sender's scan, even once it lies beyond the
+// receiver's own window.
+std::vector<TransferHistoryEntry> receivedByLocalAccounts(const std::vector<TransferHistoryEntry>& found,
+                                                          const std::vector<std::string>& localAddresses);
+
 }  // namespace nuv::wallet

@@ -56,6 +56,23 @@ bool sameAction(const TransferHistoryEntry& local, const TransferHistoryEntry& o
 
 }  // namespace
 
+std::optional<std::string> chainIdOfSameEvent(std::string_view id, std::string_view what, std::string_view address) {
+    constexpr std::string_view kChain = "chain:";
+    if (!id.starts_with(kChain)) return std::nullopt;
+    std::size_t at = kChain.size();
+    // Block, extrinsic ("none" outside an extrinsic) and event position.
+    for (int part = 0; part < 3; ++part) {
+        const std::size_t end = id.find(':', at);
+        if (end == std::string_view::npos) return std::nullopt;
+        const std::string_view text = id.substr(at, end - at);
+        const bool digits =
+            !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits && !(part == 1 && text == "none")) return std::nullopt;
+        at = end + 1;
+    }
+    return std::string(id.substr(0, at)) + std::string(what) + ":" + std::string(address);
+}
+
 const char* toName(TransferDirection direction) { return kDirectionNames[int(direction)]; }
 
 const char* toName(TransferHistoryKind kind) { return kKindNames[int(kind)]; }
@@ -274,8 +291,45 @@ bool TransferHistoryStore::confirmEntriesMissedByText() {
     return changed;
 }
 
+// Only a transfer: the chain ran it, so its amount went (or, to oneself, no
+// money moved but the fee). A staking action that ran without its event may
+// have moved another amount than the one it asked for, or none.
+bool TransferHistoryStore::settleRanSubmission(const TransferHistoryEntry& marker) {
+    if (!marker.txHash) return false;
+    const auto at = listIndex_.find(marker.accountAddress);
+    if (at == listIndex_.end()) return false;
+    AccountList& list = byAccount_[at->second];
+    const auto local = std::find_if(list.entries.begin(), list.entries.end(), [&](const TransferHistoryEntry& e) {
+        return !e.isOnChain && !e.failed && e.kind == TransferHistoryKind::transfer && e.txHash == marker.txHash;
+    });
+    if (local == list.entries.end()) return false;
+    const std::optional<std::string> id = chainIdOfSameEvent(marker.id, toName(local->direction), list.address);
+    if (!id) return false;
+    TransferHistoryEntry settled = *local;
+    settled.id = *id;
+    // As the scan writes a party: prefix 42.
+    if (const auto party = crypto::accountIdOf(settled.counterpartyAddress)) {
+        settled.counterpartyAddress = crypto::ss58Encode(*party);
+    }
+    settled.timestamp = std::min(marker.timestamp, local->timestamp);
+    settled.blockNumber = marker.blockNumber;
+    settled.txHash.reset();
+    settled.isOnChain = true;
+    list.entries.erase(local);
+    const auto same = std::find_if(list.entries.begin(), list.entries.end(),
+                                   [&](const TransferHistoryEntry& e) { return e.id == settled.id; });
+    if (same == list.entries.end()) {
+        list.entries.push_back(std::move(settled));
+    } else if (!same->isOnChain) {
+        *same = std::move(settled);
+    }
+    return true;
+}
+
 QCoro::Task<> TransferHistoryStore::mergeOnChainEntries(std::vector<TransferHistoryEntry> entries) {
-    const bool anyIncoming = !entries.empty();
+    // Markers that settle nothing are no news: they neither write nor notify.
+    const bool anyIncoming =
+        std::any_of(entries.begin(), entries.end(), [](const TransferHistoryEntry& e) { return !e.ran; });
     auto sameId = [](AccountList& list, const std::string& id) {
         return std::find_if(list.entries.begin(), list.entries.end(),
                             [&](const TransferHistoryEntry& e) { return e.id == id; });
@@ -287,7 +341,15 @@ QCoro::Task<> TransferHistoryStore::mergeOnChainEntries(std::vector<TransferHist
         constexpr std::int64_t kNoBlock = std::numeric_limits<std::int64_t>::max();
         return a.blockNumber.value_or(kNoBlock) < b.blockNumber.value_or(kNoBlock);
     });
+    // An extrinsic that ran settles its own submission only after the events
+    // of this merge have confirmed what they confirm: none is settled twice.
+    std::stable_partition(entries.begin(), entries.end(), [](const TransferHistoryEntry& e) { return !e.ran; });
+    bool settledAny = false;
     for (auto& incoming : entries) {
+        if (incoming.ran) {
+            settledAny = settleRanSubmission(incoming) || settledAny;
+            continue;
+        }
         AccountList& list = listFor(incoming.accountAddress);
         if (incoming.failed) {
             for (auto& entry : list.entries) {
@@ -323,7 +385,7 @@ QCoro::Task<> TransferHistoryStore::mergeOnChainEntries(std::vector<TransferHist
     }
     const bool missed = confirmEntriesMissedByText();
     // Nothing new and nothing to mend: nothing is written.
-    if (!anyIncoming && !missed) co_return;
+    if (!anyIncoming && !settledAny && !missed) co_return;
     trimAll();
     co_await save();
     emit changed();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -50,6 +51,12 @@ struct TransferHistoryEntry {
     // of its submission. On a scanned entry: a marker that names the failed
     // extrinsic by `txHash`, merged into the local entry, never kept itself.
     bool failed = false;
+    // On a scanned entry only: a marker that names by `txHash` this account's
+    // extrinsic that the chain ran and whose events gave no entry of their
+    // own (a send to oneself moves no money, so no Transfer event tells of
+    // it). It settles the local entry of that submission; never kept itself,
+    // never stored.
+    bool ran = false;
 
     nlohmann::ordered_json toJson() const;
     // Lenient: wrong or missing values take defaults.
@@ -57,6 +64,11 @@ struct TransferHistoryEntry {
 
     bool operator==(const TransferHistoryEntry&) const = default;
 };
+
+// The id of another entry of the chain event that `id` (a "chain:" id:
+// block, extrinsic, event position, what, address) names: the same position
+// with `what` and `address` in place of the id's own. None for another form.
+std::optional<std::string> chainIdOfSameEvent(std::string_view id, std::string_view what, std::string_view address);
 
 // The activity history of every account, newest first, at most 60 entries per
 // account, persisted as one JSON array under "transfer_history_v1".
@@ -93,7 +105,11 @@ public:
     // pending sends need two events to go, each dated as its send; the
     // counterparty is compared by its account id, whatever network prefix
     // its address was written with. A marker of a failed extrinsic marks the
-    // local entry with its hash as failed.
+    // local entry with its hash as failed. A marker of an extrinsic that ran
+    // without an entry of its own settles the local transfer entry with its
+    // hash: it becomes an on-chain entry of that block (counterparty in
+    // prefix 42); taken after every other entry of the merge, and one that
+    // names no local entry changes and writes nothing.
     QCoro::Task<> mergeOnChainEntries(std::vector<TransferHistoryEntry> entries);
 
 signals:
@@ -110,6 +126,8 @@ private:
     static void trim(AccountList& list);
     void trimAll();
     bool confirmEntriesMissedByText();
+    // Whether the marker of an extrinsic that ran settled a local entry.
+    bool settleRanSubmission(const TransferHistoryEntry& marker);
     QCoro::Task<> save();
     QCoro::Task<> recordLocal(TransferHistoryEntry entry);
 

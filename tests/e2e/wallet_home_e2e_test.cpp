@@ -345,6 +345,82 @@ TEST_F(WalletHomeE2eTest, TheBalanceBesideASendThatShowsItsBlockIsTheNodes) {
     EXPECT_TRUE(waitFor([&] { return home->balanceText() == expected; }, 10s)) << home->balanceText().toStdString();
 }
 
+// The chain takes a send to oneself with its fee and no Transfer event. Under
+// either prefix, one history refresh once it is in a block shows that block,
+// no money gone, and the balance the node holds.
+TEST_F(WalletHomeE2eTest, ASendToOneselfUnderAnyPrefixSettlesAfterOneHistoryRefresh) {
+    const auto account = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
+    wallet.accounts.clearPendingRevealForAccount(account.id);
+    auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
+    ui.frames.frame();
+    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }));
+    auto& provider = wallet.context.connection();
+    const auto accountId = nuv::crypto::ss58Decode(kDevAddress).accountId;
+    int sends = 0;
+    for (const std::uint16_t prefix : {0, 42}) {
+        SCOPED_TRACE(prefix);
+        const QString before = balanceTextOf(kDevAddress);
+        wallet.clock.advance(60s);  // the second send is the newer row
+        nuv::test::Devnode::control(*provider.provider(), "dev_holdPool", {{"hold", true}});
+        sendFromHome(home, nuv::crypto::ss58Encode(accountId, prefix), "3");
+        ++sends;
+        EXPECT_EQ(home->balanceText(), before) << "read as the send screen closed: not in a block yet";
+
+        // Its block, and one more so that the scan sees it.
+        nuv::test::Devnode::control(*provider.provider(), "dev_holdPool", {{"hold", false}});
+        nuv::test::Devnode::control(*provider.provider(), "dev_produceBlocks", {{"count", 1}});
+        const std::uint32_t best = runTask(provider.api()->queries.system.number());
+        const QString expected = balanceTextOf(kDevAddress);
+        ASSERT_NE(expected, before) << "the fee is paid";
+        home->refreshHistory();
+        ASSERT_TRUE(waitFor([&] { return !home->historyLoading(); }));
+        const QVariantList rows = home->historyRows();
+        ASSERT_EQ(rows.size(), sends) << "one row per send";
+        const QVariantMap row = rows.front().toMap();
+        EXPECT_EQ(row.value("status").toString(), QStringLiteral("Block %1").arg(best - 1));
+        EXPECT_EQ(row.value("label").toString(), "Sent to 5DfhGy...1EqRzV");
+        EXPECT_EQ(row.value("amount").toString(), "3 NUVT");
+        EXPECT_EQ(row.value("tone").toString(), "muted");
+        EXPECT_TRUE(waitFor([&] { return home->balanceText() == expected && !home->balanceLoading(); }, 10s))
+            << home->balanceText().toStdString() << " / the node: " << expected.toStdString();
+    }
+}
+
+// A send to another account of the wallet, whose home is first shown more
+// than 121 blocks later, beyond its own scan: the sender's refresh settled
+// its receipt, and the receiver's row shows the block.
+TEST_F(WalletHomeE2eTest, AReceiptShownBeyondItsOwnScanShowsItsBlock) {
+    const auto receiver = runTask(wallet.accounts.addAccount(nuv::test::kUser2Phrase, "User 2"));
+    const auto sender = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
+    wallet.accounts.clearAllPendingRevealMnemonics();
+    runTask(wallet.accounts.setActive(sender.id));
+    auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
+    ui.frames.frame();
+    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }));
+
+    sendFromHome(home, kUser2, "2");
+    auto& provider = wallet.context.connection();
+    nuv::test::Devnode::control(*provider.provider(), "dev_produceBlocks", {{"count", 1}});
+    const std::uint32_t block = runTask(provider.api()->queries.system.number()) - 1;
+    home->refreshHistory();
+    ASSERT_TRUE(waitFor([&] { return !home->historyLoading(); }));
+    ASSERT_EQ(home->historyRows().value(0).toMap().value("status").toString(), QStringLiteral("Block %1").arg(block));
+
+    nuv::test::Devnode::control(*provider.provider(), "dev_produceBlocks", {{"count", 130}});
+    runTask(wallet.accounts.setActive(receiver.id));
+    ui.frames.frame();  // the account change: the receiver's balance and history
+    ASSERT_TRUE(waitFor([&] { return home->activeGuards() == 0; }));
+    home->refreshHistory();
+    ASSERT_TRUE(waitFor([&] { return !home->historyLoading(); }));
+    const QVariantList rows = home->historyRows();
+    ASSERT_EQ(rows.size(), 1);
+    const QVariantMap row = rows.front().toMap();
+    EXPECT_EQ(row.value("label").toString(), "Received from 5DfhGy...1EqRzV");
+    EXPECT_EQ(row.value("amount").toString(), "+2 NUVT");
+    EXPECT_EQ(row.value("status").toString(), QStringLiteral("Block %1").arg(block));
+    EXPECT_EQ(home->balanceText(), balanceTextOf(kUser2));
+}
+
 }  // namespace
 
 }  // namespace wallet_home_e2e_test

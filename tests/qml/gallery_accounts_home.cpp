@@ -14,6 +14,11 @@
 //                       while the node holds its pool; then its block, and the
 //                       history refresh that shows it: the balance beside the
 //                       row is the node's (NUV_SCREENSHOT_DELAY=8000)
+//   home-self-send      a send of 3 NUVT from the send screen to the account's own
+//                       address written with prefix 0, while the node holds its
+//                       pool; then its block, and one "Refresh history": the row
+//                       shows its block and no money gone, the balance is the
+//                       node's (both printed) (NUV_SCREENSHOT_DELAY=8000)
 
 #include "gallery_states.h"
 
@@ -35,6 +40,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <cstdio>
 #include <memory>
@@ -245,6 +251,60 @@ QCoro::Task<> sendThenItsBlock(QPointer<Shell> shell) {
 const nuv::gallery::Registration homeSendInBlock("home-send-in-block", [](Shell& shell) {
     useDevnode();
     sendThenItsBlock(QPointer<Shell>(&shell));
+});
+
+// The free balance the node holds for the address, as home writes it.
+QCoro::Task<QString> nodeBalanceText(nuv::wallet::NuvWalletProvider& connection, std::string address) {
+    const auto id = nuv::crypto::ss58Decode(address).accountId;
+    const auto info = co_await connection.api()->queries.system.account(nuv::Bytes(id.begin(), id.end()));
+    co_return QStringLiteral("Balance: ") + QString::fromStdString(nuv::wallet::formatNuv(info.data.free)) +
+        QStringLiteral(" NUVT");
+}
+
+QCoro::Task<> selfSendThenItsBlock(QPointer<Shell> shell) {
+    GalleryWallet& g = gallery();
+    nuv::ui::AppContext& context = g.wallet.context;
+    context.screens.send = [&context, &g] {
+        auto screen = std::make_unique<nuv::ui::SendScreen>(context);
+        g.send = screen.get();
+        return std::unique_ptr<nuv::ui::ScreenState>(std::move(screen));
+    };
+    auto& connection = context.connection();
+    co_await connection.ensureConnected();
+    if (!shell || !connection.provider()) co_return;
+    auto screen = std::make_unique<nuv::ui::WalletHomeScreen>(context);
+    const QPointer<nuv::ui::WalletHomeScreen> home(screen.get());
+    shell->navigator().resetTo(std::move(screen));
+    co_await homeSettled(home);
+    if (!home) co_return;
+    const std::string me = g.wallet.accounts.activeAccount()->address;
+    nuv::test::Devnode::control(*connection.provider(), "dev_holdPool", {{"hold", true}});
+    home->openSend();
+    const QPointer<nuv::ui::SendScreen> send = g.send;
+    if (!send) co_return;
+    send->setRecipientText(QString::fromStdString(nuv::crypto::ss58Encode(nuv::crypto::ss58Decode(me).accountId, 0)));
+    send->setAmount(QStringLiteral("3"));
+    co_await send->runSend();
+    co_await homeSettled(home);
+    if (!home) co_return;
+    std::fprintf(stderr, "home-self-send: as the send screen closed: %s\n", qPrintable(home->balanceText()));
+    auto& provider = *context.connection().provider();
+    nuv::test::Devnode::control(provider, "dev_holdPool", {{"hold", false}});
+    nuv::test::Devnode::control(provider, "dev_produceBlocks", {{"count", 1}});
+    home->refreshHistory();
+    co_await homeSettled(home);
+    if (!home) co_return;
+    const QString node = co_await nodeBalanceText(context.connection(), me);
+    if (!home) co_return;
+    const QVariantMap row = home->historyRows().value(0).toMap();
+    std::fprintf(stderr, "home-self-send: after Refresh history: %s (the node: %s); row %s / %s / %s\n",
+                 qPrintable(home->balanceText()), qPrintable(node), qPrintable(row.value("label").toString()),
+                 qPrintable(row.value("amount").toString()), qPrintable(row.value("status").toString()));
+}
+
+const nuv::gallery::Registration homeSelfSend("home-self-send", [](Shell& shell) {
+    useDevnode();
+    selfSendThenItsBlock(QPointer<Shell>(&shell));
 });
 
 void pressKey(QQuickWindow& window, Qt::Key key) {

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "platform/clipboard.h"
 #include "platform/crypto/secure_buffer.h"
+#include "platform/crypto/ss58.h"
 #include "platform/debug_log.h"
 #include "ui/dialogs/account_qr_dialog.h"
 #include "ui/navigator.h"
@@ -49,6 +50,17 @@ QString aiPredictionActivityLabel(const std::string& counterparty, const QString
     return label + QStringLiteral(" on #") + QString::number(reference->predictionId);
 }
 
+namespace {
+
+// A transfer between the account and itself, whatever prefix either address
+// was written with.
+bool toOneself(const wallet::TransferHistoryEntry& entry) {
+    const auto party = crypto::accountIdOf(entry.counterpartyAddress);
+    return party && party == crypto::accountIdOf(entry.accountAddress);
+}
+
+}  // namespace
+
 HistoryRow transferHistoryRow(const wallet::TransferHistoryEntry& entry) {
     HistoryRow row;
     const QString counterparty = QString::fromStdString(entry.counterpartyAddress);
@@ -66,6 +78,11 @@ HistoryRow transferHistoryRow(const wallet::TransferHistoryEntry& entry) {
                 sign = QStringLiteral("+");
                 row.tone = QStringLiteral("success");
                 row.icon = QStringLiteral("arrowIn");
+            }
+            if (toOneself(entry)) {
+                // The amount stayed with the account: neither gone nor come.
+                sign.clear();
+                row.tone = QStringLiteral("muted");
             }
             break;
         case TransferHistoryKind::stakingBonded:
@@ -514,6 +531,13 @@ QCoro::Task<> WalletHomeScreen::refreshHistoryFlow() {
             std::vector<wallet::TransferHistoryEntry> entries =
                 co_await service.fetchRecentAccountTransfers(address, std::move(shown));
             if (!alive) co_return;
+            // What this account sent to another of the wallet's accounts is
+            // that one's receipt too: its own scan may never reach the block.
+            std::vector<std::string> addresses;
+            for (const auto& account : context_.accounts.accounts()) addresses.push_back(account.address);
+            for (auto& receipt : wallet::receivedByLocalAccounts(entries, addresses)) {
+                entries.push_back(std::move(receipt));
+            }
             const std::vector<wallet::TransferHistoryEntry> before = context_.history.forAccount(address);
             co_await context_.history.mergeOnChainEntries(std::move(entries));
             if (!alive) co_return;

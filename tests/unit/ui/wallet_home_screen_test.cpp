@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <map>
+#include <tuple>
 
 namespace wallet_home_screen_test {
 
@@ -72,6 +73,8 @@ struct FakeNode {
     std::map<Bytes, std::chrono::milliseconds> balanceDelay;
     std::map<Bytes, FakeReply> balanceReply;
     std::map<std::uint32_t, std::vector<types::frame_system::EventRecord>> events;
+    // The extrinsics of a block, for "chain_getBlock".
+    std::map<std::uint32_t, std::vector<Bytes>> bodies;
     std::optional<FakeReply> numberReply;
     std::optional<FakeReply> chainReply;
     std::chrono::milliseconds healthDelay{0};
@@ -123,6 +126,12 @@ struct FakeNode {
             return chainReply ? *chainReply : FakeReply::result("Nuv Development");
         });
         rpc.scriptAlways("state_getStorage", [this](const nuv::rpc::Json& params) { return storage(params); });
+        rpc.scriptAlways("chain_getBlock", [this](const nuv::rpc::Json& params) {
+            const std::uint32_t block = littleEndian32(nuv::crypto::fromHex(params[0].get<std::string>()), 0);
+            nuv::rpc::Json extrinsics = nuv::rpc::Json::array();
+            for (const Bytes& x : bodies[block]) extrinsics.push_back(nuv::crypto::toHex(x));
+            return FakeReply::result({{"block", {{"header", nuv::rpc::Json::object()}, {"extrinsics", extrinsics}}}});
+        });
     }
 
     FakeReply storage(const nuv::rpc::Json& params) {
@@ -167,6 +176,27 @@ types::frame_system::EventRecord transferEvent(const std::string& from, const st
             types::nuv_runtime::RuntimeEvent::Balances{
                 types::pallet_balances::pallet::Event::Transfer{idOf(from), idOf(to), amount}},
             {}};
+}
+
+// The chain's events of the account's own transfer to itself: its fee, and
+// no Transfer event.
+std::vector<types::frame_system::EventRecord> selfTransferEvents(const std::string& who, const Amount& fee) {
+    using types::frame_system::Phase;
+    using types::nuv_runtime::RuntimeEvent;
+    return {
+        {Phase::ApplyExtrinsic{1}, RuntimeEvent::Balances{types::pallet_balances::pallet::Event::Withdraw{idOf(who), fee}}, {}},
+        {Phase::ApplyExtrinsic{1},
+         RuntimeEvent::TransactionPayment{
+             types::pallet_transaction_payment::pallet::Event::TransactionFeePaid{idOf(who), fee, 0}},
+         {}},
+        {Phase::ApplyExtrinsic{1},
+         RuntimeEvent::System{types::frame_system::pallet::Event::ExtrinsicSuccess{types::frame_system::DispatchEventInfo{}}},
+         {}},
+    };
+}
+
+std::string withPrefix(const std::string& address, std::uint16_t prefix) {
+    return nuv::crypto::ss58Encode(nuv::crypto::ss58Decode(address).accountId, prefix);
 }
 
 class WalletHomeTest : public ::testing::Test {
@@ -602,6 +632,72 @@ TEST_F(WalletHomeTest, AHistoryRefreshThatFindsASubmissionFailedReadsTheBalanceA
     EXPECT_EQ(node.reads.count(balanceRead), 0) << "failed before: nothing new";
 }
 
+// The chain tells of a send to oneself only by its fee: the refresh that
+// finds the extrinsic settles its row in its block, with no sign of money
+// gone, and reads the balance that paid the fee.
+TEST_F(WalletHomeTest, ASendToOneselfShowsItsBlockAndTheBalanceAfterItsRefresh) {
+    add(kDevPhrase, "Dev");
+    auto* home = start();
+    const QString balanceRead = "account " + QString::fromStdString(kDevAddress);
+    const Bytes extrinsic = {0x84, 0x00, 0x44, 0x55};
+    const std::string hash = nuv::crypto::toHex(nuv::crypto::blake2b256(extrinsic));
+    runTask(wallet.history.recordSubmittedSend(nuvt(3), kDevAddress, withPrefix(kDevAddress, 0), hash));
+    ASSERT_EQ(home->historyRows().value(0).toMap().value("status"), "Submitted");
+
+    node.best = 86;
+    node.bodies[85] = {Bytes{0x00}, extrinsic};
+    node.events[85] = selfTransferEvents(kDevAddress, *nuv::wallet::parseNuvToUnits("0.01149"));
+    node.balances[idOf(kDevAddress)] = *nuv::wallet::parseNuvToUnits("999999.98851");
+    node.reads.clear();
+    home->refreshHistory();
+    idle(home);
+    const QVariantList rows = home->historyRows();
+    ASSERT_EQ(rows.size(), 1);
+    const QVariantMap row = rows[0].toMap();
+    EXPECT_EQ(row.value("status"), "Block 85");
+    EXPECT_EQ(row.value("label"), "Sent to 5DfhGy...1EqRzV");
+    EXPECT_EQ(row.value("amount"), "3 NUVT");
+    EXPECT_EQ(row.value("tone"), "muted");
+    EXPECT_EQ(home->balanceText(), "Balance: 999999.98851 NUVT");
+    EXPECT_EQ(node.reads.count(balanceRead), 1);
+
+    node.reads.clear();
+    home->refreshHistory();
+    idle(home);
+    EXPECT_EQ(home->historyRows(), rows);
+    EXPECT_EQ(node.reads.count(balanceRead), 0) << "settled before: nothing new";
+}
+
+// A send to another account of the wallet: the sender's refresh settles the
+// receipt as well, which the receiver's own scan, shown too late, never
+// reaches.
+TEST_F(WalletHomeTest, TheSendersRefreshSettlesTheReceiptOfAnotherAccountOfTheWallet) {
+    const auto user2 = add(kUser2Phrase, "User 2");
+    const auto dev = add(kDevPhrase, "Dev");
+    runTask(wallet.accounts.setActive(dev.id));
+    auto* home = start();
+    runTask(wallet.history.recordSubmittedSend(nuvt(2), kDevAddress, kUser2Address, "0x76"));
+    runTask(wallet.history.recordSubmittedReceive(kUser2Address, nuvt(2), kDevAddress, "0x76"));
+    node.best = 77;
+    node.events[76] = {transferEvent(kDevAddress, kUser2Address, nuvt(2))};
+    home->refreshHistory();
+    idle(home);
+    ASSERT_EQ(home->historyRows().value(0).toMap().value("status"), "Block 76");
+
+    node.best = 76 + 122 + 1;  // the receiver's window ends above block 76
+    node.reads.clear();
+    runTask(wallet.accounts.setActive(user2.id));
+    ui.frames.frame();  // the account change refreshes the receiver's history
+    idle(home);
+    const QVariantList rows = home->historyRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toMap().value("label"), "Received from 5DfhGy...1EqRzV");
+    EXPECT_EQ(rows[0].toMap().value("amount"), "+2 NUVT");
+    EXPECT_EQ(rows[0].toMap().value("status"), "Block 76");
+    EXPECT_TRUE(node.reads.contains("events 198")) << "the receiver's own scan ran";
+    EXPECT_FALSE(node.reads.contains("events 76"));
+}
+
 // Money that moved while a balance read is under way is read once more after
 // it, never beside it: the balance shown is the later one.
 TEST_F(WalletHomeTest, MoneyMovedDuringABalanceReadIsReadAgainAfterIt) {
@@ -736,6 +832,24 @@ TEST(WalletHomeRows, LabelsSignsColoursAndIconsByKind) {
         EXPECT_EQ(row.status, "Submitted");
         EXPECT_EQ(row.counterparty.isEmpty(), c.kind != TransferHistoryKind::transfer)
             << "only transfers show the counterparty";
+    }
+    // Between the account and itself, under any prefix: nothing left it and
+    // nothing came; the label stays.
+    for (const auto& [direction, prefix, label, icon] :
+         {std::tuple{TransferDirection::sent, 0, "Sent to 12bzRJ...2m1iZU", "arrowOut"},
+          std::tuple{TransferDirection::sent, 42, "Sent to 5DfhGy...1EqRzV", "arrowOut"},
+          std::tuple{TransferDirection::received, 42, "Received from 5DfhGy...1EqRzV", "arrowIn"}}) {
+        SCOPED_TRACE(label);
+        TransferHistoryEntry self;
+        self.accountAddress = kDevAddress;
+        self.counterpartyAddress = withPrefix(kDevAddress, std::uint16_t(prefix));
+        self.direction = direction;
+        self.amount = nuvt(3);
+        const auto row = nuv::ui::detail::transferHistoryRow(self);
+        EXPECT_EQ(row.label, label);
+        EXPECT_EQ(row.amount, "3 NUVT");
+        EXPECT_EQ(row.tone, "muted");
+        EXPECT_EQ(row.icon, icon);
     }
     TransferHistoryEntry onChain;
     onChain.blockNumber = 4711;

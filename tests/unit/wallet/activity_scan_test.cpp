@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace activity_scan_test {
@@ -51,6 +52,23 @@ EventRecord extrinsicFailed(std::uint32_t extrinsic) {
                        RuntimeEvent::System{system::Event::ExtrinsicFailed{
                            types::sp_runtime::DispatchError::BadOrigin{}, types::frame_system::DispatchEventInfo{}}},
                        {}};
+}
+
+EventRecord extrinsicSucceeded(std::uint32_t extrinsic) {
+    namespace system = types::frame_system::pallet;
+    return EventRecord{Phase::ApplyExtrinsic{extrinsic},
+                       RuntimeEvent::System{system::Event::ExtrinsicSuccess{types::frame_system::DispatchEventInfo{}}},
+                       {}};
+}
+
+EventRecord withdraw(const Bytes& who, std::uint32_t extrinsic) {
+    return EventRecord{Phase::ApplyExtrinsic{extrinsic}, RuntimeEvent::Balances{balances::Event::Withdraw{who, 100}}, {}};
+}
+
+// What the chain emits for the account's transfer to itself: the fee, and no
+// Transfer event.
+std::vector<EventRecord> selfTransfer(const Bytes& who, std::uint32_t extrinsic) {
+    return {withdraw(who, extrinsic), feePaid(who, extrinsic), extrinsicSucceeded(extrinsic)};
 }
 
 EventRecord bonded(const Bytes& stash, int amount) {
@@ -188,16 +206,97 @@ TEST_F(ActivityScanTest, TheAccountsOwnFailedExtrinsicIsNamedByItsHash) {
     EXPECT_EQ(chain.bodiesRead, std::vector<std::uint32_t>{10}) << "a body only where the account's extrinsic failed";
 }
 
+// The account's own extrinsics that succeeded and gave no entry (a send to
+// itself) are named by their hashes; those that gave an entry, and other
+// accounts' extrinsics, are not. One body read serves the failed ones too.
+TEST_F(ActivityScanTest, TheAccountsOwnExtrinsicThatRanWithoutAnEntryIsNamedByItsHash) {
+    chain.best = 11;
+    const Bytes selfSend{0x28, 0x84, 0x01, 0x01};
+    const Bytes toOther{0x28, 0x84, 0x01, 0x02};
+    const Bytes failed{0x28, 0x84, 0x01, 0x03};
+    chain.bodies[10] = {Bytes{0x0c}, selfSend, toOther, failed, Bytes{0x28, 0x84, 0x01, 0x04}};
+    std::vector<EventRecord> block10 = selfTransfer(kMe, 1);  // events 0..2
+    for (const EventRecord& r : {withdraw(kMe, 2), transfer(kMe, kOther, 5, 2), feePaid(kMe, 2), extrinsicSucceeded(2),
+                                 feePaid(kMe, 3), extrinsicFailed(3)}) {
+        block10.push_back(r);
+    }
+    for (const EventRecord& r : selfTransfer(kOther, 4)) block10.push_back(r);
+    chain.setEvents(10, block10);
+    // A block where every own extrinsic has its entry: no body is read.
+    chain.setEvents(9, {withdraw(kMe, 1), transfer(kMe, kOther, 6, 1), feePaid(kMe, 1), extrinsicSucceeded(1)});
+
+    const auto entries = scan();
+    EXPECT_EQ(chain.bodiesRead, std::vector<std::uint32_t>{10});
+    std::vector<std::string> ids;
+    for (const auto& e : entries) ids.push_back(e.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"chain:10:3:8:failed:" + me, "chain:10:2:4:sent:" + me,
+                                             "chain:10:1:2:ran:" + me, "chain:9:1:1:sent:" + me}));
+    const auto& ran = entries[2];
+    EXPECT_TRUE(ran.ran);
+    EXPECT_FALSE(ran.failed);
+    EXPECT_EQ(ran.txHash, nuv::crypto::toHex(nuv::crypto::blake2b256(selfSend)));
+    EXPECT_EQ(ran.blockNumber, 10);
+    EXPECT_EQ(ran.accountAddress, me);
+    EXPECT_FALSE(entries[1].ran) << "the extrinsic with a Transfer gives no marker";
+}
+
+// An account that does much without entries of its own (nominations, market
+// actions): its markers push no entry out of the scan.
+TEST_F(ActivityScanTest, MarkersOfExtrinsicsThatRanDoNotCountAsEntries) {
+    chain.best = 50;
+    std::vector<EventRecord> many;
+    for (std::uint32_t x = 1; x <= 30; ++x) {
+        for (const EventRecord& r : selfTransfer(kMe, x)) many.push_back(r);
+        chain.bodies[49].push_back(Bytes{0x28, 0x84, std::uint8_t(x)});
+    }
+    chain.bodies[49].insert(chain.bodies[49].begin(), Bytes{0x0c});
+    chain.setEvents(49, many);
+    chain.setEvents(40, {transfer(kOther, kMe, 1)});
+    const auto entries = scan();
+    ASSERT_EQ(entries.size(), 31u);
+    EXPECT_TRUE(std::all_of(entries.begin(), entries.end() - 1, [](const auto& e) { return e.ran; }));
+    EXPECT_EQ(entries.back().id, "chain:40:1:0:received:" + me);
+}
+
+// What the sender's scan gives another account of the wallet is what that
+// account's own scan gives for the same event.
+TEST_F(ActivityScanTest, TheReceiptOfAnotherLocalAccountIsWhatItsOwnScanGives) {
+    chain.best = 11;
+    chain.setEvents(10, {transfer(kMe, kOther, 5), transfer(kMe, kThird, 6), transfer(kMe, kMe, 7),
+                         transfer(kThird, kOther, 8)});
+    const std::string other = nuv::crypto::ss58Encode(kOther);
+    const auto mine = scan();
+    ASSERT_EQ(mine.size(), 3u);
+    // kThird is no account of this wallet; the wallet keeps kOther under prefix 42.
+    const auto receipts = nuv::wallet::receivedByLocalAccounts(mine, {me, other});
+    me = other;
+    const auto theirs = scan();
+    ASSERT_EQ(theirs.size(), 2u);
+    ASSERT_EQ(receipts.size(), 1u);
+    EXPECT_EQ(receipts[0], theirs[0]);
+    EXPECT_EQ(receipts[0].id, "chain:10:1:0:received:" + other);
+    EXPECT_EQ(receipts[0].counterpartyAddress, nuv::crypto::ss58Encode(kMe));
+
+    // Only a sent transfer makes a receipt: nothing for what the account received.
+    EXPECT_TRUE(nuv::wallet::receivedByLocalAccounts(theirs, {me, nuv::crypto::ss58Encode(kThird)}).empty());
+}
+
 TEST_F(ActivityScanTest, StopsAtThirtyEntriesInTheMiddleOfABlock) {
     chain.best = 50;
     std::vector<EventRecord> many(25, transfer(kOther, kMe, 1));
     chain.setEvents(49, many);
-    chain.setEvents(48, many);
+    // The account's own send after the 30th entry: it has its entry, though
+    // that no longer fits, so it is not taken for one that ran without.
+    std::vector<EventRecord> full = many;
+    for (const EventRecord& r : {transfer(kMe, kOther, 1, 2), feePaid(kMe, 2), extrinsicSucceeded(2)}) full.push_back(r);
+    chain.setEvents(48, full);
     chain.setEvents(47, many);
     const auto entries = scan();
     EXPECT_EQ(entries.size(), 30u);
     EXPECT_EQ(entries.back().blockNumber, 48);
     EXPECT_EQ(chain.blocksRead.back(), 48u) << "no older block is read";
+    EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [](const auto& e) { return e.ran; }));
+    EXPECT_TRUE(chain.bodiesRead.empty());
 }
 
 TEST_F(ActivityScanTest, SkipsABlockWhoseEventsDoNotDecode) {

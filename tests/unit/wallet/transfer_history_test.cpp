@@ -5,6 +5,7 @@
 #include "support/failing_store.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "wallet/activity_scan.h"
 #include "wallet/transfer_history.h"
 
 #include <QSignalSpy>
@@ -169,6 +170,112 @@ TEST_F(TransferHistoryTest, AFailedExtrinsicMarksItsLocalEntryAndNothingElse) {
     runTask(again.load());
     const auto reloaded = again.forAccount(kAlice);
     EXPECT_TRUE(std::any_of(reloaded.begin(), reloaded.end(), [](const auto& e) { return e.failed; }));
+}
+
+// The scan's marker of the account's own extrinsic that ran with no entry of
+// its own (the chain tells of no transfer to oneself).
+TransferHistoryEntry ranMarker(const std::string& id, const std::string& hash, std::int64_t block,
+                               nuv::platform::WallTime at) {
+    TransferHistoryEntry e;
+    e.id = id;
+    e.accountAddress = kAlice;
+    e.timestamp = at;
+    e.blockNumber = block;
+    e.txHash = hash;
+    e.isOnChain = true;
+    e.ran = true;
+    return e;
+}
+
+TEST_F(TransferHistoryTest, ASendToOneselfIsSettledByItsHashOnce) {
+    const Amount three = 3 * nuv::wallet::kNuvUnit();
+    runTask(history.recordSubmittedSend(three, kAlice, withPrefix(kAlice, 0), "0x51"));
+    const auto sentAt = clock.now();
+    clock.advance(std::chrono::seconds(1));
+    runTask(history.recordSubmittedSend(three, kAlice, kBob, "0x52"));
+    runTask(history.recordSubmittedSend(three, kAlice, kAlice, "0x53"));
+    clock.advance(std::chrono::seconds(30));
+    const TransferHistoryEntry marker = ranMarker("chain:85:1:2:ran:" + kAlice, "0x51", 85, clock.now());
+    runTask(history.mergeOnChainEntries({marker}));
+
+    const auto entries = history.forAccount(kAlice);
+    ASSERT_EQ(entries.size(), 3u) << "the marker itself is not kept";
+    const auto settled = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.isOnChain; });
+    ASSERT_NE(settled, entries.end());
+    EXPECT_EQ(settled->id, "chain:85:1:2:sent:" + kAlice);
+    EXPECT_EQ(settled->counterpartyAddress, kAlice) << "written as the scan writes it";
+    EXPECT_EQ(settled->amount, three);
+    EXPECT_EQ(settled->direction, TransferDirection::sent);
+    EXPECT_EQ(settled->kind, TransferHistoryKind::transfer);
+    EXPECT_EQ(settled->blockNumber, 85);
+    EXPECT_FALSE(settled->txHash);
+    EXPECT_FALSE(settled->ran);
+    EXPECT_EQ(settled->timestamp, sentAt) << "it keeps its place among the user's actions";
+    for (const char* pending : {"0x52", "0x53"}) {
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const auto& e) {
+            return !e.isOnChain && e.txHash == pending;
+        })) << pending << " waits for its own block";
+    }
+    // The stored form is the one every entry has.
+    const auto stored = ordered_json::parse(store.values().at("transfer_history_v1"));
+    for (const auto& e : stored) {
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : e.items()) keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<std::string>{"id", "accountAddress", "counterpartyAddress", "amount", "direction",
+                                                  "timestamp", "blockNumber", "txHash", "isOnChain", "kind"}));
+    }
+
+    // The same scan again, or a marker of a submission this wallet did not
+    // record: nothing changes, nothing is written.
+    QSignalSpy spy(&history, &TransferHistoryStore::changed);
+    const int writes = store.writeCount;
+    runTask(history.mergeOnChainEntries({marker}));
+    runTask(history.mergeOnChainEntries({ranMarker("chain:86:1:2:ran:" + kAlice, "0x99", 86, clock.now())}));
+    EXPECT_EQ(history.forAccount(kAlice), entries);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(store.writeCount, writes);
+
+    TransferHistoryStore again(store, clock);
+    runTask(again.load());
+    EXPECT_EQ(again.forAccount(kAlice), entries);
+}
+
+// An extrinsic whose Transfer the scan found confirms its submission once,
+// whatever a marker of the same extrinsic says and wherever it stands.
+TEST_F(TransferHistoryTest, AMarkerOfAnExtrinsicWithItsOwnEntryDoesNotDoubleIt) {
+    runTask(history.recordSubmittedSend(Amount(5), kAlice, kBob, "0x61"));
+    clock.advance(std::chrono::seconds(10));
+    const auto transfer = chainEntry("chain:10:1:1:sent:" + kAlice, TransferDirection::sent, kBob, Amount(5), 10);
+    runTask(history.mergeOnChainEntries({ranMarker("chain:10:1:3:ran:" + kAlice, "0x61", 10, clock.now()), transfer}));
+    const auto entries = history.forAccount(kAlice);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, transfer.id);
+}
+
+// A send from Alice to Bob, both of this wallet: Alice's scan confirms Bob's
+// receipt too, and Bob's own scan later, finding the same event, adds nothing.
+TEST_F(TransferHistoryTest, TheSendersScanConfirmsTheReceiptOfAnotherLocalAccount) {
+    runTask(history.recordSubmittedSend(Amount(2), kAlice, withPrefix(kBob, 0), "0x71"));
+    runTask(history.recordSubmittedReceive(kBob, Amount(2), kAlice, "0x71"));
+    clock.advance(std::chrono::seconds(10));
+    std::vector<TransferHistoryEntry> found = {
+        chainEntry("chain:76:1:2:sent:" + kAlice, TransferDirection::sent, kBob, Amount(2), 76)};
+    for (auto& receipt : nuv::wallet::receivedByLocalAccounts(found, {kAlice, kBob})) found.push_back(receipt);
+    runTask(history.mergeOnChainEntries(found));
+    ASSERT_EQ(history.forAccount(kAlice).size(), 1u);
+    EXPECT_EQ(history.forAccount(kAlice)[0].blockNumber, 76);
+    const auto received = history.forAccount(kBob);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].id, "chain:76:1:2:received:" + kBob);
+    EXPECT_EQ(received[0].direction, TransferDirection::received);
+    EXPECT_EQ(received[0].counterpartyAddress, kAlice);
+    EXPECT_EQ(received[0].blockNumber, 76);
+
+    clock.advance(std::chrono::seconds(60));
+    TransferHistoryEntry ownScan = received[0];
+    ownScan.timestamp = clock.now();
+    runTask(history.mergeOnChainEntries({ownScan}));
+    EXPECT_EQ(history.forAccount(kBob), received);
 }
 
 // The scan writes the counterparty with prefix 42; the send recorded the

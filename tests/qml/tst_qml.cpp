@@ -13,9 +13,12 @@
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QSet>
 #include <QtQuickTest>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -70,12 +73,58 @@ public:
         return states_.back().get();
     }
 
+    // Every text item under `root` that reads its text as markup (a Text or
+    // TextEdit whose textFormat is not plain), one line each: its type, name,
+    // text and the types above it. The walk goes through child items and
+    // child objects, so popups declared inside an item (and their header,
+    // footer and content) are reached too. The recovery phrase's box builds
+    // its markup from escaped words and is left out.
+    Q_INVOKABLE QStringList notPlainTexts(QObject* root) const {
+        QStringList found;
+        QSet<const QObject*> seen;
+        collectNotPlain(root, seen, found);
+        return found;
+    }
+
     // The property that takes the state: `dialog` on dialogs, `screen` on pages.
     Q_INVOKABLE QString propertyFor(QObject* state) const {
         return qobject_cast<nuv::ui::DialogState*>(state) ? QStringLiteral("dialog") : QStringLiteral("screen");
     }
 
 private:
+    static QString described(const QObject* o) {
+        QString line = QString::fromLatin1(o->metaObject()->className());
+        if (!o->objectName().isEmpty()) line += " \"" + o->objectName() + "\"";
+        line += " text \"" + o->property("text").toString().left(60) + "\" in";
+        for (const QObject* up = o->parent(); up; up = up->parent()) {
+            line += " < " + QString::fromLatin1(up->metaObject()->className());
+            if (!up->objectName().isEmpty()) line += " \"" + up->objectName() + "\"";
+        }
+        return line;
+    }
+
+    static void collectNotPlain(const QObject* o, QSet<const QObject*>& seen, QStringList& found) {
+        if (!o || seen.contains(o)) return;
+        seen.insert(o);
+        // Text.PlainText and TextEdit.PlainText are both 0.
+        if ((o->inherits("QQuickText") || o->inherits("QQuickTextEdit")) && o->property("textFormat").toInt() != 0 &&
+            o->objectName() != QLatin1String("mnemonicText")) {
+            found.append(described(o));
+        }
+        if (const auto* item = qobject_cast<const QQuickItem*>(o)) {
+            for (const QQuickItem* child : item->childItems()) collectNotPlain(child, seen, found);
+        }
+        for (const QObject* child : o->children()) collectNotPlain(child, seen, found);
+        if (o->inherits("QQuickPopup")) {
+            for (const char* part : {"contentItem", "background", "header", "footer"}) {
+                const auto* item = o->property(part).value<QQuickItem*>();
+                collectNotPlain(item, seen, found);
+                // The popup's own item holds its parts.
+                if (item && std::string_view(part) == "contentItem") collectNotPlain(item->parentItem(), seen, found);
+            }
+        }
+    }
+
     std::vector<std::unique_ptr<nuv::ui::UiState>> states_;
 };
 

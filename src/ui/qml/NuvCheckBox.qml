@@ -7,7 +7,7 @@ import NuvWallet
 CheckBox {
     id: control
 
-    contentItem: NuvLabel {
+    contentItem: NuvText {
         leftPadding: control.indicator && !control.mirrored ? control.indicator.width + control.spacing : 0
         rightPadding: control.indicator && control.mirrored ? control.indicator.width + control.spacing : 0
         text: control.text

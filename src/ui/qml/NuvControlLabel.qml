@@ -20,7 +20,7 @@ Item {
     implicitWidth: label.implicitWidth + box.leftPadding + box.rightPadding
     implicitHeight: label.implicitHeight
 
-    NuvLabel {
+    NuvText {
         id: label
         objectName: "label"
         readonly property real room: Math.max(0, box.width - box.leftPadding - box.rightPadding)

@@ -8,7 +8,7 @@ import NuvWallet
 Switch {
     id: control
 
-    contentItem: NuvLabel {
+    contentItem: NuvText {
         leftPadding: control.indicator && !control.mirrored ? control.indicator.width + control.spacing : 0
         rightPadding: control.indicator && control.mirrored ? control.indicator.width + control.spacing : 0
         text: control.text

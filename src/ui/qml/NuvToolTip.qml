@@ -8,7 +8,7 @@ import NuvWallet
 ToolTip {
     id: control
 
-    contentItem: NuvLabel {
+    contentItem: NuvText {
         text: control.text
         font: control.font
         wrapMode: Text.Wrap

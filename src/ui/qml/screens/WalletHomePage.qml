@@ -92,7 +92,7 @@ NuvScaffold {
             toolTip: "Wallet actions"
             onClicked: actionsMenu.open()
 
-            Menu {
+            NuvMenu {
                 id: actionsMenu
                 objectName: "actionsMenu"
                 y: menuButton.height

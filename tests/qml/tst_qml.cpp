@@ -81,8 +81,19 @@ public:
     // its markup from escaped words and is left out.
     Q_INVOKABLE QStringList notPlainTexts(QObject* root) const {
         QStringList found;
-        QSet<const QObject*> seen;
-        collectNotPlain(root, seen, found);
+        for (const QObject* text : textItems(root)) {
+            // Text.PlainText and TextEdit.PlainText are both 0.
+            if (text->property("textFormat").toInt() != 0 && text->objectName() != QLatin1String("mnemonicText")) {
+                found.append(described(text));
+            }
+        }
+        return found;
+    }
+
+    // Every Text and TextEdit under `root`, reached as notPlainTexts() does.
+    Q_INVOKABLE QList<QObject*> texts(QObject* root) const {
+        QList<QObject*> found;
+        for (const QObject* text : textItems(root)) found.append(const_cast<QObject*>(text));
         return found;
     }
 
@@ -103,24 +114,27 @@ private:
         return line;
     }
 
-    static void collectNotPlain(const QObject* o, QSet<const QObject*>& seen, QStringList& found) {
+    static QList<const QObject*> textItems(const QObject* root) {
+        QList<const QObject*> found;
+        QSet<const QObject*> seen;
+        collectTexts(root, seen, found);
+        return found;
+    }
+
+    static void collectTexts(const QObject* o, QSet<const QObject*>& seen, QList<const QObject*>& found) {
         if (!o || seen.contains(o)) return;
         seen.insert(o);
-        // Text.PlainText and TextEdit.PlainText are both 0.
-        if ((o->inherits("QQuickText") || o->inherits("QQuickTextEdit")) && o->property("textFormat").toInt() != 0 &&
-            o->objectName() != QLatin1String("mnemonicText")) {
-            found.append(described(o));
-        }
+        if (o->inherits("QQuickText") || o->inherits("QQuickTextEdit")) found.append(o);
         if (const auto* item = qobject_cast<const QQuickItem*>(o)) {
-            for (const QQuickItem* child : item->childItems()) collectNotPlain(child, seen, found);
+            for (const QQuickItem* child : item->childItems()) collectTexts(child, seen, found);
         }
-        for (const QObject* child : o->children()) collectNotPlain(child, seen, found);
+        for (const QObject* child : o->children()) collectTexts(child, seen, found);
         if (o->inherits("QQuickPopup")) {
             for (const char* part : {"contentItem", "background", "header", "footer"}) {
                 const auto* item = o->property(part).value<QQuickItem*>();
-                collectNotPlain(item, seen, found);
+                collectTexts(item, seen, found);
                 // The popup's own item holds its parts.
-                if (item && std::string_view(part) == "contentItem") collectNotPlain(item->parentItem(), seen, found);
+                if (item && std::string_view(part) == "contentItem") collectTexts(item->parentItem(), seen, found);
             }
         }
     }

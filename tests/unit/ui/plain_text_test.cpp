@@ -10,6 +10,7 @@
 #include "support/wallet_context.h"
 #include "support/wallet_test_support.h"
 #include "ui/qml_module.h"
+#include "ui/screens/accounts_flow.h"
 #include "ui/screens/wallet_home_screen.h"
 #include "ui/shell.h"
 
@@ -268,6 +269,41 @@ TEST_F(QmlNetwork, HomeShowsTheNodesMarkupAsTheCharactersItIs) {
 
     shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
     EXPECT_TRUE(waitUntil([&] { return !home; }));
+}
+
+// The recovery phrase's box is the one rich text: the wallet's own <div>
+// around the phrase, escaped. A stored phrase is text from outside too (the
+// box shows it again after "Show mnemonic").
+TEST_F(QmlNetwork, TheRecoveryPhrasesBoxShowsAStoredPhraseAsWritten) {
+    Refusals refusals;
+    nuv::test::FakeClock clock;
+    QQmlEngine engine;  // outlives the shell
+    nuv::ui::Shell shell(clock);
+    nuv::ui::initQmlEngine(engine);
+    QQuickWindow* window = shell.load(engine);
+    window->show();
+    nuv::test::WalletContext wallet;
+    const auto account = nuv::test::runTask(wallet.accounts.addAccount(nuv::test::kDevPhrase, "Main"));
+    const QString phrase =
+        QStringLiteral("<b>bold</b> &amp; & <img src=\"%1\"> one<br>two").arg(server_.url("phrase.png"));
+    wallet.accounts.markMnemonicForReveal(account.id, phrase.toStdString());
+    auto screen = std::make_unique<nuv::ui::AccountsScreen>(wallet.context, nullptr);
+    const QPointer<nuv::ui::AccountsScreen> accounts(screen.get());
+    shell.navigator().resetTo(std::move(screen));
+
+    QQuickItem* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = findItem(window->contentItem(), QStringLiteral("mnemonicText"))); }));
+    QString shown;
+    QMetaObject::invokeMethod(box, "getText", Q_RETURN_ARG(QString, shown), Q_ARG(int, 0),
+                              Q_ARG(int, box->property("length").toInt()));
+    EXPECT_EQ(shown, phrase);
+    EXPECT_EQ(box->property("lineCount").toInt(), 1);
+    spinFor(200ms);
+    EXPECT_EQ(refusals.count(), 0);
+    EXPECT_EQ(server_.connections, 0);
+
+    shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
+    EXPECT_TRUE(waitUntil([&] { return !accounts; }));
 }
 
 }  // namespace plain_text_test

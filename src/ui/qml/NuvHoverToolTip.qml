@@ -15,8 +15,14 @@ Instantiator {
     readonly property var toolTip: tip.object
     property bool made: false
 
-    onShownChanged: if (tip.shown && tip.text.length > 0) tip.made = true
-    active: tip.made || (tip.shown && tip.text.length > 0)
+    // Once made it stays, so that it fades out as Qt's own does.
+    active: tip.made
+    function wanted() {
+        if (tip.shown && tip.text.length > 0) tip.made = true
+    }
+    onShownChanged: tip.wanted()
+    onTextChanged: tip.wanted()
+    Component.onCompleted: tip.wanted()
 
     delegate: NuvToolTip {
         parent: tip.target

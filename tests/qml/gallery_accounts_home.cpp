@@ -19,11 +19,16 @@
 //                       pool; then its block, and one "Refresh history": the row
 //                       shows its block and no money gone, the balance is the
 //                       node's (both printed) (NUV_SCREENSHOT_DELAY=8000)
+//   home-markup         a scripted node whose words are markup: its error answer
+//                       to the balance read in the balance note and the snack
+//                       bar, then its close reason on the connection line, each
+//                       shown as the characters it is
 
 #include "gallery_states.h"
 
 #include "platform/crypto/ss58.h"
 #include "support/devnode_fixture.h"
+#include "support/fake_rpc_client.h"
 #include "support/wallet_context.h"
 #include "ui/dialogs/account_qr_dialog.h"
 #include "ui/screens/accounts_flow.h"
@@ -305,6 +310,44 @@ QCoro::Task<> selfSendThenItsBlock(QPointer<Shell> shell) {
 const nuv::gallery::Registration homeSelfSend("home-self-send", [](Shell& shell) {
     useDevnode();
     selfSendThenItsBlock(QPointer<Shell>(&shell));
+});
+
+// What a node could send in its words: each would show bold, italic, a link,
+// three lines or a green "Connected" if read as markup.
+const QString kErrorMarkup = QStringLiteral("<a href=\"https://example.org\">click here</a> one<br>two<br>three");
+const QString kCloseMarkup =
+    QStringLiteral("<b>bold</b> and <i>italic</i>, <font color=green>Connected to Nuv node.</font>");
+
+const nuv::gallery::Registration homeMarkup("home-markup", [](Shell& shell) {
+    GalleryWallet& g = gallery();
+    addAccounts(/*keepPending=*/false);
+    auto node = std::make_shared<QPointer<nuv::test::FakeRpcClient>>();
+    g.wallet.connectionFactory = [node] {
+        return std::make_unique<nuv::wallet::NuvWalletProvider>("wss://127.0.0.1:9944/", [node](const QUrl&) {
+            auto rpc = std::make_unique<nuv::test::FakeRpcClient>();
+            rpc->scriptAlways("system_health", [](const nuv::rpc::Json&) {
+                return nuv::test::FakeReply::result(nuv::rpc::Json::object());
+            });
+            rpc->scriptAlways("state_getStorage", [](const nuv::rpc::Json&) {
+                return nuv::test::FakeReply::error(-32000, kErrorMarkup.toStdString());
+            });
+            *node = rpc.get();
+            return std::unique_ptr<nuv::rpc::RpcClient>(std::move(rpc));
+        });
+    };
+    auto screen = std::make_unique<nuv::ui::WalletHomeScreen>(g.wallet.context);
+    const QPointer<nuv::ui::WalletHomeScreen> home(screen.get());
+    shell.navigator().resetTo(std::move(screen));
+    // Once the balance read has failed, the node closes the connection.
+    auto closeOnceRead = std::make_shared<QMetaObject::Connection>();
+    *closeOnceRead = QObject::connect(home, &nuv::ui::WalletHomeScreen::changed, home, [home, node, closeOnceRead] {
+        if (!home || !*node || !home->balanceNote().contains(kErrorMarkup)) return;
+        QObject::disconnect(*closeOnceRead);
+        QTimer::singleShot(200, *node, [node] {
+            if (*node) (*node)->setState(nuv::rpc::RpcClient::ConnectionState::disconnected,
+                                         {"close frame 4000", kCloseMarkup.toStdString()});
+        });
+    });
 });
 
 void pressKey(QQuickWindow& window, Qt::Key key) {

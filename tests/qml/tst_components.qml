@@ -31,6 +31,11 @@ Item {
 
     Component {
         id: menuItem
+        NuvMenuItem { width: 300 }
+    }
+
+    Component {
+        id: qtMenuItem
         MenuItem { width: 300 }
     }
 
@@ -72,7 +77,7 @@ Item {
         DisabledReason {
             property alias button: button
             reason: "This market is frozen."
-            Button { id: button; text: "Stake YES"; enabled: false }
+            NuvButton { id: button; text: "Stake YES"; enabled: false }
         }
     }
 
@@ -134,16 +139,17 @@ Item {
         // An "&" in a button's or menu item's text marks an Alt shortcut:
         // "Network & Release" showed as "Network _Release".
         function test_button_texts_show_an_ampersand_as_written() {
-            const shownWidth = function (text) {
-                const item = createTemporaryObject(menuItem, root, { text: text })
+            const shownWidth = function (component, text) {
+                const item = createTemporaryObject(component, root, { text: text })
                 const label = findChild(item, "label")
                 written.font = label.font
                 return label.implicitWidth
             }
             written.text = "Network & Release"
-            verify(Math.abs(shownWidth(NuvTheme.buttonText("Network & Release")) - written.advanceWidth) < 1.5,
+            verify(Math.abs(shownWidth(menuItem, NuvTheme.buttonText("Network & Release")) - written.advanceWidth) < 1.5,
                    "the menu item reads as written")
-            verify(Math.abs(shownWidth("Network & Release") - written.advanceWidth) > 4, "(as given, its \"&\" is gone)")
+            verify(Math.abs(shownWidth(qtMenuItem, "Network & Release") - written.advanceWidth) > 4,
+                   "(in Qt's own, an \"&\" as given is gone)")
             const button = createTemporaryObject(busyButton, root, { text: NuvTheme.buttonText("Bond & Nominate") })
             verify(findLabel(button, "Bond & Nominate") !== null, "the busy button reads as written")
         }
@@ -236,11 +242,12 @@ Item {
             waitForRendering(item)
             compare(item.width, item.button.implicitWidth)
             compare(item.height, item.button.implicitHeight)
+            compare(item.toolTip, null, "made at the first hover")
             mouseMove(item, item.width / 2, item.height / 2)
-            tryVerify(function () { return item.ToolTip.visible }, 3000, "the reason shows on hover")
-            compare(item.ToolTip.text, "This market is frozen.")
+            tryVerify(function () { return item.toolTip !== null && item.toolTip.visible }, 3000, "the reason shows on hover")
+            compare(item.toolTip.text, "This market is frozen.")
             item.reason = ""
-            tryVerify(function () { return !item.ToolTip.visible }, 3000, "nothing to say, nothing shown")
+            tryVerify(function () { return !item.toolTip.visible }, 3000, "nothing to say, nothing shown")
             mouseMove(root, 1, 1)
         }
 

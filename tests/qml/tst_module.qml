@@ -3,7 +3,7 @@ import QtTest
 import NuvWallet
 
 // Every QML file of the module compiles and makes its object without a single
-// warning (popups are opened as well).
+// warning (popups are opened as well), and every text in it is plain text.
 Item {
     id: root
     width: 1024
@@ -43,12 +43,21 @@ Item {
             if (object.open !== undefined && object.opened !== undefined) {
                 object.open()
                 tryCompare(object, "opened", true)
+                expectEveryTextPlain(object)
                 object.close()
                 tryCompare(object, "visible", false)
             }
             wait(50)
+            expectEveryTextPlain(object)
             object.destroy()
             wait(0)
+        }
+
+        // Words from outside (the node's, the chain's storage, stored texts)
+        // reach nearly every text: none of them reads markup.
+        function expectEveryTextPlain(object) {
+            const found = fixtures.notPlainTexts(object)
+            verify(found.length === 0, "texts that read markup:\n" + found.join("\n"))
         }
     }
 }

@@ -13,9 +13,12 @@
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QSet>
 #include <QtQuickTest>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -70,12 +73,72 @@ public:
         return states_.back().get();
     }
 
+    // Every text item under `root` that reads its text as markup (a Text or
+    // TextEdit whose textFormat is not plain), one line each: its type, name,
+    // text and the types above it. The walk goes through child items and
+    // child objects, so popups declared inside an item (and their header,
+    // footer and content) are reached too. The recovery phrase's box builds
+    // its markup from escaped words and is left out.
+    Q_INVOKABLE QStringList notPlainTexts(QObject* root) const {
+        QStringList found;
+        for (const QObject* text : textItems(root)) {
+            // Text.PlainText and TextEdit.PlainText are both 0.
+            if (text->property("textFormat").toInt() != 0 && text->objectName() != QLatin1String("mnemonicText")) {
+                found.append(described(text));
+            }
+        }
+        return found;
+    }
+
+    // Every Text and TextEdit under `root`, reached as notPlainTexts() does.
+    Q_INVOKABLE QList<QObject*> texts(QObject* root) const {
+        QList<QObject*> found;
+        for (const QObject* text : textItems(root)) found.append(const_cast<QObject*>(text));
+        return found;
+    }
+
     // The property that takes the state: `dialog` on dialogs, `screen` on pages.
     Q_INVOKABLE QString propertyFor(QObject* state) const {
         return qobject_cast<nuv::ui::DialogState*>(state) ? QStringLiteral("dialog") : QStringLiteral("screen");
     }
 
 private:
+    static QString described(const QObject* o) {
+        QString line = QString::fromLatin1(o->metaObject()->className());
+        if (!o->objectName().isEmpty()) line += " \"" + o->objectName() + "\"";
+        line += " text \"" + o->property("text").toString().left(60) + "\" in";
+        for (const QObject* up = o->parent(); up; up = up->parent()) {
+            line += " < " + QString::fromLatin1(up->metaObject()->className());
+            if (!up->objectName().isEmpty()) line += " \"" + up->objectName() + "\"";
+        }
+        return line;
+    }
+
+    static QList<const QObject*> textItems(const QObject* root) {
+        QList<const QObject*> found;
+        QSet<const QObject*> seen;
+        collectTexts(root, seen, found);
+        return found;
+    }
+
+    static void collectTexts(const QObject* o, QSet<const QObject*>& seen, QList<const QObject*>& found) {
+        if (!o || seen.contains(o)) return;
+        seen.insert(o);
+        if (o->inherits("QQuickText") || o->inherits("QQuickTextEdit")) found.append(o);
+        if (const auto* item = qobject_cast<const QQuickItem*>(o)) {
+            for (const QQuickItem* child : item->childItems()) collectTexts(child, seen, found);
+        }
+        for (const QObject* child : o->children()) collectTexts(child, seen, found);
+        if (o->inherits("QQuickPopup")) {
+            for (const char* part : {"contentItem", "background", "header", "footer"}) {
+                const auto* item = o->property(part).value<QQuickItem*>();
+                collectTexts(item, seen, found);
+                // The popup's own item holds its parts.
+                if (item && std::string_view(part) == "contentItem") collectTexts(item->parentItem(), seen, found);
+            }
+        }
+    }
+
     std::vector<std::unique_ptr<nuv::ui::UiState>> states_;
 };
 

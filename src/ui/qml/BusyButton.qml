@@ -5,7 +5,7 @@ import NuvWallet
 
 // A filled button that reads `busyText` and is disabled while `busy`. Use
 // `ready` for any further condition ("enabled only when..."), not `enabled`.
-Button {
+NuvButton {
     id: control
 
     property bool busy: false
@@ -34,7 +34,7 @@ Button {
                 size: 18
                 color: control.labelColor
             }
-            Label {
+            NuvLabel {
                 anchors.verticalCenter: parent.verticalCenter
                 // Drawn here, so a doubled "&" (NuvTheme.buttonText) is shown once.
                 text: (control.busy ? control.busyText : control.text).replace(/&&/g, "&")

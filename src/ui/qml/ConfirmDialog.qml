@@ -9,7 +9,7 @@ NuvDialog {
 
     title: root.dialog ? root.dialog.title : ""
 
-    Label {
+    NuvLabel {
         width: root.availableWidth
         text: root.dialog ? root.dialog.text : ""
         wrapMode: Text.Wrap
@@ -18,12 +18,12 @@ NuvDialog {
     }
 
     actions: [
-        Button {
+        NuvButton {
             text: root.dialog ? root.dialog.cancelLabel : ""
             flat: true
             onClicked: if (root.dialog) root.dialog.cancel()
         },
-        Button {
+        NuvButton {
             text: root.dialog ? root.dialog.confirmLabel : ""
             flat: true
             highlighted: true

@@ -52,7 +52,7 @@ ToolBar {
             mipmap: true
         }
 
-        Label {
+        NuvLabel {
             text: bar.title
             font.pixelSize: 20
             font.weight: Font.Medium

@@ -1,6 +1,9 @@
 import QtQuick
+import QtQuick.Templates as T
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
+import QtQuick.Controls.impl
 import NuvWallet
 
 // The root of every dialog's QML. `dialog` is its state object; the dialog
@@ -11,11 +14,15 @@ import NuvWallet
 //       title: "Enter PIN"
 //       PinField { id: pin; label: "PIN"; width: parent.width }
 //       actions: [
-//           Button { text: "Cancel"; flat: true; onClicked: dialog.close() },
-//           Button { text: "OK"; highlighted: true; onClicked: dialog.close(pin.text.trim()) }
+//           NuvButton { text: "Cancel"; flat: true; onClicked: dialog.close() },
+//           NuvButton { text: "OK"; highlighted: true; onClicked: dialog.close(pin.text.trim()) }
 //       ]
 //   }
-Dialog {
+//
+// Material's dialog as drawn by Qt, over the template: Qt's own makes a header
+// that reads the title as markup, and keeps it (unseen, still laid out) even
+// where another header takes its place. Here the title is plain text.
+T.Dialog {
     id: root
 
     property DialogState dialog: null
@@ -25,6 +32,44 @@ Dialog {
     // whether it shows the focus ring then (as after a Tab).
     property Item initialFocus: null
     property bool initialFocusShown: false
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding,
+                            implicitHeaderWidth, implicitFooterWidth)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding
+                             + (implicitHeaderHeight > 0 ? implicitHeaderHeight + spacing : 0)
+                             + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0))
+    padding: 24
+    topPadding: 20
+    Material.elevation: 24
+
+    // Grow and fade in, shrink and fade out.
+    enter: Transition {
+        NumberAnimation { property: "scale"; from: 0.9; to: 1.0; easing.type: Easing.OutQuint; duration: 220 }
+        NumberAnimation { property: "opacity"; from: 0.0; to: 1.0; easing.type: Easing.OutCubic; duration: 150 }
+    }
+    exit: Transition {
+        NumberAnimation { property: "scale"; from: 1.0; to: 0.9; easing.type: Easing.OutQuint; duration: 220 }
+        NumberAnimation { property: "opacity"; from: 1.0; to: 0.0; easing.type: Easing.OutCubic; duration: 150 }
+    }
+
+    background: Rectangle {
+        radius: 2
+        color: root.Material.dialogColor
+        layer.enabled: root.Material.elevation > 0
+        layer.effect: ElevationEffect {
+            elevation: root.Material.elevation
+        }
+    }
+
+    T.Overlay.modal: Rectangle {
+        color: root.Material.backgroundDimColor
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+    }
+    T.Overlay.modeless: Rectangle {
+        color: root.Material.backgroundDimColor
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+    }
 
     modal: true
     focus: true
@@ -40,6 +85,22 @@ Dialog {
         sequences: [StandardKey.Cancel]
         enabled: root.opened && root.dialog !== null && !root.dialog.dismissible
         onActivated: if (root.dialog && root.dialog.cancel) root.dialog.cancel()
+    }
+
+    header: NuvLabel {
+        text: root.title
+        visible: root.title.length > 0
+        elide: Text.ElideRight
+        padding: 24
+        bottomPadding: 0
+        font.bold: true
+        font.pixelSize: 16
+        background: PaddedRectangle {
+            radius: 2
+            color: root.Material.dialogColor
+            bottomPadding: -2
+            clip: true
+        }
     }
 
     footer: Item {

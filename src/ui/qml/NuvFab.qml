@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import NuvWallet
 
 // An extended floating action button: an icon and a label.
-Button {
+NuvButton {
     id: control
 
     property string iconName
@@ -23,7 +23,7 @@ Button {
             name: control.iconName
             color: control.Material.primaryHighlightedTextColor
         }
-        Label {
+        NuvLabel {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
             font: control.font

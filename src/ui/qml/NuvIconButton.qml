@@ -24,8 +24,11 @@ ToolButton {
         }
     }
 
-    ToolTip.visible: control.toolTip.length > 0 && control.hovered
-    ToolTip.delay: 600
-    ToolTip.text: control.toolTip
+    NuvHoverToolTip {
+        target: control
+        text: control.toolTip
+        shown: control.hovered
+        delay: 600
+    }
     Accessible.name: control.toolTip
 }

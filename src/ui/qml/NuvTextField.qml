@@ -13,7 +13,16 @@ TextField {
     topPadding: control.label.length > 0 ? 24 : 8
     selectByMouse: true
 
-    Label {
+    // Material's placeholder (unused here: the label floats instead) reads
+    // markup; plain like every other text.
+    Component.onCompleted: {
+        for (let i = 0; i < control.children.length; ++i) {
+            const child = control.children[i]
+            if (child !== floating && child.textFormat !== undefined) child.textFormat = Text.PlainText
+        }
+    }
+
+    NuvLabel {
         id: floating
         readonly property bool raised: control.activeFocus || control.length > 0 || control.preeditText.length > 0
         text: control.label

@@ -30,7 +30,7 @@ Rectangle {
         text: message.text
     }
 
-    Label {
+    NuvLabel {
         id: message
         anchors.fill: parent
         anchors.leftMargin: 16

@@ -25,7 +25,7 @@ NuvScaffold {
             mipmap: true
         }
 
-        Label {
+        NuvLabel {
             text: "Nuv Wallet"
             color: NuvTheme.imageText
             font.pixelSize: 32
@@ -33,7 +33,7 @@ NuvScaffold {
             Layout.alignment: Qt.AlignHCenter
         }
 
-        Label {
+        NuvLabel {
             text: "The wallet is starting…"
             color: NuvTheme.imageText
             opacity: 0.7

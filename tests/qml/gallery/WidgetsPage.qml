@@ -24,7 +24,7 @@ NuvScaffold {
             ColumnLayout {
                 anchors.fill: parent
                 spacing: 8
-                Label { text: "Create a PIN to protect your wallet."; font.bold: true; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                NuvLabel { text: "Create a PIN to protect your wallet."; font.bold: true; wrapMode: Text.Wrap; Layout.fillWidth: true }
                 NuvTextField { label: "Account Name"; text: "Main"; Layout.fillWidth: true }
                 PinField { label: "PIN"; text: "123456"; Layout.fillWidth: true }
                 PinField { label: "Confirm PIN"; Layout.fillWidth: true }

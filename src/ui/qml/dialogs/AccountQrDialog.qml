@@ -42,7 +42,7 @@ NuvDialog {
             }
         }
 
-        TextEdit {
+        NuvTextEdit {
             width: content.width
             text: root.dialog ? root.dialog.address : ""
             readOnly: true
@@ -64,7 +64,7 @@ NuvDialog {
             highlighted: false
             onClicked: if (root.dialog) root.dialog.copyAddress()
         },
-        Button {
+        NuvButton {
             text: "Done"
             highlighted: true
             onClicked: if (root.dialog) root.dialog.done()

@@ -31,7 +31,7 @@ NuvDialog {
             width: scroll.availableWidth
             spacing: 12
 
-            Label {
+            NuvLabel {
                 width: parent.width
                 text: "Use a unique 6–12 digit PIN. Existing wallet accounts and recovery phrases are unchanged."
                 wrapMode: Text.Wrap
@@ -55,7 +55,7 @@ NuvDialog {
                 width: parent.width
                 onAccepted: root.submit()
             }
-            Label {
+            NuvLabel {
                 width: parent.width
                 visible: root.error.length > 0
                 text: root.error
@@ -66,7 +66,7 @@ NuvDialog {
     }
 
     actions: [
-        Button {
+        NuvButton {
             text: "Cancel"
             flat: true
             enabled: !root.busy

@@ -31,12 +31,12 @@ NuvDialog {
     }
 
     actions: [
-        Button {
+        NuvButton {
             text: "Cancel"
             flat: true
             onClicked: if (root.dialog) root.dialog.cancel()
         },
-        Button {
+        NuvButton {
             text: "OK"
             highlighted: true
             onClicked: if (root.dialog) root.dialog.submit(pin.text)

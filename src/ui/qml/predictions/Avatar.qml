@@ -13,7 +13,7 @@ Rectangle {
     radius: 20
     color: NuvTheme.primaryContainer
 
-    Label {
+    NuvLabel {
         id: label
         anchors.centerIn: parent
         text: "#" + avatar.text

@@ -34,7 +34,7 @@ Rectangle {
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true
-            Label {
+            NuvLabel {
                 objectName: "compatibilityTitle"
                 text: tile.card && tile.card.title ? tile.card.title : ""
                 font.bold: true
@@ -43,7 +43,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
-            Label {
+            NuvLabel {
                 text: tile.card && tile.card.subtitle ? tile.card.subtitle : ""
                 font.pixelSize: 13
                 color: NuvTheme.surfaceText

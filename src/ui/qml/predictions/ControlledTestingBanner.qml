@@ -35,14 +35,14 @@ NuvCard {
             ColumnLayout {
                 spacing: 4
                 Layout.fillWidth: true
-                Label {
+                NuvLabel {
                     text: "Phase 6B Controlled Testing Mode"
                     font.bold: true
                     color: "#4A1800"
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
-                Label {
+                NuvLabel {
                     text: "Transactions use the live NUV blockchain and real NUVT. Use only approved test accounts and small test amounts."
                     font.bold: true
                     color: "#4A1800"

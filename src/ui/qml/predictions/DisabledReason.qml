@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import NuvWallet
 
 // Holds one control and, while the pointer rests on it, shows why it is
 // disabled. A disabled control takes no hover itself, so this item around
@@ -14,13 +15,19 @@ Item {
 
     property string reason
     readonly property Item control: children.length > 0 ? children[0] : null
+    // The tool tip once it was first wanted (null before).
+    readonly property var toolTip: tip.toolTip
 
     implicitWidth: root.control ? root.control.implicitWidth : 0
     implicitHeight: root.control ? root.control.implicitHeight : 0
 
     HoverHandler { id: hover }
 
-    ToolTip.visible: hover.hovered && root.reason.length > 0
-    ToolTip.text: root.reason
-    ToolTip.delay: 400
+    NuvHoverToolTip {
+        id: tip
+        target: root
+        text: root.reason
+        shown: hover.hovered
+        delay: 400
+    }
 }

@@ -24,7 +24,7 @@ NuvCard {
             color: NuvTheme.surfaceTextVariant
             Layout.alignment: Qt.AlignHCenter
         }
-        Label {
+        NuvLabel {
             objectName: "emptyStateTitle"
             text: card.title
             font.bold: true
@@ -33,7 +33,7 @@ NuvCard {
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
-        Label {
+        NuvLabel {
             objectName: "emptyStateMessage"
             text: card.message
             horizontalAlignment: Text.AlignHCenter

@@ -27,7 +27,7 @@ NuvCard {
         anchors.right: parent.right
         spacing: 0
 
-        ItemDelegate {
+        NuvItemDelegate {
             // Reached by Tab too (a delegate's default is arrow keys only).
             focusPolicy: Qt.StrongFocus
             objectName: card.name
@@ -52,7 +52,7 @@ NuvCard {
                     Flow {
                         spacing: 8
                         Layout.fillWidth: true
-                        Label {
+                        NuvLabel {
                             id: titleLabel
                             text: card.title
                             font.pixelSize: 15
@@ -68,7 +68,7 @@ NuvCard {
                             chip: card.chip !== null ? card.chip : ({ label: "", icon: "schedule" })
                         }
                     }
-                    Label {
+                    NuvLabel {
                         text: card.subtitle
                         font.pixelSize: 13
                         color: NuvTheme.surfaceTextVariant

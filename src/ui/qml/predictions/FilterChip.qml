@@ -34,7 +34,7 @@ AbstractButton {
                 size: 16
                 color: "#001D36"
             }
-            Label {
+            NuvLabel {
                 anchors.verticalCenter: parent.verticalCenter
                 text: chip.text
                 font.pixelSize: 13

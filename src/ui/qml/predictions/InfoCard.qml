@@ -15,7 +15,7 @@ NuvCard {
         anchors.right: parent.right
         spacing: 10
 
-        Label {
+        NuvLabel {
             text: card.title
             font.bold: true
             font.pixelSize: 16

@@ -22,7 +22,7 @@ Column {
             spacing: 1
             width: parent ? parent.width : 0
 
-            Label {
+            NuvLabel {
                 text: modelData.label
                 font.pixelSize: 12
                 font.weight: Font.Medium
@@ -30,7 +30,7 @@ Column {
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
-            TextEdit {
+            NuvTextEdit {
                 text: modelData.value
                 readOnly: true
                 selectByMouse: true

@@ -50,30 +50,29 @@ NuvDialog {
                     required property var modelData
                     width: content.width
                     spacing: 2
-                    Label {
+                    NuvLabel {
                         width: parent.width
                         text: modelData.label
                         font.pixelSize: 12
                         color: NuvTheme.surfaceTextVariant
                     }
-                    Label {
+                    NuvLabel {
                         width: parent.width
                         text: modelData.value
                         font.family: modelData.label === "Arguments" ? "monospace" : Qt.application.font.family
                         // Words stay whole; an address or hash breaks anywhere.
                         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                        textFormat: Text.PlainText
                     }
                 }
             }
-            Label {
+            NuvLabel {
                 width: parent.width
                 text: root.dialog ? root.dialog.warning : ""
                 font.bold: true
                 wrapMode: Text.Wrap
             }
             Item { width: 1; height: 12 }
-            CheckBox {
+            NuvCheckBox {
                 id: reviewedBox
                 width: parent.width
                 visible: root.dialog ? !root.dialog.needsPhrase : false
@@ -85,14 +84,14 @@ NuvDialog {
                 onToggled: if (root.dialog) root.dialog.setReviewed(checked)
                 // What the user affirms wraps in a narrow window instead of
                 // being cut off with an ellipsis.
-                contentItem: Label {
+                contentItem: NuvLabel {
                     text: reviewedBox.text
                     wrapMode: Text.Wrap
                     verticalAlignment: Text.AlignVCenter
                     leftPadding: reviewedBox.indicator ? reviewedBox.indicator.width + reviewedBox.spacing : 0
                 }
             }
-            Label {
+            NuvLabel {
                 width: parent.width
                 visible: root.dialog ? root.dialog.needsPhrase : false
                 text: root.dialog ? root.dialog.phrasePrompt : ""
@@ -114,7 +113,7 @@ NuvDialog {
     }
 
     actions: [
-        Button {
+        NuvButton {
             id: cancelButton
             text: "Cancel"
             flat: true
@@ -122,7 +121,7 @@ NuvDialog {
             KeyNavigation.backtab: confirmButton
             onClicked: if (root.dialog) root.dialog.cancel()
         },
-        Button {
+        NuvButton {
             id: confirmButton
             text: root.dialog ? root.dialog.confirmLabel : ""
             highlighted: true

@@ -22,7 +22,7 @@ NuvScaffold {
             name: "decodedRecord"
             title: "Developer diagnostics: decoded record"
             Layout.fillWidth: true
-            TextEdit {
+            NuvTextEdit {
                 text: page.screen ? page.screen.json : ""
                 readOnly: true
                 selectByMouse: true

@@ -40,14 +40,14 @@ Rectangle {
             color: banner.ink
             Layout.alignment: Qt.AlignVCenter
         }
-        Label {
+        NuvLabel {
             objectName: banner.name + "Text"
             text: banner.text
             color: banner.ink
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
-        Button {
+        NuvButton {
             objectName: banner.name + "Button"
             visible: banner.buttonText.length > 0
             text: banner.buttonText

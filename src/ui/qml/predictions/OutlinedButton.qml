@@ -5,7 +5,7 @@ import NuvWallet
 
 // A text button with an outline (Material's outlined style), with an
 // optional icon before its text.
-Button {
+NuvButton {
     id: control
 
     property string iconName
@@ -29,7 +29,7 @@ Button {
             size: 18
             color: control.ink
         }
-        Label {
+        NuvLabel {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
             font: control.font

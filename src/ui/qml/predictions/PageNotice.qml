@@ -25,7 +25,7 @@ NuvCard {
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true
-            Label {
+            NuvLabel {
                 objectName: card.name + "NoticeTitle"
                 text: card.notice && card.notice.title ? card.notice.title : ""
                 font.pixelSize: 15
@@ -33,7 +33,7 @@ NuvCard {
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
-            Label {
+            NuvLabel {
                 text: card.notice && card.notice.subtitle ? card.notice.subtitle : ""
                 font.pixelSize: 12
                 color: NuvTheme.surfaceTextVariant

@@ -20,7 +20,7 @@ Rectangle {
         anchors.margins: 10
         spacing: 2
 
-        Label {
+        NuvLabel {
             text: "AI Prediction risk notice"
             font.bold: true
             color: "#3D2A00"
@@ -30,7 +30,7 @@ Rectangle {
         Repeater {
             model: ["AI predictions may be incorrect.", "Blockchain transactions are irreversible after finality.",
                     "Payouts and profits are not guaranteed.", "Use only amounts you can afford to lose."]
-            delegate: Label {
+            delegate: NuvLabel {
                 required property string modelData
                 text: modelData
                 font.pixelSize: 13

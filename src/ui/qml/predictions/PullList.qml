@@ -5,7 +5,7 @@ import NuvWallet
 
 // A scrolling column whose content can be pulled down past its top to ask
 // for a refresh.
-//   PullList { onPulled: screen.refresh(); Label { ... } }
+//   PullList { onPulled: screen.refresh(); NuvLabel { ... } }
 Flickable {
     id: list
 
@@ -23,7 +23,7 @@ Flickable {
 
     onDragEnded: if (list.verticalOvershoot < -list.pullDistance) list.pulled()
 
-    Label {
+    NuvLabel {
         anchors.horizontalCenter: parent.horizontalCenter
         y: -height - 8
         visible: list.verticalOvershoot < -16

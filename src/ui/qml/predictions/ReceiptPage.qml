@@ -25,7 +25,7 @@ NuvScaffold {
     // Esc goes back through the scaffold's shortcut (a second one here would
     // make the key ambiguous, and neither would fire).
 
-    component SelectableText: TextEdit {
+    component SelectableText: NuvTextEdit {
         readOnly: true
         selectByMouse: true
         wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
@@ -72,7 +72,7 @@ NuvScaffold {
                         size: 32
                         color: page.toneColor
                     }
-                    Label {
+                    NuvLabel {
                         text: page.receipt ? page.receipt.statusText : ""
                         font.bold: true
                         font.pixelSize: 18
@@ -89,7 +89,7 @@ NuvScaffold {
                 objectName: "receiptNote"
                 visible: page.receipt ? page.receipt.note.length > 0 : false
                 Layout.fillWidth: true
-                Label {
+                NuvLabel {
                     anchors.fill: parent
                     text: page.receipt ? page.receipt.note : ""
                     color: NuvTheme.surfaceText
@@ -100,7 +100,7 @@ NuvScaffold {
             NuvCard {
                 visible: page.receipt ? page.receipt.needsVerification : false
                 Layout.fillWidth: true
-                Label {
+                NuvLabel {
                     anchors.fill: parent
                     text: page.receipt ? page.receipt.warningText : ""
                     color: NuvTheme.surfaceText
@@ -117,7 +117,7 @@ NuvScaffold {
                     ColumnLayout {
                         anchors.fill: parent
                         spacing: 8
-                        Label {
+                        NuvLabel {
                             text: card.modelData.title
                             font.bold: true
                             font.pixelSize: 16
@@ -130,7 +130,7 @@ NuvScaffold {
                                 required property var modelData
                                 spacing: 2
                                 Layout.fillWidth: true
-                                Label {
+                                NuvLabel {
                                     text: row.modelData.label
                                     font.pixelSize: 12
                                     color: NuvTheme.surfaceTextVariant
@@ -151,13 +151,13 @@ NuvScaffold {
                 ColumnLayout {
                     anchors.fill: parent
                     spacing: 8
-                    Label {
+                    NuvLabel {
                         text: "Relevant events"
                         font.bold: true
                         font.pixelSize: 16
                         color: NuvTheme.surfaceText
                     }
-                    Label {
+                    NuvLabel {
                         visible: page.receipt ? page.receipt.events.length === 0 : true
                         text: "No decoded events are available."
                         color: NuvTheme.surfaceTextVariant
@@ -171,7 +171,7 @@ NuvScaffold {
                             required property var modelData
                             spacing: 2
                             Layout.fillWidth: true
-                            Label {
+                            NuvLabel {
                                 text: entry.modelData.title
                                 color: NuvTheme.surfaceText
                                 font.pixelSize: 14

@@ -106,7 +106,7 @@ Item {
 
             Repeater {
                 model: root.sections
-                delegate: TabButton {
+                delegate: NuvTabButton {
                     required property string modelData
                     required property int index
                     objectName: "tab" + index

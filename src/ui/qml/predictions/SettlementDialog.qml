@@ -20,12 +20,12 @@ NuvDialog {
         width: root.availableWidth
         spacing: 0
 
-        Label {
+        NuvLabel {
             text: root.dialog ? root.dialog.outcomeLabel : ""
             font.pixelSize: 12
             color: NuvTheme.surfaceTextVariant
         }
-        ComboBox {
+        NuvComboBox {
             width: parent.width
             focus: true
             model: root.dialog ? root.dialog.outcomes : []
@@ -42,7 +42,7 @@ NuvDialog {
             Keys.onEnterPressed: reviewButton.clicked()
         }
         Item { width: 1; height: 8; visible: root.error.length > 0 }
-        Label {
+        NuvLabel {
             width: parent.width
             visible: root.error.length > 0
             text: root.error
@@ -50,7 +50,7 @@ NuvDialog {
             wrapMode: Text.Wrap
         }
         Item { width: 1; height: 8 }
-        Label {
+        NuvLabel {
             width: parent.width
             text: root.dialog ? root.dialog.notice : ""
             wrapMode: Text.Wrap
@@ -58,12 +58,12 @@ NuvDialog {
     }
 
     actions: [
-        Button {
+        NuvButton {
             text: "Cancel"
             flat: true
             onClicked: if (root.dialog) root.dialog.cancel()
         },
-        Button {
+        NuvButton {
             id: reviewButton
             text: root.dialog ? root.dialog.confirmLabel : ""
             highlighted: true

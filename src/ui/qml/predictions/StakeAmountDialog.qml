@@ -19,17 +19,17 @@ NuvDialog {
         width: root.availableWidth
         spacing: 12
 
-        Label {
+        NuvLabel {
             width: parent.width
             text: root.dialog ? root.dialog.balanceLine : ""
             wrapMode: Text.Wrap
         }
-        Label {
+        NuvLabel {
             width: parent.width
             text: root.dialog ? root.dialog.minimumLine : ""
             wrapMode: Text.Wrap
         }
-        Label {
+        NuvLabel {
             width: parent.width
             text: root.dialog ? root.dialog.notice : ""
             color: NuvTheme.surfaceTextVariant
@@ -63,7 +63,7 @@ NuvDialog {
             Keys.onReturnPressed: reviewButton.clicked()
             Keys.onEnterPressed: reviewButton.clicked()
         }
-        Label {
+        NuvLabel {
             width: parent.width
             visible: root.error.length > 0
             text: root.error
@@ -73,12 +73,12 @@ NuvDialog {
     }
 
     actions: [
-        Button {
+        NuvButton {
             text: "Cancel"
             flat: true
             onClicked: if (root.dialog) root.dialog.cancel()
         },
-        Button {
+        NuvButton {
             id: reviewButton
             text: "Review"
             highlighted: true

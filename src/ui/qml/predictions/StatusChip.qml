@@ -26,7 +26,7 @@ Rectangle {
             lineWidth: 2
             color: NuvTheme.surfaceText
         }
-        Label {
+        NuvLabel {
             anchors.verticalCenter: parent.verticalCenter
             text: chipView.chip && chipView.chip.label !== undefined ? chipView.chip.label : ""
             font.pixelSize: 12

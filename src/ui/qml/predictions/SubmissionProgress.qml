@@ -41,7 +41,7 @@ Rectangle {
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
-                Label {
+                NuvLabel {
                     objectName: "submissionTitle"
                     text: box.submission.title !== undefined ? box.submission.title : ""
                     color: "#0B3A6E"
@@ -49,21 +49,21 @@ Rectangle {
                     wrapMode: Text.WrapAnywhere
                     Layout.fillWidth: true
                 }
-                Label {
+                NuvLabel {
                     objectName: "submissionRecord"
                     text: box.submission.record !== undefined ? box.submission.record : ""
                     color: "#0B3A6E"
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
-                Label {
+                NuvLabel {
                     objectName: "submissionActivity"
                     text: box.submission.activity !== undefined ? box.submission.activity : ""
                     color: "#0B3A6E"
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
-                Label {
+                NuvLabel {
                     objectName: "submissionTimeLeft"
                     visible: text.length > 0
                     text: box.submission.timeLeft !== undefined ? box.submission.timeLeft : ""
@@ -89,7 +89,7 @@ Rectangle {
                 anchors.rightMargin: 8
                 spacing: 8
                 NuvIcon { name: "warning"; size: 20; color: "#4D2600"; Layout.alignment: Qt.AlignTop }
-                Label {
+                NuvLabel {
                     objectName: "submissionWarning"
                     text: box.warned ? box.submission.warning : ""
                     color: "#4D2600"

@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import NuvWallet
 
 // A filled button in the lighter container colour (Material's tonal style).
-Button {
+NuvButton {
     id: control
 
     property string iconName
@@ -22,7 +22,7 @@ Button {
             size: 18
             color: control.enabled ? "#001D36" : control.Material.hintTextColor
         }
-        Label {
+        NuvLabel {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
             font: control.font

@@ -134,12 +134,12 @@ NuvScaffold {
                         anchors.left: parent.left
                         anchors.right: parent.right
                         spacing: 10
-                        Label {
+                        NuvLabel {
                             text: compatibilityList.view.explanation !== undefined ? compatibilityList.view.explanation : ""
                             wrapMode: Text.Wrap
                             Layout.fillWidth: true
                         }
-                        Label {
+                        NuvLabel {
                             visible: text.length > 0
                             text: compatibilityList.view.legacyNote !== undefined ? compatibilityList.view.legacyNote : ""
                             wrapMode: Text.Wrap
@@ -176,7 +176,7 @@ NuvScaffold {
                         visible: page.overview.latestRecord !== undefined
                         padding: 0
                         Layout.fillWidth: true
-                        ItemDelegate {
+                        NuvItemDelegate {
                             focusPolicy: Qt.StrongFocus
                             objectName: "latestReceipt"
                             width: parent.width
@@ -188,13 +188,13 @@ NuvScaffold {
                                 ColumnLayout {
                                     spacing: 2
                                     Layout.fillWidth: true
-                                    Label {
+                                    NuvLabel {
                                         text: page.overview.latestRecord !== undefined ? page.overview.latestRecord.title : ""
                                         font.pixelSize: 15
                                         font.weight: Font.Medium
                                         Layout.fillWidth: true
                                     }
-                                    Label {
+                                    NuvLabel {
                                         text: page.overview.latestRecord !== undefined ? page.overview.latestRecord.subtitle : ""
                                         font.pixelSize: 13
                                         color: NuvTheme.surfaceTextVariant
@@ -257,7 +257,7 @@ NuvScaffold {
                             required property var modelData
                             padding: 0
                             width: parent ? parent.width : 0
-                            ItemDelegate {
+                            NuvItemDelegate {
                                 focusPolicy: Qt.StrongFocus
                                 objectName: "model" + modelData.id
                                 width: parent.width
@@ -272,7 +272,7 @@ NuvScaffold {
                                         Flow {
                                             spacing: 8
                                             Layout.fillWidth: true
-                                            Label {
+                                            NuvLabel {
                                                 id: modelTitle
                                                 text: modelData.title
                                                 font.pixelSize: 15
@@ -283,7 +283,7 @@ NuvScaffold {
                                             }
                                             StatusChip { chip: modelData.chip }
                                         }
-                                        Label {
+                                        NuvLabel {
                                             text: modelData.owner + "\n" + modelData.activity
                                             font.pixelSize: 13
                                             color: NuvTheme.surfaceTextVariant
@@ -375,7 +375,7 @@ NuvScaffold {
                                 // A disabled one says why in its tooltip.
                                 DisabledReason {
                                     reason: modelData.stakeYesReason
-                                    Button {
+                                    NuvButton {
                                         objectName: "stakeYes" + modelData.tokenId
                                         text: modelData.stakeYesText
                                         highlighted: true
@@ -426,7 +426,7 @@ NuvScaffold {
                                     Layout.preferredWidth: 24
                                     Layout.preferredHeight: 24
                                 }
-                                Label {
+                                NuvLabel {
                                     objectName: "marketActivity" + modelData.tokenId
                                     text: modelData.activity
                                     wrapMode: Text.Wrap
@@ -458,13 +458,13 @@ NuvScaffold {
                             ColumnLayout {
                                 spacing: 2
                                 Layout.fillWidth: true
-                                Label {
+                                NuvLabel {
                                     text: "Reconcile from chain"
                                     font.pixelSize: 15
                                     font.weight: Font.Medium
                                     Layout.fillWidth: true
                                 }
-                                Label {
+                                NuvLabel {
                                     text: page.positions.reconcileSubtitle !== undefined ? page.positions.reconcileSubtitle : ""
                                     font.pixelSize: 13
                                     color: NuvTheme.surfaceTextVariant
@@ -500,13 +500,13 @@ NuvScaffold {
                                 ColumnLayout {
                                     spacing: 2
                                     Layout.fillWidth: true
-                                    Label {
+                                    NuvLabel {
                                         text: modelData.title
                                         font.pixelSize: 15
                                         font.weight: Font.Medium
                                         Layout.fillWidth: true
                                     }
-                                    Label {
+                                    NuvLabel {
                                         text: modelData.subtitle
                                         font.pixelSize: 13
                                         color: NuvTheme.surfaceTextVariant
@@ -535,7 +535,7 @@ NuvScaffold {
                     NuvCard {
                         visible: coverage.text.length > 0
                         Layout.fillWidth: true
-                        Label {
+                        NuvLabel {
                             id: coverage
                             objectName: "claimsCoverage"
                             anchors.left: parent.left
@@ -565,13 +565,13 @@ NuvScaffold {
                                 ColumnLayout {
                                     spacing: 2
                                     Layout.fillWidth: true
-                                    Label {
+                                    NuvLabel {
                                         text: modelData.title
                                         font.pixelSize: 15
                                         font.weight: Font.Medium
                                         Layout.fillWidth: true
                                     }
-                                    Label {
+                                    NuvLabel {
                                         text: modelData.subtitle
                                         font.pixelSize: 13
                                         color: NuvTheme.surfaceTextVariant
@@ -580,7 +580,7 @@ NuvScaffold {
                                     }
                                 }
                                 StatusChip { visible: modelData.claimed; chip: modelData.chip }
-                                Button {
+                                NuvButton {
                                     objectName: "claim" + modelData.tokenId
                                     visible: !modelData.claimed
                                     text: "Claim"
@@ -655,14 +655,14 @@ NuvScaffold {
                                 ColumnLayout {
                                     spacing: 2
                                     Layout.fillWidth: true
-                                    Label {
+                                    NuvLabel {
                                         text: modelData.title
                                         font.pixelSize: 15
                                         font.weight: Font.Medium
                                         wrapMode: Text.Wrap
                                         Layout.fillWidth: true
                                     }
-                                    Label {
+                                    NuvLabel {
                                         text: modelData.subtitle
                                         font.pixelSize: 13
                                         color: NuvTheme.surfaceTextVariant
@@ -682,7 +682,7 @@ NuvScaffold {
                         name: "technicalJson"
                         title: "Technical JSON"
                         Layout.fillWidth: true
-                        TextEdit {
+                        NuvTextEdit {
                             objectName: "diagnosticsJson"
                             text: page.diagnostics.json !== undefined ? page.diagnostics.json : ""
                             readOnly: true

@@ -76,7 +76,7 @@ NuvScaffold {
                     spacing: 4
                     Layout.fillWidth: true
 
-                    Label {
+                    NuvLabel {
                         text: card.modelData.name
                         font.pixelSize: 16
                         font.weight: Font.Medium
@@ -84,7 +84,7 @@ NuvScaffold {
                         Layout.fillWidth: true
                     }
 
-                    TextEdit {
+                    NuvTextEdit {
                         text: card.modelData.address
                         readOnly: true
                         selectByMouse: true
@@ -149,7 +149,7 @@ NuvScaffold {
                         Layout.fillWidth: true
                         Layout.topMargin: 4
 
-                        Label {
+                        NuvLabel {
                             text: "Mnemonic (save now, shown only once):"
                             font.pixelSize: 12
                             font.bold: true
@@ -164,7 +164,7 @@ NuvScaffold {
                             implicitHeight: phraseText.implicitHeight + 16
                             Layout.fillWidth: true
 
-                            TextEdit {
+                            NuvTextEdit {
                                 id: phraseText
                                 objectName: "mnemonicText"
                                 x: 8

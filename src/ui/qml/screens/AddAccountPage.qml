@@ -48,7 +48,7 @@ NuvScaffold {
                     onAccepted: page.submit()
                 }
 
-                Label {
+                NuvLabel {
                     text: "Create Account"
                     font.pixelSize: 16
                     font.bold: true
@@ -56,7 +56,7 @@ NuvScaffold {
                     Layout.fillWidth: true
                 }
 
-                Label {
+                NuvLabel {
                     text: "Choose how to create this account:\n- Create new mnemonic (default)\n- Import existing mnemonic"
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
@@ -76,13 +76,13 @@ NuvScaffold {
                         anchors.right: importSwitch.left
                         anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        Label {
+                        NuvLabel {
                             text: "Import existing mnemonic"
                             font.pixelSize: 16
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                         }
-                        Label {
+                        NuvLabel {
                             text: "Off: create new mnemonic in background\nOn: use an existing seed phrase"
                             font.pixelSize: 12
                             color: NuvTheme.surfaceTextVariant
@@ -91,7 +91,7 @@ NuvScaffold {
                         }
                     }
 
-                    Switch {
+                    NuvSwitch {
                         id: importSwitch
                         objectName: "importSwitch"
                         anchors.right: parent.right
@@ -104,7 +104,7 @@ NuvScaffold {
                     }
                 }
 
-                Label {
+                NuvLabel {
                     visible: page.importExisting
                     text: "Paste your existing 12/24-word mnemonic here."
                     font.bold: true
@@ -112,7 +112,7 @@ NuvScaffold {
                     Layout.fillWidth: true
                 }
 
-                Label {
+                NuvLabel {
                     // The field's label, above it once the field holds text.
                     visible: page.importExisting && phraseField.length > 0
                     text: "12/24-word mnemonic"
@@ -120,7 +120,7 @@ NuvScaffold {
                     color: phraseField.activeFocus ? phraseField.Material.accentColor : NuvTheme.fieldLabel
                 }
 
-                TextArea {
+                NuvTextArea {
                     id: phraseField
                     objectName: "mnemonicField"
                     visible: page.importExisting
@@ -147,7 +147,7 @@ NuvScaffold {
                     KeyNavigation.backtab: importSwitch
                 }
 
-                Label {
+                NuvLabel {
                     visible: !page.importExisting
                     text: "A new mnemonic will be generated in the background when you create this account.\n\nOn the Accounts screen, you will see the mnemonic under your new account to save it. After that, it will not be displayed again."
                     font.pixelSize: 12

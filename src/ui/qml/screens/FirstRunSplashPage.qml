@@ -27,7 +27,7 @@ NuvScaffold {
             mipmap: true
         }
 
-        Label {
+        NuvLabel {
             text: "Nuv Wallet"
             color: "white"
             font.pixelSize: 32
@@ -35,7 +35,7 @@ NuvScaffold {
             Layout.alignment: Qt.AlignHCenter
         }
 
-        Label {
+        NuvLabel {
             text: "Your private island for digital assets."
             color: "white"
             opacity: 0.7

@@ -48,7 +48,7 @@ NuvScaffold {
                     anchors.fill: parent
                     spacing: 12
 
-                    Label {
+                    NuvLabel {
                         text: "Create a PIN to protect your wallet. After this, you will create your first account and get its mnemonic."
                         font.bold: true
                         wrapMode: Text.Wrap

@@ -45,7 +45,7 @@ NuvScaffold {
                     anchors.fill: parent
                     spacing: 12
 
-                    Label {
+                    NuvLabel {
                         text: "Use biometric/device authentication if available.\nOr enter your PIN to unlock."
                         font.bold: true
                         wrapMode: Text.Wrap
@@ -59,12 +59,12 @@ NuvScaffold {
                         ColumnLayout {
                             spacing: 2
                             Layout.fillWidth: true
-                            Label {
+                            NuvLabel {
                                 text: "Use biometric/device login"
                                 font.pixelSize: 16
                                 Layout.fillWidth: true
                             }
-                            Label {
+                            NuvLabel {
                                 text: page.screen ? page.screen.deviceSwitchSubtitle
                                                   : "No biometric or device credential prompt is available on this device."
                                 color: NuvTheme.surfaceTextVariant
@@ -74,7 +74,7 @@ NuvScaffold {
                             }
                         }
 
-                        Switch {
+                        NuvSwitch {
                             checked: page.screen ? page.screen.deviceSwitchOn : false
                             enabled: page.screen ? page.screen.deviceAvailable && !page.checking : false
                             onToggled: if (page.screen) page.screen.setDeviceLogin(checked)

@@ -34,7 +34,7 @@ NuvScaffold {
         }
     }
 
-    component CardText: Label {
+    component CardText: NuvLabel {
         wrapMode: Text.Wrap
         color: NuvTheme.surfaceText
         Layout.fillWidth: true
@@ -141,13 +141,13 @@ NuvScaffold {
                             required property var modelData
                             spacing: 2
                             Layout.fillWidth: true
-                            Label {
+                            NuvLabel {
                                 text: modelData.label
                                 font.weight: Font.DemiBold
                                 color: NuvTheme.surfaceText
                                 Layout.fillWidth: true
                             }
-                            TextEdit {
+                            NuvTextEdit {
                                 text: modelData.value
                                 readOnly: true
                                 selectByMouse: true
@@ -201,7 +201,7 @@ NuvScaffold {
                     CardText { text: "Official links"; font.bold: true; bottomPadding: 4 }
                     Repeater {
                         model: page.info ? page.info.links : []
-                        delegate: ItemDelegate {
+                        delegate: NuvItemDelegate {
                             focusPolicy: Qt.StrongFocus
                             required property var modelData
                             required property int index
@@ -215,8 +215,8 @@ NuvScaffold {
                                 ColumnLayout {
                                     spacing: 0
                                     Layout.fillWidth: true
-                                    Label { text: modelData.label; color: NuvTheme.surfaceText; Layout.fillWidth: true }
-                                    Label {
+                                    NuvLabel { text: modelData.label; color: NuvTheme.surfaceText; Layout.fillWidth: true }
+                                    NuvLabel {
                                         text: modelData.link
                                         color: NuvTheme.surfaceTextVariant
                                         font.pixelSize: 12

@@ -57,7 +57,7 @@ NuvScaffold {
             visible: page.cameraMessage.length > 0
             anchors.centerIn: parent
             width: Math.min(parent.width - 32, 420)
-            Label {
+            NuvLabel {
                 width: parent.width
                 text: page.cameraMessage
                 wrapMode: Text.Wrap
@@ -77,7 +77,7 @@ NuvScaffold {
             radius: 8
             color: Qt.rgba(NuvTheme.surface.r, NuvTheme.surface.g, NuvTheme.surface.b, 0.92)
 
-            Label {
+            NuvLabel {
                 id: hint
                 anchors.centerIn: parent
                 width: parent.width - 24

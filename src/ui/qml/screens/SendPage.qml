@@ -101,7 +101,7 @@ NuvScaffold {
                     onAccepted: page.submit()
                 }
 
-                Label {
+                NuvLabel {
                     // Keeps its room when empty, so the buttons below never
                     // move under the pointer.
                     opacity: page.screen && page.screen.hasEstimatedFee ? 1 : 0

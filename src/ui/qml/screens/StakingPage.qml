@@ -42,7 +42,7 @@ NuvScaffold {
                 size: 18
                 color: NuvTheme.primary
             }
-            Label {
+            NuvLabel {
                 anchors.verticalCenter: parent.verticalCenter
                 text: chip.text
                 color: NuvTheme.surfaceText
@@ -50,7 +50,7 @@ NuvScaffold {
         }
     }
 
-    component SelectableText: TextEdit {
+    component SelectableText: NuvTextEdit {
         readOnly: true
         selectByMouse: true
         wrapMode: TextEdit.WrapAnywhere
@@ -84,7 +84,7 @@ NuvScaffold {
 
                     RowLayout {
                         Layout.fillWidth: true
-                        Label {
+                        NuvLabel {
                             text: "Active Stake"
                             font.bold: true
                             font.pixelSize: 18
@@ -99,7 +99,7 @@ NuvScaffold {
                         }
                     }
 
-                    Label {
+                    NuvLabel {
                         visible: !page.hasAccount
                         text: "No active account selected. Please select or create one first."
                         color: NuvTheme.danger
@@ -107,7 +107,7 @@ NuvScaffold {
                         Layout.fillWidth: true
                     }
 
-                    Label {
+                    NuvLabel {
                         visible: page.hasAccount
                         text: page.staking ? page.staking.accountName : ""
                         font.weight: Font.Medium
@@ -135,7 +135,7 @@ NuvScaffold {
                         }
                     }
 
-                    Label {
+                    NuvLabel {
                         objectName: "bondedNote"
                         visible: page.hasAccount && text.length > 0
                         text: page.staking ? page.staking.bondedNote : ""
@@ -145,7 +145,7 @@ NuvScaffold {
                         Layout.fillWidth: true
                     }
 
-                    Label {
+                    NuvLabel {
                         visible: page.hasAccount && page.nominations.length > 0
                         text: "Current validator targets"
                         font.bold: true
@@ -159,7 +159,7 @@ NuvScaffold {
                             Layout.fillWidth: true
                         }
                     }
-                    Label {
+                    NuvLabel {
                         visible: page.hasAccount && page.nominations.length === 0
                         text: "No nomination targets found for this account."
                         color: NuvTheme.warning
@@ -180,7 +180,7 @@ NuvScaffold {
 
                     RowLayout {
                         Layout.fillWidth: true
-                        Label {
+                        NuvLabel {
                             text: "Stake Actions"
                             font.bold: true
                             font.pixelSize: 18
@@ -195,12 +195,12 @@ NuvScaffold {
                         }
                     }
 
-                    Label {
+                    NuvLabel {
                         text: "Validator"
                         font.pixelSize: 12
                         color: NuvTheme.surfaceTextVariant
                     }
-                    ComboBox {
+                    NuvComboBox {
                         id: validatorBox
                         objectName: "validatorBox"
                         Layout.fillWidth: true
@@ -209,19 +209,19 @@ NuvScaffold {
                         displayText: currentIndex >= 0 ? currentText : ""
                         enabled: !(page.staking ? page.staking.validatorsLoading : false) && page.validators.length > 0
                         onActivated: function (index) { page.staking.selectValidator(index) }
-                        delegate: ItemDelegate {
+                        delegate: NuvItemDelegate {
                             focusPolicy: Qt.StrongFocus
                             required property int index
                             required property string modelData
                             width: validatorBox.width
-                            contentItem: Label {
+                            contentItem: NuvLabel {
                                 text: modelData
                                 elide: Text.ElideRight
                             }
                             highlighted: validatorBox.highlightedIndex === index
                         }
                     }
-                    Label {
+                    NuvLabel {
                         visible: page.validators.length === 0
                         text: (page.staking && page.staking.validatorsLoading) ? "Loading validators..."
                                                                           : "No validators loaded. Tap refresh to try again."

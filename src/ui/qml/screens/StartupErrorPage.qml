@@ -18,25 +18,25 @@ NuvScaffold {
             anchors.fill: parent
             spacing: 12
 
-            Label {
+            NuvLabel {
                 text: page.screen ? page.screen.step : ""
                 font.bold: true
                 font.pixelSize: 18
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
-            Label {
+            NuvLabel {
                 text: page.screen ? page.screen.reason : ""
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
-            Label {
+            NuvLabel {
                 text: "Nothing was changed: the wallet's stored data was left exactly as it was. Fix the cause and start Nuv Wallet again."
                 color: NuvTheme.surfaceTextVariant
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
-            Button {
+            NuvButton {
                 text: "Quit"
                 highlighted: true
                 Layout.alignment: Qt.AlignRight

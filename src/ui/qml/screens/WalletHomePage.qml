@@ -25,7 +25,7 @@ NuvScaffold {
 
         padding: 0
         Layout.fillWidth: true
-        ItemDelegate {
+        NuvItemDelegate {
             focusPolicy: Qt.StrongFocus
             objectName: tile.tileName
             width: parent.width
@@ -41,13 +41,13 @@ NuvScaffold {
                 ColumnLayout {
                     spacing: 2
                     Layout.fillWidth: true
-                    Label {
+                    NuvLabel {
                         text: tile.title
                         font.pixelSize: 16
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
-                    Label {
+                    NuvLabel {
                         text: tile.subtitle
                         font.pixelSize: 12
                         color: NuvTheme.surfaceTextVariant
@@ -92,7 +92,7 @@ NuvScaffold {
             toolTip: "Wallet actions"
             onClicked: actionsMenu.open()
 
-            Menu {
+            NuvMenu {
                 id: actionsMenu
                 objectName: "actionsMenu"
                 y: menuButton.height
@@ -100,7 +100,7 @@ NuvScaffold {
 
                 Instantiator {
                     model: page.home ? page.home.actionItems : []
-                    delegate: MenuItem {
+                    delegate: NuvMenuItem {
                         required property var modelData
                         text: NuvTheme.buttonText(modelData.label)
                         onTriggered: if (page.home) page.home.chooseAction(modelData.value)
@@ -139,7 +139,7 @@ NuvScaffold {
                         size: 20
                         color: page.toneColor(page.home ? page.home.connectionTone : "muted")
                     }
-                    Label {
+                    NuvLabel {
                         objectName: "connectionText"
                         text: page.home ? page.home.connectionText : ""
                         font.bold: true
@@ -171,7 +171,7 @@ NuvScaffold {
                         spacing: 4
                         Layout.fillWidth: true
 
-                        Label {
+                        NuvLabel {
                             objectName: "accountName"
                             text: page.home ? page.home.accountName : ""
                             font.bold: true
@@ -180,7 +180,7 @@ NuvScaffold {
                             Layout.fillWidth: true
                         }
 
-                        Label {
+                        NuvLabel {
                             visible: page.home ? !page.home.hasAccount : true
                             text: "-"
                         }
@@ -190,7 +190,7 @@ NuvScaffold {
                             spacing: 0
                             Layout.fillWidth: true
 
-                            TextEdit {
+                            NuvTextEdit {
                                 objectName: "accountAddress"
                                 text: page.home && page.home.hasAccount ? page.home.accountAddress : ""
                                 readOnly: true
@@ -219,7 +219,7 @@ NuvScaffold {
                         RowLayout {
                             spacing: 8
                             Layout.fillWidth: true
-                            Label {
+                            NuvLabel {
                                 objectName: "balanceText"
                                 text: page.home ? page.home.balanceText : ""
                                 font.pixelSize: 18
@@ -235,7 +235,7 @@ NuvScaffold {
                             }
                         }
 
-                        Label {
+                        NuvLabel {
                             objectName: "balanceNote"
                             visible: text.length > 0
                             text: page.home ? page.home.balanceNote : ""
@@ -276,7 +276,7 @@ NuvScaffold {
 
                     RowLayout {
                         Layout.fillWidth: true
-                        Label {
+                        NuvLabel {
                             text: "Activity History"
                             font.bold: true
                             font.pixelSize: 16
@@ -299,7 +299,7 @@ NuvScaffold {
                         }
                     }
 
-                    Label {
+                    NuvLabel {
                         visible: text.length > 0
                         text: page.home ? page.home.historyError : ""
                         color: NuvTheme.warning
@@ -325,13 +325,13 @@ NuvScaffold {
                             ColumnLayout {
                                 spacing: 2
                                 Layout.fillWidth: true
-                                Label {
+                                NuvLabel {
                                     text: modelData.label
                                     font.bold: true
                                     elide: Text.ElideRight
                                     Layout.fillWidth: true
                                 }
-                                TextEdit {
+                                NuvTextEdit {
                                     visible: modelData.counterparty.length > 0
                                     text: modelData.counterparty
                                     readOnly: true
@@ -342,13 +342,13 @@ NuvScaffold {
                                     selectionColor: NuvTheme.primaryContainer
                                     Layout.fillWidth: true
                                 }
-                                Label {
+                                NuvLabel {
                                     text: modelData.status
                                     font.pixelSize: 11
                                     color: NuvTheme.muted
                                 }
                             }
-                            Label {
+                            NuvLabel {
                                 text: modelData.amount
                                 font.bold: true
                                 color: page.toneColor(modelData.tone)
@@ -357,7 +357,7 @@ NuvScaffold {
                         }
                     }
 
-                    Label {
+                    NuvLabel {
                         visible: text.length > 0
                         text: page.home ? page.home.historyPlaceholder : ""
                         color: NuvTheme.muted
@@ -376,13 +376,13 @@ NuvScaffold {
                     ColumnLayout {
                         spacing: 2
                         Layout.fillWidth: true
-                        Label {
+                        NuvLabel {
                             text: "Biometric / device login"
                             font.pixelSize: 16
                             wrapMode: Text.Wrap
                             Layout.fillWidth: true
                         }
-                        Label {
+                        NuvLabel {
                             text: page.home ? page.home.biometricSubtitle : ""
                             font.pixelSize: 12
                             color: NuvTheme.surfaceTextVariant
@@ -390,7 +390,7 @@ NuvScaffold {
                             Layout.fillWidth: true
                         }
                     }
-                    Switch {
+                    NuvSwitch {
                         objectName: "biometricSwitch"
                         checked: page.home ? page.home.biometricSwitchOn : false
                         enabled: page.home ? page.home.biometricSwitchEnabled : false

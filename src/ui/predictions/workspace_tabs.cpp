@@ -207,8 +207,12 @@ std::optional<predictions::Phase6bPosition> positionFor(const workspace::Phase6b
     return std::nullopt;
 }
 
+QString connectionRow(const detail::ConnectionLine& line) {
+    return line.connected ? QStringLiteral("Connected") : line.text;
+}
+
 QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
-                        const std::optional<wallet::WalletAccount>& account) {
+                        const std::optional<wallet::WalletAccount>& account, const QString& connection) {
     const auto& d = *state.diagnostics();
     const auto& c = *state.configuration();
     const std::optional<std::string> address = account ? std::optional<std::string>(account->address) : std::nullopt;
@@ -216,7 +220,7 @@ QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
 
     InfoRows runtime;
     runtime.set(QStringLiteral("Endpoint"), q(d.rpcEndpoint))
-        .set(QStringLiteral("Connection"), QStringLiteral("Connected"))
+        .set(QStringLiteral("Connection"), connection)
         .set(QStringLiteral("Chain"), q(d.chainName))
         .set(QStringLiteral("Genesis"), q(d.genesisHash))
         .set(QStringLiteral("Runtime"), q(d.specName) + QStringLiteral(" v") + num(d.specVersion) +

@@ -65,8 +65,9 @@ public:
     // it, else (or on failure) the PIN prompt, opened over `screen`. Returns
     // ok false as soon as the screen is gone. Key-store failures propagate.
     // With a dismissal the asking side can end it: once dismissed, the PIN
-    // prompt open closes as a tap outside would, none opens afterwards, and
-    // the answer is ok false (a PIN typed meanwhile is not checked).
+    // prompt open is taken away (Dialogs::takeAway: the keys still typed for
+    // it start nothing behind it), none opens afterwards, and the answer is
+    // ok false (a PIN typed meanwhile is not checked).
     virtual QCoro::Task<AuthResult> authenticateWalletForSensitiveAction(
         ScreenState& screen, QString reason, std::shared_ptr<platform::PromptDismissal> dismissal = {}) = 0;
     virtual QCoro::Task<DeviceAuthStatus> getDeviceAuthStatus() = 0;

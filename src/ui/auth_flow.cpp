@@ -8,7 +8,6 @@
 #include "ui/secret_text.h"
 #include "wallet/key_store.h"
 
-#include <QPointer>
 
 #include <exception>
 #include <string>
@@ -70,16 +69,9 @@ QCoro::Task<AuthResult> WalletAuthFlow::authenticateWalletForSensitiveAction(
     }
     if (!alive || dismissed()) co_return AuthResult{};
 
-    auto prompt = std::make_unique<detail::PinPromptDialog>();
-    // Dismissed by the asking side: the prompt goes as a tap outside takes it.
-    platform::PromptDismissal::Registration closing;
-    if (dismissal) {
-        closing = dismissal->onDismiss([pin = QPointer<detail::PinPromptDialog>(prompt.get())] {
-            if (pin) pin->cancel();
-        });
-    }
-    const QVariant typed = co_await screen.openDialog(std::move(prompt));
-    closing.reset();
+    // Dismissed by the asking side: the prompt is taken away, and with it the
+    // digits and the Enter still being typed for it.
+    const QVariant typed = co_await screen.openDialog(std::make_unique<detail::PinPromptDialog>(), dismissal);
     if (!alive || dismissed() || !typed.isValid()) co_return AuthResult{};
 
     crypto::SecretString pin = secretFrom(typed.toString());

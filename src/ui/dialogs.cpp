@@ -27,21 +27,24 @@ Dialogs::~Dialogs() {
     }
 }
 
-QCoro::Task<QVariant> Dialogs::open(std::unique_ptr<DialogState> dialog, ScreenState* owner) {
+QCoro::Task<QVariant> Dialogs::open(std::unique_ptr<DialogState> dialog, ScreenState* owner,
+                                    std::shared_ptr<platform::PromptDismissal> dismissal) {
     auto result = std::make_shared<detail::ResultSlot>();
-    if (!dialog || (owner && !owner->isShown())) {
+    if (!dialog || (owner && !owner->isShown()) || (dismissal && dismissal->dismissed())) {
         result->complete(QVariant());
         return detail::awaitResult(result);
     }
     DialogState* raw = dialog.release();
     raw->setParent(this);
     raw->host_ = this;
-    Entry entry{raw, result, {}};
+    Entry entry{raw, result, {}, {}};
     if (owner) {
         entry.ownerWatch = connect(owner, &UiState::shownChanged, raw, [this, raw, owner] {
             if (!owner->isShown()) finish(*raw, QVariant());
         });
     }
+    // Not dismissed yet (see above): the callback runs later, if at all.
+    if (dismissal) entry.dismissal = dismissal->onDismiss([this, raw] { takeAway(*raw); });
     open_.push_back(std::move(entry));
     raw->show();
     presenter_.present(*raw);
@@ -56,13 +59,19 @@ QCoro::Task<std::optional<bool>> Dialogs::confirm(ConfirmOptions options, Screen
 
 void Dialogs::dismissed(DialogState& dialog) { finish(dialog, QVariant()); }
 
-void Dialogs::finish(DialogState& dialog, const QVariant& result) {
+void Dialogs::takeAway(DialogState& dialog) { finish(dialog, QVariant(), /*takenAway=*/true); }
+
+void Dialogs::finish(DialogState& dialog, const QVariant& result, bool takenAway) {
     auto it = std::find_if(open_.begin(), open_.end(), [&](const Entry& e) { return e.dialog == &dialog; });
     if (it == open_.end()) return;
     Entry entry = std::move(*it);
     open_.erase(it);
     disconnect(entry.ownerWatch);
-    presenter_.dismiss(dialog);
+    if (takenAway) {
+        presenter_.takeAway(dialog);
+    } else {
+        presenter_.dismiss(dialog);
+    }
     dialog.retire();
     entry.result->complete(result);
 }

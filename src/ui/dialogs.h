@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/prompt_dismissal.h"
 #include "ui/ui_state.h"
 
 #include <QCoro/QCoroTask>
@@ -91,6 +92,10 @@ public:
     virtual void present(DialogState& dialog) = 0;
     // Takes the dialog's QML away after it has ended.
     virtual void dismiss(DialogState& dialog) = 0;
+    // The same for a dialog its asking side took away while the user may be
+    // typing into it: what the user goes on typing for it must start nothing
+    // behind it.
+    virtual void takeAway(DialogState& dialog) { dismiss(dialog); }
 };
 
 // The dialogs that are open, over the one window. Dialogs serve only for
@@ -104,13 +109,20 @@ public:
     // Opens the dialog; completes with its result (none when dismissed) on a
     // later turn of the event loop. With an owner the dialog ends with no
     // result when the owner leaves the navigation stack, and does not open at
-    // all when the owner is not shown.
-    QCoro::Task<QVariant> open(std::unique_ptr<DialogState> dialog, ScreenState* owner = nullptr);
+    // all when the owner is not shown. With a dismissal the asking side can
+    // end it: once dismissed, the open dialog is taken away (takeAway) and
+    // one asked afterwards does not open at all.
+    QCoro::Task<QVariant> open(std::unique_ptr<DialogState> dialog, ScreenState* owner = nullptr,
+                               std::shared_ptr<platform::PromptDismissal> dismissal = {});
     // A confirmation: true, false, or none when dismissed.
     QCoro::Task<std::optional<bool>> confirm(ConfirmOptions options, ScreenState* owner = nullptr);
 
     // The presenter's report that the user dismissed the dialog.
     void dismissed(DialogState& dialog);
+    // Ends the dialog with no result because the asking side no longer wants
+    // its answer, not the user: the presenter keeps the keys the user types
+    // for it from reaching the screen behind it (DialogPresenter::takeAway).
+    void takeAway(DialogState& dialog);
     // Ends every open dialog with no result.
     void closeAll();
 
@@ -123,8 +135,9 @@ private:
         DialogState* dialog;
         std::shared_ptr<detail::ResultSlot> result;
         QMetaObject::Connection ownerWatch;
+        platform::PromptDismissal::Registration dismissal;
     };
-    void finish(DialogState& dialog, const QVariant& result);
+    void finish(DialogState& dialog, const QVariant& result, bool takenAway = false);
 
     DialogPresenter& presenter_;
     std::vector<Entry> open_;

@@ -51,10 +51,11 @@ QCoro::Task<QVariant> ScreenState::replaceWith(std::unique_ptr<ScreenState> next
     return navigator_->replace(std::move(next));
 }
 
-QCoro::Task<QVariant> ScreenState::openDialog(std::unique_ptr<DialogState> dialog) {
+QCoro::Task<QVariant> ScreenState::openDialog(std::unique_ptr<DialogState> dialog,
+                                              std::shared_ptr<platform::PromptDismissal> dismissal) {
     Dialogs* host = dialogs();
     if (!host) return noResult();
-    return host->open(std::move(dialog), this);
+    return host->open(std::move(dialog), this, std::move(dismissal));
 }
 
 QCoro::Task<std::optional<bool>> ScreenState::confirm(ConfirmOptions options) {

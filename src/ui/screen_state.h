@@ -10,6 +10,10 @@
 #include <memory>
 #include <optional>
 
+namespace nuv::platform {
+class PromptDismissal;
+}
+
 namespace nuv::ui {
 
 class Navigator;
@@ -79,7 +83,9 @@ public:
     // Opens a dialog owned by this screen: it closes by itself with no result
     // when this screen leaves the stack. Completes with the dialog's result,
     // none when dismissed; at once with none when this screen is not shown.
-    QCoro::Task<QVariant> openDialog(std::unique_ptr<DialogState> dialog);
+    // With a dismissal the asking side can take it away (Dialogs::open).
+    QCoro::Task<QVariant> openDialog(std::unique_ptr<DialogState> dialog,
+                                     std::shared_ptr<platform::PromptDismissal> dismissal = {});
     // A confirmation dialog owned by this screen: true (confirm), false
     // (cancel) or none (dismissed, or the screen left).
     QCoro::Task<std::optional<bool>> confirm(ConfirmOptions options);

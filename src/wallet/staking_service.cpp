@@ -196,6 +196,7 @@ QCoro::Task<StakingStatus> StakingService::status(std::string address) {
     }
 
     std::vector<std::string> targets;
+    std::optional<std::string> targetsUnknown;
     for (std::size_t i = 0; i < nominatorCandidates.items.size(); ++i) {
         const auto [candidate, id] = nominatorCandidates.items[i];
         try {
@@ -213,6 +214,7 @@ QCoro::Task<StakingStatus> StakingService::status(std::string address) {
             }
         } catch (const std::exception& e) {
             debugLog("STAKING: error reading nominators for " + candidate + ": " + logText(e));
+            if (!targetsUnknown) targetsUnknown = printedText(e);
         }
     }
 
@@ -230,7 +232,7 @@ QCoro::Task<StakingStatus> StakingService::status(std::string address) {
             debugLog(std::string("STAKING: cached nomination targets write failed: ") + logText(e));
         }
     }
-    co_return StakingStatus{std::move(active), std::move(unknown), std::move(targets)};
+    co_return StakingStatus{std::move(active), std::move(unknown), std::move(targets), std::move(targetsUnknown)};
 }
 
 QCoro::Task<std::optional<Amount>> StakingService::estimateBondAndNominateFee(std::string address, Amount amount,

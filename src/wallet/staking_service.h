@@ -44,6 +44,9 @@ struct StakingStatus {
     // Nomination targets as SS58 addresses (prefix 42), first-seen order,
     // without duplicates.
     std::vector<std::string> nominations;
+    // The text of the first nominators read that failed; none when each
+    // answered. Targets found elsewhere (or cached) are listed all the same.
+    std::optional<std::string> nominationsUnknown;
 };
 
 class StakingService {

@@ -461,7 +461,7 @@ QCoro::Task<> runSubmission(std::shared_ptr<Run> run) {
     } catch (const DuplicateSubmissionException& e) {
         failure = std::string(e.what()) + std::string(Phase6bActionPath::kDuplicateSuffix);
     } catch (const std::exception& e) {
-        failure = Phase6bActionPath::runnerFailureText(e, live.handedToNode());
+        failure = Phase6bActionPath::runnerFailureText(e, live.handedToNode(), run->connectionLost());
     }
     // Ended without a receipt: its message says how.
     watch.stop();
@@ -911,7 +911,8 @@ std::string causeAfterHandOver(const std::exception& error) {
 
 }  // namespace
 
-std::string Phase6bActionPath::runnerFailureText(const std::exception& error, bool handedToNode) {
+std::string Phase6bActionPath::runnerFailureText(const std::exception& error, bool handedToNode,
+                                                 bool connectionEnded) {
     if (handedToNode) {
         return std::string(kUncertainPrefix) + asSentence(causeAfterHandOver(error)) + "\n" +
                std::string(kUncertainSuffix);
@@ -921,7 +922,10 @@ std::string Phase6bActionPath::runnerFailureText(const std::exception& error, bo
     const auto* silent = dynamic_cast<const rpc::RpcTimeoutError*>(&error);
     const std::string text = silent ? silent->silence() + " before the broadcast." : errorText(error);
     if (text.ends_with("Nothing was signed.") || text.ends_with(kNothingBroadcast)) return text;
-    return std::string(kNotSubmittedPrefix) + asSentence(text) + " " + std::string(kNothingBroadcast);
+    // Nothing connects again by itself: the user is told how to.
+    const std::string advice =
+        connectionEnded && text.find(kConnectAgain) == std::string::npos ? std::string(kConnectAgain) + " " : "";
+    return std::string(kNotSubmittedPrefix) + asSentence(text) + " " + advice + std::string(kNothingBroadcast);
 }
 
 }  // namespace nuv::workspace

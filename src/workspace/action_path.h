@@ -293,6 +293,9 @@ public:
     static constexpr std::string_view kConnectionLostBeforeSigning =
         "The connection to the node was lost before the transaction was handed to it, so the submission stopped. "
         "Refresh the workspace to connect again. Nothing was signed.";
+    // How to go on once the connection has ended (the provider never
+    // reconnects by itself); every stop over a lost connection says it.
+    static constexpr std::string_view kConnectAgain = "Refresh the workspace to connect again.";
     static constexpr std::string_view kNoStorageVersion =
         "The AI Predictions storage version is unavailable, so the call cannot be signed.";
 
@@ -346,8 +349,10 @@ public:
     // alone when it already ends saying nothing was signed or broadcast), a
     // request the node left unanswered said as "The node did not answer for
     // 20 seconds while the wallet read the finalized head before the
-    // broadcast.". The cause ends with a full stop before the advice.
-    static std::string runnerFailureText(const std::exception& error, bool handedToNode);
+    // broadcast."; when the run's connection had ended, kConnectAgain
+    // before "Nothing was broadcast.". The cause ends with a full stop
+    // before the advice.
+    static std::string runnerFailureText(const std::exception& error, bool handedToNode, bool connectionEnded);
 
     struct Core;
 

@@ -318,7 +318,9 @@ TEST(LiveActionsE2E, AConnectionClosedByAnUnreadableFrameBeforeTheHandOverAsksNo
     const std::string first = "Authenticate to estimate the live AiPredictions.stake_on_prediction_outcome_side fee";
     const std::string second = "Authenticate to sign live AiPredictions.stake_on_prediction_outcome_side";
     const struct {
-        std::string closedIn;  // the prompt open when the frame comes
+        // The prompt open when the frame comes ("after" one: the frame is the
+        // answer to the first finalized-head read once it was answered).
+        std::string closedIn;
         std::string_view message;
         std::vector<std::string> asked;
         bool dismissed;  // that prompt was an authentication, closed by the path
@@ -328,6 +330,13 @@ TEST(LiveActionsE2E, AConnectionClosedByAnUnreadableFrameBeforeTheHandOverAsksNo
         {first, Phase6bActionPath::kNoConnection, {first}, true, false},
         {"review", Phase6bActionPath::kConnectionLostBeforeSigning, {first}, false, false},
         {second, Phase6bActionPath::kConnectionLostBeforeSigning, {first, second}, true, true},
+        // The second PIN accepted, the runtime re-check's first answer is
+        // that frame: the stop says how to go on, and nothing was broadcast.
+        {"after " + second,
+         "Not submitted: While the wallet read the finalized head, the wallet closed the connection because the node "
+         "sent a frame the wallet cannot read (the JSON text nests deeper than 512 levels). Refresh the workspace to "
+         "connect again. Nothing was broadcast.",
+         {first, second}, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.closedIn);
@@ -337,6 +346,13 @@ TEST(LiveActionsE2E, AConnectionClosedByAnUnreadableFrameBeforeTheHandOverAsksNo
         const std::size_t records = p.journal().size();
         std::string warning;
         p.workspace->whileOpen = [&](std::string prompt) -> QCoro::Task<> {
+            if ("after " + prompt == c.closedIn) {
+                p.control("dev_setMethodBehaviour",
+                          {{"method", "chain_getFinalizedHead"},
+                           {"extraRaw", {{"deep", std::string(513, '[') + std::string(513, ']')}}},
+                           {"times", 1}});
+                co_return;
+            }
             if (prompt != c.closedIn) co_return;
             const std::shared_ptr<rpc::RpcClient> client = p.provider->provider();
             const RpcJson frame = {{"shape", "grownUnderNesting"}, {"levels", 600}, {"members", 1},
@@ -366,7 +382,10 @@ TEST(LiveActionsE2E, AConnectionClosedByAnUnreadableFrameBeforeTheHandOverAsksNo
             ASSERT_EQ(p.journal().size(), records + 1);
             EXPECT_EQ(p.journal().at(0).state(), S::failed);
             // While the second PIN was asked the live panel said the same.
-            EXPECT_TRUE(warning.ends_with(", before the transaction was handed to it. The submission stops.")) << warning;
+            if (c.dismissed) {
+                EXPECT_TRUE(warning.ends_with(", before the transaction was handed to it. The submission stops."))
+                    << warning;
+            }
         } else {
             EXPECT_EQ(p.journal().size(), records) << "nothing journaled";
         }

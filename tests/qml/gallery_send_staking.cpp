@@ -7,6 +7,7 @@
 //   staking-narrow     the same in a narrow window (the action buttons stacked)
 //   staking-unbond-refused  nothing bonded: an unbond of 5 NUVT refused before the PIN
 //   staking-bonded-unknown  the node refuses the ledger read: the bonded amount not known and why
+//   staking-node-gone  no node answers: neither the bonded amount nor the nominations known
 
 #include "gallery_states.h"
 
@@ -127,6 +128,11 @@ const nuv::gallery::Registration stakingUnbondRefused("staking-unbond-refused", 
 
 const nuv::gallery::Registration stakingBondedUnknown("staking-bonded-unknown", [](Shell& shell) {
     chainWallet().chain.failReads(nuv::pallets::staking::items().ledger.key(accountIdOf(nuv::test::kDevAddress)));
+    showStaking(shell);
+});
+
+const nuv::gallery::Registration stakingNodeGone("staking-node-gone", [](Shell& shell) {
+    chainWallet().chain.reachable = false;
     showStaking(shell);
 });
 

@@ -70,6 +70,7 @@ struct FakeChain {
     std::map<Bytes, Bytes> storage;
     // Hashed keys whose reads fail (a node error answer).
     std::vector<Bytes> failingKeys;
+    std::map<Bytes, std::string> failingMessages;
     std::vector<Bytes> submitted;
     // Replies for the next submissions, in order; afterwards each one answers
     // with a fresh hash.
@@ -110,7 +111,11 @@ struct FakeChain {
         set(pallets::session::items().validators.key(),
             scale::encode<scale::VecCodec<types::sp_core::AccountId32Codec>>(ids));
     }
-    void failReads(const Bytes& key) { failingKeys.push_back(key); }
+    // Reads of the key fail with the node's error of that message.
+    void failReads(const Bytes& key, std::string message = "storage unavailable") {
+        failingKeys.push_back(key);
+        failingMessages[key] = std::move(message);
+    }
     void setFree(const std::string& address, const scale::BigInt& free) {
         auto info = pallets::system::defaultAccountInfo();
         info.data.free = free;
@@ -157,7 +162,7 @@ struct FakeChain {
         rpc.scriptAlways("state_getStorage", [=, this](const rpc::Json& params) {
             const Bytes key = crypto::fromHex(params[0].get<std::string>());
             for (const Bytes& failing : failingKeys) {
-                if (failing == key) return FakeReply::error(-32000, "storage unavailable");
+                if (failing == key) return FakeReply::error(-32000, failingMessages.at(key));
             }
             if (key == numberKey) {
                 return FakeReply::result(crypto::toHex(scale::encode<scale::U32Codec>(best)));

@@ -45,8 +45,15 @@ public:
     std::vector<QPointer<ui::DialogState>> presented;
     std::vector<QPointer<ui::DialogState>> dismissed;
 
+    // The pages of the dialogs their asking side took away (also dismissed).
+    QStringList takenAway;
+
     void present(ui::DialogState& dialog) override { presented.emplace_back(&dialog); }
     void dismiss(ui::DialogState& dialog) override { dismissed.emplace_back(&dialog); }
+    void takeAway(ui::DialogState& dialog) override {
+        takenAway.append(dialog.page());
+        dismiss(dialog);
+    }
     // A tap outside or Escape.
     void dismissByUser(ui::DialogState& dialog) { dialogs->dismissed(dialog); }
 };

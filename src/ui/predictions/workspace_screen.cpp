@@ -109,6 +109,11 @@ Phase6bWorkspaceScreen::Phase6bWorkspaceScreen(AppContext& context, workspace::P
             &Phase6bWorkspaceScreen::focusDropRequested);
     // The Overview's account rows follow the active account at once.
     connect(&context.accounts, &wallet::AccountManager::changed, this, &Phase6bWorkspaceScreen::changed);
+    connect(this, &Phase6bWorkspaceScreen::changed, this, &Phase6bWorkspaceScreen::overviewChanged);
+    // Its connection row follows the connection, alone: a closed connection
+    // is said at once, and nothing else is drawn again for it (the market
+    // cards keep their keyboard focus).
+    connect(&provider, &wallet::NuvWalletProvider::changed, this, &Phase6bWorkspaceScreen::overviewChanged);
 }
 
 Phase6bWorkspaceScreen::~Phase6bWorkspaceScreen() {
@@ -214,7 +219,9 @@ QVariantMap Phase6bWorkspaceScreen::compatibilityView() const {
 }
 
 QVariantMap Phase6bWorkspaceScreen::overview() const {
-    return dataLoaded() ? tabs::overviewTab(*state_, context_.accounts.activeAccount()) : QVariantMap();
+    if (!dataLoaded()) return {};
+    return tabs::overviewTab(*state_, context_.accounts.activeAccount(),
+                             tabs::connectionRow(detail::connectionLine(context_.connection())));
 }
 QVariantMap Phase6bWorkspaceScreen::models() const { return dataLoaded() ? tabs::modelsTab(*state_) : QVariantMap(); }
 QVariantMap Phase6bWorkspaceScreen::predictions() const {

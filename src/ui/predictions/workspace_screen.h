@@ -61,7 +61,9 @@ class Phase6bWorkspaceScreen final : public ScreenState {
     Q_PROPERTY(QString emptyIcon READ emptyIcon NOTIFY changed)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
     Q_PROPERTY(QVariantMap compatibilityView READ compatibilityView NOTIFY changed)
-    Q_PROPERTY(QVariantMap overview READ overview NOTIFY changed)
+    // Told on every change and whenever the connection changes: its
+    // "Connection" row is the connection as it is now.
+    Q_PROPERTY(QVariantMap overview READ overview NOTIFY overviewChanged)
     Q_PROPERTY(QVariantMap models READ models NOTIFY changed)
     Q_PROPERTY(QVariantMap predictions READ predictions NOTIFY changed)
     Q_PROPERTY(QVariantMap markets READ markets NOTIFY changed)
@@ -145,6 +147,7 @@ public:
 
 signals:
     void changed();
+    void overviewChanged();
     void submissionChanged();
     void modelSearchCleared();
     void focusDropRequested();

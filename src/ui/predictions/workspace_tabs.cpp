@@ -210,8 +210,12 @@ std::optional<predictions::Phase6bPosition> positionFor(const workspace::Phase6b
     return std::nullopt;
 }
 
+QString connectionRow(const detail::ConnectionLine& line) {
+    return line.connected ? QStringLiteral("Connected") : line.text;
+}
+
 QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
-                        const std::optional<wallet::WalletAccount>& account) {
+                        const std::optional<wallet::WalletAccount>& account, const QString& connection) {
     const auto& d = *state.diagnostics();
     const auto& c = *state.configuration();
     const std::optional<std::string> address = account ? std::optional<std::string>(account->address) : std::nullopt;
@@ -219,7 +223,7 @@ QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
 
     InfoRows runtime;
     runtime.set(QStringLiteral("Endpoint"), q(d.rpcEndpoint))
-        .set(QStringLiteral("Connection"), QStringLiteral("Connected"))
+        .set(QStringLiteral("Connection"), connection)
         .set(QStringLiteral("Chain"), shown(d.chainName))
         .set(QStringLiteral("Genesis"), shown(d.genesisHash))
         .set(QStringLiteral("Runtime"), shown(d.specName) + QStringLiteral(" v") + num(d.specVersion) +

@@ -13,6 +13,7 @@
 
 #include "predictions/diagnostics.h"
 #include "predictions/views.h"
+#include "ui/screens/screen_text.h"
 #include "wallet/account_manager.h"
 #include "workspace/workspace_state.h"
 
@@ -83,10 +84,15 @@ std::optional<QString> unstakeBlockedReason(const workspace::Phase6bWorkspaceScr
                                             const predictions::Phase6bMarket& market,
                                             const std::optional<predictions::Phase6bPosition>& position);
 
+// The Overview's "Connection" row: "Connected" while the connection stands,
+// else home's connection line (the rest of the Overview is the last
+// refresh's; this row is the connection as it is now).
+QString connectionRow(const detail::ConnectionLine& line);
+
 // The tabs; each only while the data is loaded.
 // {compatibility, runtimeRows, configurationRows, latestRecord: {title, subtitle} or absent}
 QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
-                        const std::optional<wallet::WalletAccount>& account);
+                        const std::optional<wallet::WalletAccount>& account, const QString& connection);
 // {notice, filters: [{text, selected}], models: [{index, id, title, chip, owner, activity}], empty}
 QVariantMap modelsTab(const workspace::Phase6bWorkspaceScreenState& state);
 // {notice, predictions: [{id, title, chip, subtitle, rows}], empty}

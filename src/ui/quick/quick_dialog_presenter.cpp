@@ -34,6 +34,8 @@ void QuickDialogPresenter::present(DialogState& dialog) {
     }
     // As for a popup declared in the window: owned by its content item.
     popup->setParent(window_->contentItem());
+    // A new dialog takes its keys, also those typed for one taken away before.
+    takenKeys_.release();
     Opener opener{popup, window_->activeFocusItem(), Qt::OtherFocusReason};
     // A control reached by the keyboard gets its focus back the same way,
     // so its focus ring shows again.
@@ -78,6 +80,12 @@ void QuickDialogPresenter::returnFocus(QObject* popup) {
 
 void QuickDialogPresenter::dismiss(DialogState& dialog) {
     if (QObject* popup = dialog.view()) QMetaObject::invokeMethod(popup, "close");
+}
+
+void QuickDialogPresenter::takeAway(DialogState& dialog) {
+    // Held from this moment, while the popup plays its exit transition.
+    takenKeys_.hold(window_);
+    dismiss(dialog);
 }
 
 }  // namespace nuv::ui

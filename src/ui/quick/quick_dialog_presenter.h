@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/dialogs.h"
+#include "ui/quick/taken_prompt_keys.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,7 +17,9 @@ namespace nuv::ui {
 // destroyed once it has closed (after its exit transition); the dialog state
 // outlives it. When it closes, the keyboard focus goes back to the control
 // that had it when the dialog opened (the one that opened it), where that
-// control is still shown.
+// control is still shown. A dialog taken away by its asking side holds back
+// the keys still typed for it (TakenPromptKeys) until the user's next
+// deliberate act or the next dialog.
 class QuickDialogPresenter final : public QObject, public DialogPresenter {
     Q_OBJECT
 public:
@@ -26,6 +29,7 @@ public:
 
     void present(DialogState& dialog) override;
     void dismiss(DialogState& dialog) override;
+    void takeAway(DialogState& dialog) override;
 
 private slots:
     void popupClosed();
@@ -40,6 +44,7 @@ private:
 
     QPointer<QQuickWindow> window_;
     std::vector<Opener> openers_;
+    TakenPromptKeys takenKeys_;
     Dialogs* dialogs_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/clipboard.h"
 #include "platform/debug_log.h"
 #include "ui/screen_state.h"
+#include "wallet/node_connection.h"
 
 namespace nuv::ui::detail {
 
@@ -15,6 +16,32 @@ QCoro::Task<QString> recordSubmitted(QCoro::Task<> record, const char* logArea) 
             QStringLiteral(").");
     }
     co_return QString();
+}
+
+ConnectionLine connectionLine(const wallet::NuvWalletProvider& provider) {
+    using wallet::WalletConnectionState;
+    // An attempt passes through "disconnected" when it drops the old client:
+    // while it runs, the line says that it is connecting.
+    if (provider.connecting() && provider.state() == WalletConnectionState::disconnected) {
+        return {QStringLiteral("Connecting..."), QStringLiteral("warning")};
+    }
+    switch (provider.state()) {
+        case WalletConnectionState::disconnected:
+            return {QStringLiteral("Disconnected."), QStringLiteral("muted")};
+        case WalletConnectionState::connecting:
+            return {QStringLiteral("Connecting..."), QStringLiteral("warning")};
+        case WalletConnectionState::connected:
+            // A live submission keeps a slow node's connection: it is connected, and slow.
+            if (const auto& slow = provider.slowNote()) {
+                return {QStringLiteral("Connected to Nuv node. ") + QString::fromStdString(*slow),
+                        QStringLiteral("warning"), true};
+            }
+            return {QStringLiteral("Connected to Nuv node."), QStringLiteral("success"), true};
+        case WalletConnectionState::error:
+            return {QStringLiteral("Connection error: ") + QString::fromStdString(provider.lastError().value_or("")),
+                    QStringLiteral("danger")};
+    }
+    return {};
 }
 
 QString nuvtText(const wallet::Amount& amount) {

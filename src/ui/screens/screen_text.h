@@ -17,6 +17,10 @@ namespace nuv::platform {
 class Clipboard;
 }
 
+namespace nuv::wallet {
+class NuvWalletProvider;
+}
+
 namespace nuv::ui {
 class ScreenState;
 }
@@ -47,6 +51,18 @@ QCoro::Task<QString> recordSubmitted(QCoro::Task<> record, const char* logArea);
 // wiped later), then shows `done` on the screen, or the failure's text.
 QCoro::Task<> copyAddressFlow(QPointer<ScreenState> screen, platform::Clipboard& clipboard, QString address,
                               QString done);
+
+// How the node connection stands, in the words of home's connection line,
+// and its tone ("muted", "warning", "success" or "danger"). Every screen that
+// says it uses these, so that a connection that closes reads the same
+// everywhere, at once.
+struct ConnectionLine {
+    QString text;
+    QString tone;
+    // Connected (a client and an API root), slow or not.
+    bool connected = false;
+};
+ConnectionLine connectionLine(const wallet::NuvWalletProvider& provider);
 
 // "<amount> NUVT".
 QString nuvtText(const wallet::Amount& amount);

@@ -96,10 +96,13 @@ void StakingScreen::statusNotRead(const QString& reason) {
         statusAddress_ = account ? std::optional<std::string>(account->address) : std::nullopt;
         shownBonded_ = {};
         completeBonded_ = {};
+        nominations_.clear();
+        nominationsUnknown_ = QString();
     }
     const wallet::KnownAmount unknown = wallet::KnownAmount::unknown(reason.toStdString());
     if (!shownBonded_) shownBonded_ = unknown;
     if (!completeBonded_) completeBonded_ = unknown;
+    if (nominationsUnknown_) nominationsUnknown_ = reason;
 }
 
 QString StakingScreen::bondedText() const {
@@ -113,6 +116,25 @@ QString StakingScreen::bondedNote() const {
     if (statusLoading_) return {};
     const wallet::KnownAmount bonded = shownBonded();
     return bonded ? QString() : QString::fromStdString(bonded.reason());
+}
+
+QStringList StakingScreen::nominations() const { return statusIsForActiveAccount() ? nominations_ : QStringList(); }
+
+bool StakingScreen::nominationsKnown() const { return statusIsForActiveAccount() && !nominationsUnknown_; }
+
+QString StakingScreen::nominationsText() const {
+    if (nominationsKnown()) return QString::number(nominations_.size()) + QStringLiteral(" nominations");
+    return statusLoading_ ? QStringLiteral("Reading nominations...") : QStringLiteral("Nominations not known");
+}
+
+QString StakingScreen::nominationsNote() const {
+    if (nominationsKnown()) {
+        return nominations_.isEmpty() ? QStringLiteral("No nomination targets found for this account.") : QString();
+    }
+    if (statusLoading_ || !statusIsForActiveAccount()) return {};
+    // One cause is said once: most often the bonded amount's too.
+    const QString why = nominationsUnknown_.value_or(QString());
+    return why == bondedNote() ? QString() : why;
 }
 
 QStringList StakingScreen::validatorLabels() const {
@@ -194,6 +216,7 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
         shownBonded_ = {};
         completeBonded_ = {};
         nominations_.clear();
+        nominationsUnknown_ = QString();
         emit changed();
         co_return;
     }
@@ -220,6 +243,17 @@ QCoro::Task<> StakingScreen::runLoadStakingStatus() {
                 // A ledger found is shown even when another read failed.
                 shownBonded_ = status.bondedActive ? wallet::KnownAmount(*status.bondedActive) : completeBonded_;
                 nominations_ = toQStringList(status.nominations);
+                // None found is none only when every read behind them
+                // answered: a ledger or controller not read may hide a stash
+                // and its nominations.
+                nominationsUnknown_.reset();
+                if (nominations_.isEmpty() && status.nominationsUnknown) {
+                    nominationsUnknown_ = QStringLiteral("Could not read the nomination targets (") +
+                                          QString::fromStdString(withoutFullStop(*status.nominationsUnknown)) +
+                                          QStringLiteral(").");
+                } else if (nominations_.isEmpty() && !completeBonded_) {
+                    nominationsUnknown_ = QString::fromStdString(completeBonded_.reason());
+                }
             }
         } catch (const std::exception& e) {
             debugLog(std::string("STAKING: loadStakingStatus error: ") + logText(e));
@@ -399,7 +433,10 @@ QCoro::Task<> StakingScreen::runBondAndNominate() {
         tell(QStringLiteral("Nominate submitted: ") + QString::fromStdString(nominateHash));
 
         if (alive) {
+            // The targets shown are this account's, and now known.
+            if (statusAddress_ != address) nominations_.clear();
             if (!nominations_.contains(signer->validator)) nominations_.append(signer->validator);
+            nominationsUnknown_.reset();
             // Nothing shown bonded: the ledger read just now says what was.
             const wallet::Amount base = shownBonded_ && *shownBonded_ != 0 ? *shownBonded_
                                                                            : bonded.value_or(wallet::Amount(0));

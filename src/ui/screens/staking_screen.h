@@ -43,6 +43,12 @@ class StakingScreen : public ScreenState {
     // Why the bonded amount is not known, while it is not; else empty.
     Q_PROPERTY(QString bondedNote READ bondedNote NOTIFY changed)
     Q_PROPERTY(QStringList nominations READ nominations NOTIFY changed)
+    // "<n> nominations"; never a number for targets that were not read.
+    Q_PROPERTY(QString nominationsText READ nominationsText NOTIFY changed)
+    // Beneath the targets: that a list read empty has none, or why the
+    // targets are not known (unless the bonded note says it already); else
+    // empty.
+    Q_PROPERTY(QString nominationsNote READ nominationsNote NOTIFY changed)
     Q_PROPERTY(bool statusLoading READ statusLoading NOTIFY changed)
     Q_PROPERTY(QStringList validators READ validators NOTIFY changed)
     Q_PROPERTY(QStringList validatorLabels READ validatorLabels NOTIFY changed)
@@ -74,7 +80,13 @@ public:
     // that is not known.
     QString bondedText() const;
     QString bondedNote() const;
-    const QStringList& nominations() const { return nominations_; }
+    // The targets shown: read for the active account (none while not known).
+    QStringList nominations() const;
+    // Read for the active account: every read behind them answered, or
+    // targets were found all the same.
+    bool nominationsKnown() const;
+    QString nominationsText() const;
+    QString nominationsNote() const;
     bool statusLoading() const { return statusLoading_; }
     const QStringList& validators() const { return validators_; }
     QStringList validatorLabels() const;
@@ -115,8 +127,9 @@ private:
 
     // The shown status was read for the account that is active now.
     bool statusIsForActiveAccount() const;
-    // The status of the active account could not be read: an amount read
-    // before for it stays; else it is not known, for this reason.
+    // The status of the active account could not be read: an amount or
+    // targets read before for it stay; else they are not known, for this
+    // reason.
     void statusNotRead(const QString& reason);
     QCoro::Task<std::optional<Signer>> prepareSigner(Action action, const OutcomeMessages& messenger);
     // False (with its message) when the free balance, where it can be read,
@@ -134,7 +147,10 @@ private:
     std::optional<std::string> statusAddress_;
     wallet::KnownAmount shownBonded_;
     wallet::KnownAmount completeBonded_;
+    // The targets read for statusAddress_, or why they are not known (and
+    // then none are shown).
     QStringList nominations_;
+    std::optional<QString> nominationsUnknown_;
     bool statusLoading_ = false;
     QStringList validators_;
     std::optional<QString> selectedValidator_;

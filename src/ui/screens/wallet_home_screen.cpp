@@ -255,45 +255,9 @@ void WalletHomeScreen::refreshOnceConnected() {
 // ---------------------------------------------------------------------------
 // What the page shows
 
-bool WalletHomeScreen::connectingNow() const {
-    return provider_.connecting() && provider_.state() == WalletConnectionState::disconnected;
-}
+QString WalletHomeScreen::connectionText() const { return detail::connectionLine(provider_).text; }
 
-QString WalletHomeScreen::connectionText() const {
-    // An attempt passes through "disconnected" when it drops the old client:
-    // while it runs, the line says that it is connecting.
-    if (connectingNow()) return QStringLiteral("Connecting...");
-    switch (provider_.state()) {
-        case WalletConnectionState::disconnected:
-            return QStringLiteral("Disconnected.");
-        case WalletConnectionState::connecting:
-            return QStringLiteral("Connecting...");
-        case WalletConnectionState::connected:
-            // A live submission keeps a slow node's connection: it is connected, and slow.
-            if (const auto& slow = provider_.slowNote()) {
-                return QStringLiteral("Connected to Nuv node. ") + QString::fromStdString(*slow);
-            }
-            return QStringLiteral("Connected to Nuv node.");
-        case WalletConnectionState::error:
-            return QStringLiteral("Connection error: ") + QString::fromStdString(provider_.lastError().value_or(""));
-    }
-    return {};
-}
-
-QString WalletHomeScreen::connectionTone() const {
-    if (connectingNow()) return QStringLiteral("warning");
-    switch (provider_.state()) {
-        case WalletConnectionState::disconnected:
-            return QStringLiteral("muted");
-        case WalletConnectionState::connecting:
-            return QStringLiteral("warning");
-        case WalletConnectionState::connected:
-            return provider_.slowNote() ? QStringLiteral("warning") : QStringLiteral("success");
-        case WalletConnectionState::error:
-            return QStringLiteral("danger");
-    }
-    return {};
-}
+QString WalletHomeScreen::connectionTone() const { return detail::connectionLine(provider_).tone; }
 
 bool WalletHomeScreen::hasAccount() const { return context_.accounts.activeAccount().has_value(); }
 

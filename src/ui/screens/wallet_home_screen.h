@@ -158,8 +158,6 @@ private:
     // A live submission's outcome was told; the signer's address, or empty.
     void outcomeTold(const std::string& signer);
     void topChanged();
-    // An attempt runs and has dropped the previous client.
-    bool connectingNow() const;
 
     AppContext& context_;
     wallet::NuvWalletProvider& provider_;

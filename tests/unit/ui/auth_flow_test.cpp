@@ -114,11 +114,13 @@ TEST_F(AuthFlowTest, CancelOrATapOutsideRecordsNothing) {
     }
     EXPECT_TRUE(ui.messenger.messages.isEmpty());
     EXPECT_EQ(stored("failed_pin_attempts"), std::nullopt);
+    EXPECT_TRUE(ui.presenter.takenAway.isEmpty()) << "the user closed it: the keys after it are theirs";
 }
 
-// The asking side ends the prompt: the open PIN prompt closes without an
-// answer, a PIN typed just before is not checked, and once dismissed no
-// prompt opens at all (the device is not asked either).
+// The asking side ends the prompt: the open PIN prompt is taken away (with
+// the keys typed for it) without an answer, a PIN typed just before is not
+// checked, and once dismissed no prompt opens at all (the device is not
+// asked either).
 TEST_F(AuthFlowTest, ADismissalByTheAskingSideClosesThePromptAndChecksNothing) {
     wallet.store.seed("biometrics_enabled", "false");
     for (const bool typed : {false, true}) {
@@ -132,6 +134,8 @@ TEST_F(AuthFlowTest, ADismissalByTheAskingSideClosesThePromptAndChecksNothing) {
         if (typed) prompt->submit(QStringLiteral("000000"));
         dismissal->dismiss();
         EXPECT_EQ(ui.topDialog(), nullptr);
+        EXPECT_EQ(ui.presenter.takenAway, QStringList{"qml/dialogs/PinPromptDialog.qml"})
+            << "the open one taken away; one answered just before was not open any more";
         spinFor(10ms);
         ASSERT_TRUE(result->done());
         EXPECT_FALSE(result->value->ok);

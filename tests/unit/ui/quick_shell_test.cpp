@@ -11,7 +11,9 @@
 #include "support/fake_ui.h"
 #include "support/run_task.h"
 #include "support/wallet_context.h"
+#include "platform/prompt_dismissal.h"
 #include "ui/dialogs.h"
+#include "ui/dialogs/pin_prompt_dialog.h"
 #include "ui/predictions/action_dialogs.h"
 #include "ui/predictions/receipt_screen.h"
 #include "ui/qml_module.h"
@@ -414,6 +416,103 @@ TEST_F(QuickShell, ClosingADialogGivesTheFocusBackToItsOpener) {
         EXPECT_EQ(opener->property("focusReason").toInt(), int(Qt::TabFocusReason)) << "its focus ring shows again";
     }
     delete controls;
+}
+
+// A prompt that its asking side takes away (a PIN prompt whose connection
+// closed) takes with it the keys the user goes on typing for it: digits,
+// Enter, Space and Escape press nothing behind it and do not go back. The
+// user's next deliberate act works as usual (a Tab, then Enter; a click), as
+// does a new prompt, and the keys go through again past a generous bound. A
+// prompt the user closes leaves the keys after it alone.
+TEST_F(QuickShell, KeysTypedForAPromptTakenAwayStartNothingBehindIt) {
+    window_->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window_; }));
+    auto pushed = shell_.navigator().push(std::make_unique<ScreenState>("qml/StartupPage.qml"));
+    ASSERT_TRUE(spinUntil([&] { return !stack_->property("busy").toBool(); }));
+    QQuickItem* controls = addControls(engine_, *window_);
+    ASSERT_NE(controls, nullptr);
+    auto* opener = controls->findChild<QQuickItem*>(QStringLiteral("button"));
+    const auto presses = [&] { return controls->property("presses").toInt(); };
+    const auto type = [&](const QString& keys) {
+        for (const QChar c : keys) QTest::keyClick(window_, c.toLatin1());
+    };
+    enum class Then { tab, click, newPrompt, pastTheBound, userCancels };
+    for (const Then then : {Then::tab, Then::click, Then::newPrompt, Then::pastTheBound, Then::userCancels}) {
+        SCOPED_TRACE(int(then));
+        controls->setProperty("presses", 0);
+        opener->forceActiveFocus(Qt::TabFocusReason);
+        auto dismissal = std::make_shared<nuv::platform::PromptDismissal>();
+        auto answer = shell_.navigator().top()->openDialog(std::make_unique<nuv::ui::detail::PinPromptDialog>(),
+                                                           dismissal);
+        QPointer<QObject> popup(shell_.dialogs().openDialogs().front()->view());
+        ASSERT_TRUE(popup && spinUntil([&] { return popup->property("opened").toBool(); }));
+        type("12");
+        if (then == Then::userCancels) {
+            QTest::keyClick(window_, Qt::Key_Escape);
+        } else {
+            dismissal->dismiss();
+        }
+        EXPECT_FALSE(runTask(std::move(answer)).isValid());
+        ASSERT_TRUE(spinUntil([&] { return !popup; }));
+        ASSERT_EQ(window_->activeFocusItem(), opener) << "the focus back on the button that opened it";
+        if (then == Then::userCancels) {
+            QTest::keyClick(window_, Qt::Key_Return);
+            spinFor(20ms);
+            EXPECT_EQ(presses(), 1) << "Enter presses the button as before";
+            continue;
+        }
+
+        // The rest of the PIN, its Enter, then Space and Escape.
+        type("3456");
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+            QTest::keyClick(window_, key);
+        }
+        spinFor(50ms);
+        EXPECT_EQ(presses(), 0) << "nothing pressed behind the prompt";
+        EXPECT_EQ(shell_.navigator().depth(), 2) << "Escape did not go back";
+        EXPECT_TRUE(shell_.dialogs().openDialogs().empty());
+
+        switch (then) {
+        case Then::tab:
+            QTest::keyClick(window_, Qt::Key_Tab);
+            spinFor(20ms);
+            EXPECT_EQ(window_->activeFocusItem()->objectName(), "next") << "Tab moves on";
+            QTest::keyClick(window_, Qt::Key_Return);
+            spinFor(20ms);
+            EXPECT_EQ(presses(), 1) << "and Enter presses again";
+            break;
+        case Then::click: {
+            const QPointF centre = opener->mapToScene(QPointF(opener->width() / 2, opener->height() / 2));
+            QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+            spinFor(20ms);
+            EXPECT_EQ(presses(), 1) << "the click presses";
+            QTest::keyClick(window_, Qt::Key_Space);
+            spinFor(20ms);
+            EXPECT_EQ(presses(), 2) << "and so do keys after it";
+            break;
+        }
+        case Then::newPrompt: {
+            auto again = shell_.navigator().top()->openDialog(std::make_unique<nuv::ui::detail::PinPromptDialog>());
+            QPointer<QObject> next(shell_.dialogs().openDialogs().front()->view());
+            ASSERT_TRUE(next && spinUntil([&] { return next->property("opened").toBool(); }));
+            type("246810");
+            QTest::keyClick(window_, Qt::Key_Return);
+            EXPECT_EQ(runTask(std::move(again)), QVariant(QStringLiteral("246810"))) << "the new prompt takes its keys";
+            ASSERT_TRUE(spinUntil([&] { return !next; }));
+            break;
+        }
+        case Then::pastTheBound:
+            type(QString(40, QLatin1Char('7')));
+            QTest::keyClick(window_, Qt::Key_Return);
+            spinFor(20ms);
+            EXPECT_EQ(presses(), 1) << "keys go through again once far more were typed than a prompt takes";
+            break;
+        case Then::userCancels: break;
+        }
+    }
+    delete controls;
+    shell_.navigator().pop();
+    runTask(std::move(pushed));
 }
 
 // The review's first focus is the confirmation, so that a Tab and a Space

@@ -189,6 +189,63 @@ TEST_F(StakingScreenTest, FailedReadsAreLoggedAndTheRestOfTheStatusStillShows) {
     EXPECT_EQ(chain.storageReads(), reads);
 }
 
+// Nominations that were not read are never shown as none: as with the
+// bonded amount, the chip says they are not known and the line beneath says
+// why (once, where the bonded amount's note says it already). "0
+// nominations" and the empty-list line are for a list that was read and
+// found empty. A cause's own full stop never doubles the one that ends the
+// note.
+TEST_F(StakingScreenTest, NominationsThatWereNotReadAreNotShownAsNone) {
+    importDev();
+    const Bytes dev = accountIdOf(kDevAddress);
+    const auto& staking = nuv::pallets::staking::items();
+    const QString unreadable = "RPC error -32000: the node could not read its storage";
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        QString bondedText;
+        QString bondedNote;
+        QString nominationsText;
+        QString nominationsNote;
+    } cases[] = {
+        {"read, none", [] {}, "5 NUVT bonded", "", "0 nominations", "No nomination targets found for this account."},
+        {"read, two", [&] { chain.setNominations(dev, {accountIdOf(kValidator1), accountIdOf(kValidator2)}); },
+         "5 NUVT bonded", "", "2 nominations", ""},
+        {"the node gone", [&] { chain.reachable = false; }, "Bonded amount not known", "Not connected to Nuv node.",
+         "Nominations not known", ""},
+        {"the nominations unreadable", [&] { chain.failReads(staking.nominators.key(dev), "the node could not read its storage."); },
+         "5 NUVT bonded", "", "Nominations not known", "Could not read the nomination targets (" + unreadable + ")."},
+        {"the ledger unreadable", [&] { chain.failReads(staking.ledger.key(dev), "the node could not read its storage."); },
+         "Bonded amount not known", "Could not read the staking ledger (" + unreadable + ").", "Nominations not known",
+         ""},
+        {"the nominations unreadable, some found under the controller",
+         [&] {
+             chain.setBonded(dev, accountIdOf(kUser2Address));
+             chain.setNominations(accountIdOf(kUser2Address), {accountIdOf(kValidator3)});
+             chain.failReads(staking.nominators.key(dev));
+         },
+         "5 NUVT bonded", "", "1 nominations", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nuv::test::FakeChain fresh;
+        chain.storage = fresh.storage;
+        chain.failingKeys.clear();
+        chain.reachable = true;
+        chain.setLedger(dev, ledger(kDevAddress, 5 * kUnit));
+        runTask(wallet.store.remove("staking_nomination_targets_v1:" + kDevAddress));  // no stand-in targets
+        c.arrange();
+        runTask(wallet.context.connection().disconnect());
+        StakingScreen* s = open();
+        runTask(s->runLoadStakingStatus());
+        EXPECT_EQ(s->bondedText(), c.bondedText);
+        EXPECT_EQ(s->bondedNote(), c.bondedNote);
+        EXPECT_EQ(s->nominationsText(), c.nominationsText);
+        EXPECT_EQ(s->nominationsNote(), c.nominationsNote);
+        idle();
+    }
+}
+
 TEST_F(StakingScreenTest, ValidatorSelectionFollowsTheList) {
     importDev();
     StakingScreen* s = loaded();

@@ -774,6 +774,19 @@ TEST_F(WalletHomeTest, AnOutcomeToldOnAnyScreenReadsTheBalanceOnceHomeIsOnTop) {
     told(kUser2Address);
     idle(home);
     EXPECT_EQ(node.reads.count(balanceRead), 2);
+
+    // An outcome that names no signer (it ended without a record) may be the
+    // active account's: its balance is read again.
+    node.balances[idOf(kDevAddress)] = *nuv::wallet::parseNuvToUnits("999991.8");
+    const qsizetype before = ui.messenger.messages.size();
+    live.begin(call);
+    live.finish(nuv::workspace::Phase6bSubmissionOutcome{call, std::nullopt,
+                                                         std::string("Not submitted: the node went away. Nothing was broadcast.")},
+                false);
+    EXPECT_TRUE(waitUntil([&] { return ui.messenger.messages.size() > before; }));
+    idle(home);
+    EXPECT_EQ(home->balanceText(), "Balance: 999991.8 NUVT");
+    EXPECT_EQ(node.reads.count(balanceRead), 3);
 }
 
 TEST_F(WalletHomeTest, ShowsTheEightNewestEntries) {

@@ -131,6 +131,40 @@ TEST_F(WorkspaceScreenTest, ALegacyRuntimeShowsTheCompatibilityViewWithoutTabs) 
     EXPECT_TRUE(ws->models().isEmpty());
 }
 
+// The Overview's "Connection" row follows the connection, not the last
+// refresh: when the wallet closes it (a frame it cannot read), the row says
+// so at once in home's words, and nothing connects again until a refresh.
+TEST_F(WorkspaceScreenTest, TheOverviewsConnectionRowSaysAtOnceThatTheConnectionClosed) {
+    auto* ws = open();
+    const auto connectionRow = [&] {
+        for (const QVariant& row : ws->overview().value("runtimeRows").toList()) {
+            if (row.toMap().value("label") == "Connection") return row.toMap().value("value").toString();
+        }
+        return QStringLiteral("(no row)");
+    };
+    EXPECT_EQ(connectionRow(), "Connected");
+    int told = 0;
+    QObject::connect(ws, &Phase6bWorkspaceScreen::overviewChanged, [&] { ++told; });
+    auto* client = dynamic_cast<nuv::test::FakeRpcClient*>(wallet.context.connection().provider().get());
+    ASSERT_NE(client, nullptr);
+    client->setState(nuv::rpc::RpcClient::ConnectionState::disconnected,
+                     {"the node sent a frame the wallet cannot read: the JSON text nests deeper than 512 levels.",
+                      "the wallet closed the connection because the node sent a frame the wallet cannot read (the "
+                      "JSON text nests deeper than 512 levels)"});
+    EXPECT_GE(told, 1) << "said at once";
+    const QString closed = "Connection error: The wallet closed the connection because the node sent a frame the "
+                           "wallet cannot read (the JSON text nests deeper than 512 levels).";
+    EXPECT_EQ(connectionRow(), closed);
+    spinFor(20ms);
+    EXPECT_EQ(connectionRow(), closed) << "nothing connects again by itself";
+    EXPECT_EQ(wallet.context.connection().provider(), nullptr);
+    EXPECT_TRUE(ws->dataLoaded()) << "the last refresh's data stays shown";
+
+    ws->refresh();
+    idle();
+    EXPECT_EQ(connectionRow(), "Connected");
+}
+
 TEST_F(WorkspaceScreenTest, CopyDiagnosticsPutsTheJsonOnTheClipboardAndSaysSo) {
     auto* ws = open();
     ws->copyDiagnostics();

@@ -491,7 +491,7 @@ TEST(WorkspaceTabsTest, WithoutAnAccountTheAccountTabsAreEmpty) {
     EXPECT_TRUE(claims.value("empty").toBool());
     EXPECT_EQ(claims.value("emptyState").toMap().value("title"), "No chain-derived claims");
 
-    const QVariantList rows = tabs::overviewTab(w.state(), std::nullopt).value("runtimeRows").toList();
+    const QVariantList rows = tabs::overviewTab(w.state(), std::nullopt, "Connected").value("runtimeRows").toList();
     EXPECT_EQ(row(rows, "Active account"), "None");
     EXPECT_EQ(row(rows, "Account label"), "None");
     EXPECT_EQ(row(rows, "Role assessment"), "No account selected");
@@ -522,7 +522,7 @@ TEST(WorkspaceTabsTest, ABalanceTheRefreshDidNotReadIsNeverShownAsANumber) {
         else script.diagnostics.freeBalanceBaseUnits.reset();
         script.diagnostics.warnings = c.warnings;
         Loaded w(script);
-        const QVariantList rows = tabs::overviewTab(w.state(), w.accounts.activeAccount()).value("runtimeRows").toList();
+        const QVariantList rows = tabs::overviewTab(w.state(), w.accounts.activeAccount(), "Connected").value("runtimeRows").toList();
         EXPECT_EQ(row(rows, "NUVT balance"), c.shown) << c.name;
     }
 }
@@ -554,7 +554,7 @@ TEST(WorkspaceTabsTest, TheOverviewShowsTheRuntimeTheAccountAndTheConfiguration)
     w.journal(nuv::test::recordIn(S::submitting, nuv::test::at(2), "2"));
     w.scripts.push_back(script);
     runTask(w.state().refresh());
-    const QVariantMap overview = tabs::overviewTab(w.state(), w.accounts.activeAccount());
+    const QVariantMap overview = tabs::overviewTab(w.state(), w.accounts.activeAccount(), "Connected");
     const QVariantList rows = overview.value("runtimeRows").toList();
     EXPECT_EQ(column(rows, "label"),
               (QStringList{"Endpoint", "Connection", "Chain", "Genesis", "Runtime", "AI pallet", "Latest finalized",

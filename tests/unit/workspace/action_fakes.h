@@ -142,6 +142,7 @@ class FakeChain : public Phase6bActionChain {
 public:
     QCoro::Task<Phase6bRuntimeDiagnostics> probe(std::optional<std::string> address) override {
         probedFor.push_back(address);
+        if (onProbe) onProbe();  // may throw: the probe fails
         // The probe of that number (1 the first) waits for the gate: a silent node.
         if (probeGate && int(probedFor.size()) == gatedProbe) co_await probeGate->wait();
         const Phase6bRuntimeDiagnostics d = probes.size() > 1 ? probes.front() : probes.back();
@@ -182,6 +183,7 @@ public:
     }
 
     std::deque<Phase6bRuntimeDiagnostics> probes{readyDiagnostics()};
+    std::function<void()> onProbe;
     std::shared_ptr<platform::AsyncEvent> probeGate;
     int gatedProbe = 0;
     std::vector<std::optional<std::string>> probedFor;

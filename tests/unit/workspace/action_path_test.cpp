@@ -479,6 +479,22 @@ TEST_F(ActionPathTest, AConnectionClosedBeforeTheHandOverStopsTheRunAndAsksNoFur
          Path::kConnectionLostBeforeSigning, {first}, true, S::failed},
         {"closed while the second PIN is asked", [] {}, second, Path::kConnectionLostBeforeSigning, {first, second},
          true, S::failed},
+        // The runtime re-check after the second PIN finds the connection
+        // ended: said as the client says it, and how to go on.
+        {"closed once the second PIN was accepted",
+         [&] {
+             const std::size_t before = engineChain->probedFor.size();
+             engineChain->onProbe = [&, before] {
+                 if (engineChain->probedFor.size() != before + 2) return;
+                 close();
+                 throw rpc::RpcConnectionError(rpc::RpcConnectionError::Kind::notOpen, "chain_getFinalizedHead",
+                                               rpc::ConnectionEnd{"closed", "the node closed the connection"});
+             };
+         },
+         std::nullopt,
+         "Not submitted: The wallet could not read the finalized head because the connection to the node had ended: "
+         "the node closed the connection. Refresh the workspace to connect again. Nothing was broadcast.",
+         {first, second}, true, S::failed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -486,6 +502,7 @@ TEST_F(ActionPathTest, AConnectionClosedBeforeTheHandOverStopsTheRunAndAsksNoFur
         rpc->setState(rpc::RpcClient::ConnectionState::connected);
         host.messages.clear();
         host.onInstall = nullptr;
+        engineChain->onProbe = nullptr;
         prompts = FakePrompts();
         prompts.openUntilDismissed = c.open;
         c.arrange();

@@ -208,6 +208,7 @@ TEST(WorkspaceStateTest, ADamagedJournalIsReportedWithItsReasonAndKeptByteForByt
         {R"(\u202einBlock\u2066\u200e)", R"(Unknown enum value: \u202EinBlock\u2066\u200E)"},
         {R"(in\tB\u007f\u0085\u00adl\ufeff\u2028ock)", R"(Unknown enum value: in\u0009B\u007F\u0085\u00ADl\uFEFF\u2028ock)"},
         {R"(inBlock\udb40\udc01)", R"(Unknown enum value: inBlock\uE0001)"},
+        {R"(in\u2029Block)", R"(Unknown enum value: in\u2029Block)"},
     };
     for (const auto& [state, reason] : states) {
         std::string text = inBlock;
@@ -215,6 +216,18 @@ TEST(WorkspaceStateTest, ADamagedJournalIsReportedWithItsReasonAndKeptByteForByt
         text.replace(text.find(stored), stored.size(), R"("state":")" + state + "\"");
         journals.emplace_back("state " + state, text);
         reasons.emplace("state " + state, reason);
+    }
+    // A stored key is no enum name: its reason is written out all the same.
+    const std::pair<std::string, std::string> keys[] = {
+        {R"(no\u200bnce)", R"(The key "no\u200Bnce" appears twice in one object.)"},
+        {R"(no\u2029nce)", R"(The key "no\u2029nce" appears twice in one object.)"},
+    };
+    for (const auto& [key, reason] : keys) {
+        std::string text = inBlock;
+        const std::string stored = R"("nonce":"3")";
+        text.replace(text.find(stored), stored.size(), "\"" + key + R"(":"3",")" + key + R"(":"4")");
+        journals.emplace_back("key " + key, text);
+        reasons.emplace("key " + key, reason);
     }
     for (const auto& [name, bytes] : journals) {
         SCOPED_TRACE(name);

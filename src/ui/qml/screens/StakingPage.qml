@@ -131,7 +131,7 @@ NuvScaffold {
                         }
                         Chip {
                             iconName: "ballot"
-                            text: page.nominations.length + " nominations"
+                            text: page.staking ? page.staking.nominationsText : ""
                         }
                     }
 
@@ -160,8 +160,9 @@ NuvScaffold {
                         }
                     }
                     NuvLabel {
-                        visible: page.hasAccount && page.nominations.length === 0
-                        text: "No nomination targets found for this account."
+                        objectName: "nominationsNote"
+                        visible: page.hasAccount && text.length > 0
+                        text: page.staking ? page.staking.nominationsNote : ""
                         color: NuvTheme.warning
                         font.pixelSize: 12
                         wrapMode: Text.Wrap

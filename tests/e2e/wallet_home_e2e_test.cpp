@@ -82,6 +82,16 @@ protected:
         ASSERT_TRUE(waitFor([&] { return home->activeGuards() == 0; }));
     }
 
+    // The development account's home, shown, connected and done reading;
+    // null when it did not end reading.
+    nuv::ui::WalletHomeScreen* showDevHome() {
+        const auto account = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
+        wallet.accounts.clearPendingRevealForAccount(account.id);
+        auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
+        ui.frames.frame();
+        return waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }) ? home : nullptr;
+    }
+
     QString balanceTextOf(const std::string& address) {
         return "Balance: " + QString::fromStdString(nuv::wallet::formatNuv(freeBalance(address))) + " NUVT";
     }
@@ -171,11 +181,8 @@ TEST_F(WalletHomeE2eTest, AFrozenNodeLeavesTheBalanceUnknownWithItsReasonUntilIt
 // node by stopping. Nothing reconnects until the user acts; the diagnostics
 // log keeps the client's own reason.
 TEST_F(WalletHomeE2eTest, TheConnectionLineSaysAtOnceWhoClosedTheConnection) {
-    const auto account = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
-    wallet.accounts.clearPendingRevealForAccount(account.id);
-    auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
-    ui.frames.frame();
-    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }));
+    auto* home = showDevHome();
+    ASSERT_TRUE(home);
     ASSERT_EQ(home->connectionText(), "Connected to Nuv node.");
     nuv::test::LogCapture log;
     const auto reader = node.connect();
@@ -235,11 +242,8 @@ TEST_F(WalletHomeE2eTest, TheConnectionLineSaysAtOnceWhoClosedTheConnection) {
 // note and the snack bar cut to 200 of them; and the log's "RPC: " lines keep
 // the technical text of a time-out and of a closed connection.
 TEST_F(WalletHomeE2eTest, TheNodesWordsReachHomeAsBoundedPlainTextAndTheLogKeepsTheTechnicalText) {
-    const auto account = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
-    wallet.accounts.clearPendingRevealForAccount(account.id);
-    auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
-    ui.frames.frame();
-    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }));
+    auto* home = showDevHome();
+    ASSERT_TRUE(home);
     ASSERT_EQ(home->connectionText(), "Connected to Nuv node.");
     const auto reader = node.connect();
     nuv::test::LogCapture log;
@@ -294,11 +298,8 @@ TEST_F(WalletHomeE2eTest, TheNodesWordsReachHomeAsBoundedPlainTextAndTheLogKeeps
 // The recipient typed with another network's prefix (0): the node holds one
 // transfer, and the history shows one row for it.
 TEST_F(WalletHomeE2eTest, ASendToAnAddressOfAnotherPrefixIsOneHistoryRow) {
-    const auto account = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
-    wallet.accounts.clearPendingRevealForAccount(account.id);
-    auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
-    ui.frames.frame();
-    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }));
+    auto* home = showDevHome();
+    ASSERT_TRUE(home);
 
     const auto decoded = nuv::crypto::ss58Decode(kUser2);
     const std::string otherPrefix = nuv::crypto::ss58Encode(decoded.accountId, 0);
@@ -322,11 +323,8 @@ TEST_F(WalletHomeE2eTest, ASendToAnAddressOfAnotherPrefixIsOneHistoryRow) {
 // a block; the refresh whose row then shows the block reads it once more, so
 // the balance beside the row is the node's.
 TEST_F(WalletHomeE2eTest, TheBalanceBesideASendThatShowsItsBlockIsTheNodes) {
-    const auto account = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
-    wallet.accounts.clearPendingRevealForAccount(account.id);
-    auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
-    ui.frames.frame();
-    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }));
+    auto* home = showDevHome();
+    ASSERT_TRUE(home);
     auto& provider = wallet.context.connection();
     nuv::test::Devnode::control(*provider.provider(), "dev_holdPool", {{"hold", true}});
 
@@ -349,11 +347,8 @@ TEST_F(WalletHomeE2eTest, TheBalanceBesideASendThatShowsItsBlockIsTheNodes) {
 // either prefix, one history refresh once it is in a block shows that block,
 // no money gone, and the balance the node holds.
 TEST_F(WalletHomeE2eTest, ASendToOneselfUnderAnyPrefixSettlesAfterOneHistoryRefresh) {
-    const auto account = runTask(wallet.accounts.addAccount(kDevPhrase, "Dev"));
-    wallet.accounts.clearPendingRevealForAccount(account.id);
-    auto* home = ui.show(std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context));
-    ui.frames.frame();
-    ASSERT_TRUE(waitFor([&] { return !home->balanceLoading() && !home->historyLoading(); }));
+    auto* home = showDevHome();
+    ASSERT_TRUE(home);
     auto& provider = wallet.context.connection();
     const auto accountId = nuv::crypto::ss58Decode(kDevAddress).accountId;
     int sends = 0;

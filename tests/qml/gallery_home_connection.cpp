@@ -69,7 +69,18 @@ struct HomeConnectionWalk : Walk {
     // says `expected` at once and keeps saying it (nothing reconnects by
     // itself); then the shot `name`, and Refresh connects again.
     QCoro::Task<> closedByTheWallet(const char* shape, QString expected, QString name);
+    // The shot `name`, then Refresh connects again.
+    QCoro::Task<> shotThenConnectAgain(QString name);
 };
+
+QCoro::Task<> HomeConnectionWalk::shotThenConnectAgain(QString name) {
+    auto s = shot(std::move(name));
+    co_await std::move(s);
+    if (home()) home()->refreshBalance();
+    auto again = connected();
+    const bool reconnected = co_await std::move(again);
+    check(reconnected, QStringLiteral("Refresh connects again: ") + line());
+}
 
 QCoro::Task<> HomeConnectionWalk::closedByTheWallet(const char* shape, QString expected, QString name) {
     auto reader = node->connect();
@@ -82,12 +93,8 @@ QCoro::Task<> HomeConnectionWalk::closedByTheWallet(const char* shape, QString e
     co_await QCoro::sleepFor(1s);
     check(line() == expected && nuv::test::Devnode::requestsSince(*reader, mark).empty(),
           QStringLiteral("nothing connected again by itself"));
-    auto s = shot(std::move(name));
+    auto s = shotThenConnectAgain(std::move(name));
     co_await std::move(s);
-    if (home()) home()->refreshBalance();
-    auto again = connected();
-    const bool reconnected = co_await std::move(again);
-    check(reconnected, QStringLiteral("Refresh connects again: ") + line());
 }
 
 QCoro::Task<> HomeConnectionWalk::closedWithTheNodesWords(QString reason, QString expected, QString name) {
@@ -107,12 +114,8 @@ QCoro::Task<> HomeConnectionWalk::closedWithTheNodesWords(QString reason, QStrin
     check(label && label->property("text").toString() == expected, QStringLiteral("the label shows that text"));
     check(label && label->property("textFormat").toInt() == Qt::PlainText, QStringLiteral("as plain text"));
     check(fetches == 0, QStringLiteral("nothing was fetched: ") + QString::number(fetches) + QStringLiteral(" requests"));
-    auto s = shot(std::move(name));
+    auto s = shotThenConnectAgain(std::move(name));
     co_await std::move(s);
-    if (home()) home()->refreshBalance();
-    auto again = connected();
-    const bool reconnected = co_await std::move(again);
-    check(reconnected, QStringLiteral("Refresh connects again: ") + line());
 }
 
 QCoro::Task<> HomeConnectionWalk::run() {

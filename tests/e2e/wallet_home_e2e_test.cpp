@@ -273,6 +273,21 @@ TEST_F(WalletHomeE2eTest, TheNodesWordsReachHomeAsBoundedPlainTextAndTheLogKeeps
         << log.lines.join('\n').toStdString();
     nuv::test::Devnode::control(*reader, "dev_clearMethodBehaviours", nullptr);
 
+    // A reason of terminal controls, separators and a NUL: written out on
+    // the line and in the log, nothing after the NUL lost.
+    home->refreshBalance();
+    ASSERT_TRUE(waitFor([&] { return home->connectionText() == "Connected to Nuv node." && !home->balanceLoading(); }));
+    static constexpr char kControls[] = "\x1b[31mred\x1b[0m \x0b\x0c\u0085\u2028 before\0after";
+    nuv::test::Devnode::control(*reader, "dev_closeConnections",
+                                {{"code", 4001}, {"reason", std::string(kControls, sizeof kControls - 1)}, {"to", "others"}});
+    const QString written = QStringLiteral("\\u001B[31mred\\u001B[0m \\u000B\\u000C\\u0085\\u2028 before\\u0000after");
+    EXPECT_TRUE(waitFor([&] {
+        return home->connectionText() ==
+               "Connection error: The node closed the connection, giving the reason \"" + written + "\".";
+    }, 10s)) << home->connectionText().toStdString();
+    EXPECT_TRUE(log.contains("Nuv connection closed: the node closed the connection (close code 4001: " + written + ")"))
+        << log.lines.join('\n').toStdString();
+
     // An error answer of a million characters: cut where it enters.
     const std::string huge(1'000'000, 'x');
     nuv::test::Devnode::control(*reader, "dev_setMethodBehaviour",

@@ -269,6 +269,9 @@ TEST_F(QmlNetwork, HomeShowsTheNodesMarkupAsTheCharactersItIs) {
 
     shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
     EXPECT_TRUE(waitUntil([&] { return !home; }));
+    // The snack bar's timer sleeps on this clock: let it run out before the clock goes.
+    for (int i = 0; i < 8 && clock.pendingSleeps() > 0; ++i) clock.advance(nuv::ui::SnackBarMessenger::kDuration);
+    EXPECT_EQ(clock.pendingSleeps(), 0u);
 }
 
 // The recovery phrase's box is the one rich text: the wallet's own <div>

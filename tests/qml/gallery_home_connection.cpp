@@ -218,14 +218,8 @@ QCoro::Task<> HomeConnectionWalk::run() {
     co_await std::move(stoppedShot);
 }
 
-QCoro::Task<> homeConnectionWalk(HomeConnectionWalk* walk) {
-    auto running = walk->run();
-    co_await std::move(running);
-    walk->finish(QStringLiteral("home connection walk"));
-}
-
 const nuv::gallery::Registration homeConnection("home-connection", [](nuv::ui::Shell& shell) {
-    homeConnectionWalk(nuv::gallery::marketWalk<HomeConnectionWalk>(shell));
+    nuv::gallery::runWalk(nuv::gallery::marketWalk<HomeConnectionWalk>(shell), QStringLiteral("home connection walk"));
 });
 
 }  // namespace

@@ -322,12 +322,6 @@ QCoro::Task<> SessionWalk::verifyRun() {
     co_await std::move(recordedShot);
 }
 
-QCoro::Task<> sessionWalk(SessionWalk* walk, bool verify) {
-    auto running = verify ? walk->verifyRun() : walk->run();
-    co_await std::move(running);
-    walk->finish(verify ? QStringLiteral("session verify walk") : QStringLiteral("session walk"));
-}
-
 // The stage-8 checkpoint stored, the node in the session's state, home shown.
 SessionWalk* sessionStart(nuv::ui::Shell& shell) {
     auto* w = new SessionWalk(shell);
@@ -339,10 +333,12 @@ SessionWalk* sessionStart(nuv::ui::Shell& shell) {
     return w;
 }
 
-const nuv::gallery::Registration session("workspace-session",
-                                         [](nuv::ui::Shell& shell) { sessionWalk(sessionStart(shell), false); });
-const nuv::gallery::Registration sessionVerify("workspace-session-verify",
-                                               [](nuv::ui::Shell& shell) { sessionWalk(sessionStart(shell), true); });
+const nuv::gallery::Registration session("workspace-session", [](nuv::ui::Shell& shell) {
+    nuv::gallery::runWalk(sessionStart(shell), QStringLiteral("session walk"));
+});
+const nuv::gallery::Registration sessionVerify("workspace-session-verify", [](nuv::ui::Shell& shell) {
+    nuv::gallery::runWalk(sessionStart(shell), QStringLiteral("session verify walk"), &SessionWalk::verifyRun);
+});
 
 }  // namespace
 

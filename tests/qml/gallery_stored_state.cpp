@@ -163,14 +163,8 @@ struct DeepJournalWalk : nuv::gallery::Walk {
     }
 };
 
-QCoro::Task<> deepJournalWalk(DeepJournalWalk* walk) {
-    auto running = walk->run();
-    co_await std::move(running);
-    walk->finish(QStringLiteral("deep journal walk"));
-}
-
 const nuv::gallery::Registration deepJournalState("workspace-deep-journal", [](Shell& shell) {
-    deepJournalWalk(nuv::gallery::marketWalk<DeepJournalWalk>(shell));
+    nuv::gallery::runWalk(nuv::gallery::marketWalk<DeepJournalWalk>(shell), QStringLiteral("deep journal walk"));
 });
 
 }  // namespace

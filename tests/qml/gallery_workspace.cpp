@@ -427,29 +427,15 @@ QCoro::Task<> WorkspaceWalk::verifyRun() {
     co_await std::move(verified);
 }
 
-QCoro::Task<> verifyWalk(WorkspaceWalk* walk) {
-    auto running = walk->verifyRun();
-    co_await std::move(running);
-    walk->finish(QStringLiteral("verify walk"));
-}
-
-QCoro::Task<> stakeWalk(WorkspaceWalk* walk) {
-    auto running = walk->stakeRun();
-    co_await std::move(running);
-    walk->finish(QStringLiteral("stake walk"));
-}
-
-QCoro::Task<> walk(WorkspaceWalk* walk) {
-    auto running = walk->run();
-    co_await std::move(running);
-    walk->finish(QStringLiteral("walkthrough"));
-}
-
 using nuv::gallery::marketWalk;
 
-const nuv::gallery::Registration walkthrough("workspace-walkthrough", [](Shell& shell) { walk(marketWalk<WorkspaceWalk>(shell)); });
+const nuv::gallery::Registration walkthrough("workspace-walkthrough", [](Shell& shell) {
+    nuv::gallery::runWalk(marketWalk<WorkspaceWalk>(shell), QStringLiteral("walkthrough"));
+});
 
-const nuv::gallery::Registration staking("workspace-stake", [](Shell& shell) { stakeWalk(marketWalk<WorkspaceWalk>(shell)); });
+const nuv::gallery::Registration staking("workspace-stake", [](Shell& shell) {
+    nuv::gallery::runWalk(marketWalk<WorkspaceWalk>(shell), QStringLiteral("stake walk"), &WorkspaceWalk::stakeRun);
+});
 
 const nuv::gallery::Registration verifying("workspace-verify", [](Shell& shell) {
     using Side = nuv::types::pallet_ai_predictions::PredictionOutcomeSide;
@@ -473,7 +459,7 @@ const nuv::gallery::Registration verifying("workspace-verify", [](Shell& shell) 
     w->wallet.accounts.clearAllPendingRevealMnemonics();
     shell.navigator().resetTo(std::make_unique<nuv::ui::WalletHomeScreen>(w->wallet.context));
     if (shell.window()) shell.window()->resize(1280, 800);
-    verifyWalk(w);
+    nuv::gallery::runWalk(w, QStringLiteral("verify walk"), &WorkspaceWalk::verifyRun);
 });
 
 }  // namespace

@@ -1135,14 +1135,8 @@ QCoro::Task<> ActionsWalk::stakeWhenTheNodeIsGone() {
     co_await std::move(s);
 }
 
-QCoro::Task<> actionsWalk(ActionsWalk* walk) {
-    auto running = walk->run();
-    co_await std::move(running);
-    walk->finish(QStringLiteral("actions walk"));
-}
-
 const nuv::gallery::Registration actions("workspace-actions", [](nuv::ui::Shell& shell) {
-    actionsWalk(nuv::gallery::marketWalk<ActionsWalk>(shell));
+    nuv::gallery::runWalk(nuv::gallery::marketWalk<ActionsWalk>(shell), QStringLiteral("actions walk"));
 });
 
 }  // namespace

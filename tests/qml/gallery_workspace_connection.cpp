@@ -238,14 +238,8 @@ QCoro::Task<> ConnectionWalk::run() {
     co_await std::move(second);
 }
 
-QCoro::Task<> connectionWalk(ConnectionWalk* walk) {
-    auto running = walk->run();
-    co_await std::move(running);
-    walk->finish(QStringLiteral("workspace connection walk"));
-}
-
 const nuv::gallery::Registration workspaceConnection("workspace-connection", [](nuv::ui::Shell& shell) {
-    connectionWalk(nuv::gallery::marketWalk<ConnectionWalk>(shell));
+    nuv::gallery::runWalk(nuv::gallery::marketWalk<ConnectionWalk>(shell), QStringLiteral("workspace connection walk"));
 });
 
 }  // namespace

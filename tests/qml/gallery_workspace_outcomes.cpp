@@ -275,14 +275,8 @@ QCoro::Task<> OutcomesWalk::run() {
     co_await std::move(backShot);
 }
 
-QCoro::Task<> outcomesWalk(OutcomesWalk* walk) {
-    auto running = walk->run();
-    co_await std::move(running);
-    walk->finish(QStringLiteral("outcomes walk"));
-}
-
 const nuv::gallery::Registration outcomes("workspace-outcomes", [](nuv::ui::Shell& shell) {
-    outcomesWalk(nuv::gallery::marketWalk<OutcomesWalk>(shell));
+    nuv::gallery::runWalk(nuv::gallery::marketWalk<OutcomesWalk>(shell), QStringLiteral("outcomes walk"));
 });
 
 }  // namespace

@@ -8,13 +8,8 @@
 //       using Walk::Walk;
 //       QCoro::Task<> run();                    // steps: click, until, check, shot
 //   };
-//   QCoro::Task<> myWalk(MyWalk* walk) {
-//       auto running = walk->run();
-//       co_await std::move(running);
-//       walk->finish(QStringLiteral("my walk"));  // exit code 1 when a check failed
-//   }
 //   const nuv::gallery::Registration mine("my-state", [](nuv::ui::Shell& shell) {
-//       myWalk(nuv::gallery::marketWalk<MyWalk>(shell));
+//       nuv::gallery::runWalk(nuv::gallery::marketWalk<MyWalk>(shell), QStringLiteral("my walk"));
 //   });
 //
 // Shots go to $NUV_WORKSPACE_SHOTS (default out/screenshots/workspace).
@@ -163,6 +158,15 @@ W* marketWalk(ui::Shell& shell, const QStringList& nodeArgs = {}) {
     auto* w = new W(shell);
     startMarketWalk(*w, nodeArgs);
     return w;
+}
+
+// Runs the walk's steps (run(), or the member given), then ends the program
+// under the walk's name: exit code 1 when a check failed.
+template <typename W>
+QCoro::Task<> runWalk(W* walk, QString name, QCoro::Task<> (W::*steps)() = &W::run) {
+    auto running = (walk->*steps)();
+    co_await std::move(running);
+    walk->finish(name);
 }
 
 }  // namespace nuv::gallery

@@ -87,12 +87,6 @@ QCoro::Task<> WordsWalk::run() {
     check(fetches == 0, QStringLiteral("nothing was fetched: ") + QString::number(fetches) + QStringLiteral(" requests"));
 }
 
-QCoro::Task<> wordsWalk(WordsWalk* walk) {
-    auto running = walk->run();
-    co_await std::move(running);
-    walk->finish(QStringLiteral("workspace words walk"));
-}
-
 const nuv::gallery::Registration words("workspace-words", [](nuv::ui::Shell& shell) {
     auto* walk = new WordsWalk(shell);
     walk->check(walk->fetched.listen(QHostAddress::LocalHost, 0), QStringLiteral("a loopback HTTP server listens"));
@@ -107,7 +101,7 @@ const nuv::gallery::Registration words("workspace-words", [](nuv::ui::Shell& she
                                                                   "bidi \u202E" "evil\u202C model",
                                                                   std::string(5000, 'n')});
     nuv::gallery::startMarketWalk(*walk, {QStringLiteral("--state"), fixture});
-    wordsWalk(walk);
+    nuv::gallery::runWalk(walk, QStringLiteral("workspace words walk"));
 });
 
 }  // namespace

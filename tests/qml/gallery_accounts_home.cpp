@@ -13,7 +13,7 @@
 //   home-send-in-block  a send of 1 NUVT from the send screen opened on home
 //                       while the node holds its pool; then its block, and the
 //                       history refresh that shows it: the balance beside the
-//                       row is the node's (NUV_SCREENSHOT_DELAY=8000)
+//                       row is the node's (both printed) (NUV_SCREENSHOT_DELAY=8000)
 //   home-self-send      a send of 3 NUVT from the send screen to the account's own
 //                       address written with prefix 0, while the node holds its
 //                       pool; then its block, and one "Refresh history": the row
@@ -48,6 +48,7 @@
 #include <QVariantMap>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -219,45 +220,6 @@ QCoro::Task<bool> homeSettled(QPointer<nuv::ui::WalletHomeScreen> home) {
     co_return false;
 }
 
-QCoro::Task<> sendThenItsBlock(QPointer<Shell> shell) {
-    GalleryWallet& g = gallery();
-    nuv::ui::AppContext& context = g.wallet.context;
-    context.screens.send = [&context, &g] {
-        auto screen = std::make_unique<nuv::ui::SendScreen>(context);
-        g.send = screen.get();
-        return std::unique_ptr<nuv::ui::ScreenState>(std::move(screen));
-    };
-    auto& connection = context.connection();
-    co_await connection.ensureConnected();
-    if (!shell || !connection.provider()) co_return;
-    auto screen = std::make_unique<nuv::ui::WalletHomeScreen>(context);
-    const QPointer<nuv::ui::WalletHomeScreen> home(screen.get());
-    shell->navigator().resetTo(std::move(screen));
-    co_await homeSettled(home);
-    if (!home) co_return;
-    nuv::test::Devnode::control(*connection.provider(), "dev_holdPool", {{"hold", true}});
-    home->openSend();
-    const QPointer<nuv::ui::SendScreen> send = g.send;
-    if (!send) co_return;
-    send->setRecipientText(QString::fromStdString(kUser2Address));
-    send->setAmount(QStringLiteral("1"));
-    co_await send->runSend();
-    co_await homeSettled(home);  // the balance read as the send screen closed
-    if (!home) co_return;
-    std::fprintf(stderr, "home-send-in-block: as the send screen closed: %s\n", qPrintable(home->balanceText()));
-    auto& provider = *context.connection().provider();
-    nuv::test::Devnode::control(provider, "dev_holdPool", {{"hold", false}});
-    nuv::test::Devnode::control(provider, "dev_produceBlocks", {{"count", 1}});
-    home->refreshHistory();
-    co_await homeSettled(home);
-    if (home) std::fprintf(stderr, "home-send-in-block: with the block: %s\n", qPrintable(home->balanceText()));
-}
-
-const nuv::gallery::Registration homeSendInBlock("home-send-in-block", [](Shell& shell) {
-    useDevnode();
-    sendThenItsBlock(QPointer<Shell>(&shell));
-});
-
 // The free balance the node holds for the address, as home writes it.
 QCoro::Task<QString> nodeBalanceText(nuv::wallet::NuvWalletProvider& connection, std::string address) {
     const auto id = nuv::crypto::ss58Decode(address).accountId;
@@ -266,7 +228,12 @@ QCoro::Task<QString> nodeBalanceText(nuv::wallet::NuvWalletProvider& connection,
         QStringLiteral(" NUVT");
 }
 
-QCoro::Task<> selfSendThenItsBlock(QPointer<Shell> shell) {
+// A send from the send screen opened on home, while the node holds its pool;
+// then its block and one "Refresh history". The balance as the send screen
+// closed and after the refresh (beside the node's), and the newest row, are
+// printed under the state's name. `recipient` is given the sender's address.
+QCoro::Task<> sendThenItsBlock(QPointer<Shell> shell, const char* state,
+                               std::function<std::string(const std::string&)> recipient, QString amount) {
     GalleryWallet& g = gallery();
     nuv::ui::AppContext& context = g.wallet.context;
     context.screens.send = [&context, &g] {
@@ -287,12 +254,12 @@ QCoro::Task<> selfSendThenItsBlock(QPointer<Shell> shell) {
     home->openSend();
     const QPointer<nuv::ui::SendScreen> send = g.send;
     if (!send) co_return;
-    send->setRecipientText(QString::fromStdString(nuv::crypto::ss58Encode(nuv::crypto::ss58Decode(me).accountId, 0)));
-    send->setAmount(QStringLiteral("3"));
+    send->setRecipientText(QString::fromStdString(recipient(me)));
+    send->setAmount(amount);
     co_await send->runSend();
-    co_await homeSettled(home);
+    co_await homeSettled(home);  // the balance read as the send screen closed
     if (!home) co_return;
-    std::fprintf(stderr, "home-self-send: as the send screen closed: %s\n", qPrintable(home->balanceText()));
+    std::fprintf(stderr, "%s: as the send screen closed: %s\n", state, qPrintable(home->balanceText()));
     auto& provider = *context.connection().provider();
     nuv::test::Devnode::control(provider, "dev_holdPool", {{"hold", false}});
     nuv::test::Devnode::control(provider, "dev_produceBlocks", {{"count", 1}});
@@ -302,14 +269,24 @@ QCoro::Task<> selfSendThenItsBlock(QPointer<Shell> shell) {
     const QString node = co_await nodeBalanceText(context.connection(), me);
     if (!home) co_return;
     const QVariantMap row = home->historyRows().value(0).toMap();
-    std::fprintf(stderr, "home-self-send: after Refresh history: %s (the node: %s); row %s / %s / %s\n",
+    std::fprintf(stderr, "%s: after Refresh history: %s (the node: %s); row %s / %s / %s\n", state,
                  qPrintable(home->balanceText()), qPrintable(node), qPrintable(row.value("label").toString()),
                  qPrintable(row.value("amount").toString()), qPrintable(row.value("status").toString()));
 }
 
+const nuv::gallery::Registration homeSendInBlock("home-send-in-block", [](Shell& shell) {
+    useDevnode();
+    sendThenItsBlock(QPointer<Shell>(&shell), "home-send-in-block",
+                     [](const std::string&) { return std::string(kUser2Address); }, QStringLiteral("1"));
+});
+
+// To the account's own address, written with prefix 0.
 const nuv::gallery::Registration homeSelfSend("home-self-send", [](Shell& shell) {
     useDevnode();
-    selfSendThenItsBlock(QPointer<Shell>(&shell));
+    sendThenItsBlock(
+        QPointer<Shell>(&shell), "home-self-send",
+        [](const std::string& me) { return nuv::crypto::ss58Encode(nuv::crypto::ss58Decode(me).accountId, 0); },
+        QStringLiteral("3"));
 });
 
 // What a node could send in its words: each would show bold, italic, a link,

@@ -8,7 +8,6 @@
 #include "ui/secret_text.h"
 #include "wallet/key_store.h"
 
-
 #include <exception>
 #include <string>
 

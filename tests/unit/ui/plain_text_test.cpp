@@ -210,18 +210,33 @@ QQuickItem* findItem(QQuickItem* item, const QString& name) {
     return nullptr;
 }
 
+// The wallet's window as the program shows it, over a clock that moves only
+// when told to.
+struct WalletWindow {
+    nuv::test::FakeClock clock;
+    QQmlEngine engine;  // outlives the shell
+    nuv::ui::Shell shell{clock};
+    QQuickWindow* window = nullptr;
+
+    WalletWindow() {
+        nuv::ui::initQmlEngine(engine);
+        window = shell.load(engine);
+        window->show();
+    }
+    // The snack bar's timer sleeps on the clock: it runs out before the clock goes.
+    ~WalletWindow() {
+        for (int i = 0; i < 8 && clock.pendingSleeps() > 0; ++i) clock.advance(nuv::ui::SnackBarMessenger::kDuration);
+        EXPECT_EQ(clock.pendingSleeps(), 0u);
+    }
+};
+
 }  // namespace
 
 // The node's markup on home: its close reason on the connection line, its
 // error answer in the balance note and the snack bar.
 TEST_F(QmlNetwork, HomeShowsTheNodesMarkupAsTheCharactersItIs) {
     Refusals refusals;
-    nuv::test::FakeClock clock;
-    QQmlEngine engine;  // outlives the shell
-    nuv::ui::Shell shell(clock);
-    nuv::ui::initQmlEngine(engine);
-    QQuickWindow* window = shell.load(engine);
-    window->show();
+    WalletWindow w;
 
     const QString image = QStringLiteral("<img src=\"%1\">").arg(server_.url("x.png"));
     QPointer<nuv::test::FakeRpcClient> node;
@@ -240,21 +255,21 @@ TEST_F(QmlNetwork, HomeShowsTheNodesMarkupAsTheCharactersItIs) {
     nuv::test::runTask(wallet.accounts.addAccount(nuv::test::kDevPhrase, "Main"));
     auto screen = std::make_unique<nuv::ui::WalletHomeScreen>(wallet.context);
     const QPointer<nuv::ui::WalletHomeScreen> home(screen.get());
-    shell.navigator().resetTo(std::move(screen));
+    w.shell.navigator().resetTo(std::move(screen));
 
     QQuickItem* note = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        note = findItem(window->contentItem(), QStringLiteral("balanceNote"));
+        note = findItem(w.window->contentItem(), QStringLiteral("balanceNote"));
         return home && node && note && note->property("text").toString().contains(image) && home->activeGuards() == 0;
     })) << (home ? home->balanceNote().toStdString() : "home gone");
     EXPECT_EQ(note->property("text").toString(), home->balanceNote());
-    EXPECT_TRUE(shell.messenger().text().contains(image)) << shell.messenger().text().toStdString();
+    EXPECT_TRUE(w.shell.messenger().text().contains(image)) << w.shell.messenger().text().toStdString();
 
     node->setState(nuv::rpc::RpcClient::ConnectionState::disconnected,
                    {"close frame 4000", "one<br>two<br>three"});
     QQuickItem* line = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        line = findItem(window->contentItem(), QStringLiteral("connectionText"));
+        line = findItem(w.window->contentItem(), QStringLiteral("connectionText"));
         return line && line->property("text").toString().contains(QLatin1String("<br>two<br>three"));
     })) << home->connectionText().toStdString();
     EXPECT_EQ(line->property("text").toString(), home->connectionText());
@@ -267,11 +282,8 @@ TEST_F(QmlNetwork, HomeShowsTheNodesMarkupAsTheCharactersItIs) {
     EXPECT_EQ(refusals.count(), 0);
     EXPECT_EQ(server_.connections, 0) << server_.requests.join(", ").toStdString();
 
-    shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
+    w.shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
     EXPECT_TRUE(waitUntil([&] { return !home; }));
-    // The snack bar's timer sleeps on this clock: let it run out before the clock goes.
-    for (int i = 0; i < 8 && clock.pendingSleeps() > 0; ++i) clock.advance(nuv::ui::SnackBarMessenger::kDuration);
-    EXPECT_EQ(clock.pendingSleeps(), 0u);
 }
 
 // The recovery phrase's box is the one rich text: the wallet's own <div>
@@ -279,12 +291,7 @@ TEST_F(QmlNetwork, HomeShowsTheNodesMarkupAsTheCharactersItIs) {
 // box shows it again after "Show mnemonic").
 TEST_F(QmlNetwork, TheRecoveryPhrasesBoxShowsAStoredPhraseAsWritten) {
     Refusals refusals;
-    nuv::test::FakeClock clock;
-    QQmlEngine engine;  // outlives the shell
-    nuv::ui::Shell shell(clock);
-    nuv::ui::initQmlEngine(engine);
-    QQuickWindow* window = shell.load(engine);
-    window->show();
+    WalletWindow w;
     nuv::test::WalletContext wallet;
     const auto account = nuv::test::runTask(wallet.accounts.addAccount(nuv::test::kDevPhrase, "Main"));
     const QString phrase =
@@ -292,10 +299,10 @@ TEST_F(QmlNetwork, TheRecoveryPhrasesBoxShowsAStoredPhraseAsWritten) {
     wallet.accounts.markMnemonicForReveal(account.id, phrase.toStdString());
     auto screen = std::make_unique<nuv::ui::AccountsScreen>(wallet.context, nullptr);
     const QPointer<nuv::ui::AccountsScreen> accounts(screen.get());
-    shell.navigator().resetTo(std::move(screen));
+    w.shell.navigator().resetTo(std::move(screen));
 
     QQuickItem* box = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (box = findItem(window->contentItem(), QStringLiteral("mnemonicText"))); }));
+    ASSERT_TRUE(waitUntil([&] { return (box = findItem(w.window->contentItem(), QStringLiteral("mnemonicText"))); }));
     QString shown;
     QMetaObject::invokeMethod(box, "getText", Q_RETURN_ARG(QString, shown), Q_ARG(int, 0),
                               Q_ARG(int, box->property("length").toInt()));
@@ -305,7 +312,7 @@ TEST_F(QmlNetwork, TheRecoveryPhrasesBoxShowsAStoredPhraseAsWritten) {
     EXPECT_EQ(refusals.count(), 0);
     EXPECT_EQ(server_.connections, 0);
 
-    shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
+    w.shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
     EXPECT_TRUE(waitUntil([&] { return !accounts; }));
 }
 

@@ -11,6 +11,7 @@
 #include "wallet/account_manager.h"
 #include "wallet/pin_crypto.h"
 
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -18,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,7 +68,8 @@ inline void seedLegacyPhrase(platform::MemorySecureStore& store, const std::stri
 }
 
 // Every Qt message while it lives, the debug log's lines included (switched
-// on meanwhile).
+// on meanwhile). Messages of other threads (the QML engine's loaders) are
+// taken under a lock: read them with countStartingWith while those run.
 class LogCapture {
 public:
     LogCapture() : debugWasOn_(platform::debugLogCategory().isDebugEnabled()) {
@@ -85,6 +88,10 @@ public:
     QStringList lines;
 
     bool contains(const QString& line) const { return lines.contains(line); }
+    int countStartingWith(const QString& start) const {
+        QMutexLocker lock(&mutex_);
+        return int(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(start); }));
+    }
     // A line holding the text anywhere.
     bool mentions(const QString& text) const {
         for (const QString& line : lines) {
@@ -99,8 +106,12 @@ private:
         return current;
     }
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        if (instance()) instance()->lines.append(message);
+        LogCapture* capture = instance();
+        if (!capture) return;
+        QMutexLocker lock(&capture->mutex_);
+        capture->lines.append(message);
     }
+    mutable QMutex mutex_;
     bool debugWasOn_;
     QtMessageHandler previous_ = nullptr;
 };

@@ -2,7 +2,6 @@
 // it is, and nothing of the window fetches anything. Real QML, offscreen,
 // against a local TCP server that counts who connects to it.
 
-#include "platform/debug_log.h"
 #include "support/fake_clock.h"
 #include "support/fake_rpc_client.h"
 #include "support/fake_ui.h"
@@ -18,7 +17,6 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QMutex>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QQmlComponent>
@@ -72,42 +70,9 @@ private:
 
 // The debug log's lines that say a request was refused; the engine's loader
 // threads write them too.
-class Refusals {
-public:
-    Refusals() : debugWasOn_(nuv::platform::debugLogCategory().isDebugEnabled()) {
-        current() = this;
-        previous_ = qInstallMessageHandler(&Refusals::handle);
-        nuv::platform::debugLogCategory().setEnabled(QtDebugMsg, true);
-    }
-    ~Refusals() {
-        nuv::platform::debugLogCategory().setEnabled(QtDebugMsg, debugWasOn_);
-        qInstallMessageHandler(previous_);
-        current() = nullptr;
-    }
-    Refusals(const Refusals&) = delete;
-    Refusals& operator=(const Refusals&) = delete;
-
-    int count() const {
-        QMutexLocker lock(&mutex_);
-        return count_;
-    }
-
-private:
-    static Refusals*& current() {
-        static Refusals* refusals = nullptr;
-        return refusals;
-    }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        Refusals* refusals = current();
-        if (!refusals || !message.startsWith(QLatin1String("QML: refused a request to http://127.0.0.1:"))) return;
-        QMutexLocker lock(&refusals->mutex_);
-        ++refusals->count_;
-    }
-    mutable QMutex mutex_;
-    int count_ = 0;
-    bool debugWasOn_;
-    QtMessageHandler previous_ = nullptr;
-};
+int refusals(const nuv::test::LogCapture& log) {
+    return log.countStartingWith(QStringLiteral("QML: refused a request to http://127.0.0.1:"));
+}
 
 // An image and a rich text's image, both on the server, in a shown window.
 struct Fetching {
@@ -157,13 +122,13 @@ TEST_F(QmlNetwork, AnEngineOfItsOwnFetchesBoth) {
 }
 
 TEST_F(QmlNetwork, TheWalletsEngineFetchesNeither) {
-    Refusals refusals;
+    nuv::test::LogCapture log;
     QQmlEngine engine;
     nuv::ui::initQmlEngine(engine);
     Fetching fetching(engine, server_);
     // Both asked for and refused (the log says so), the image failed...
-    EXPECT_TRUE(waitUntil([&] { return refusals.count() == 2 && fetching.imageStatus() == kImageError; }, 30s))
-        << refusals.count() << " refusals, image status " << fetching.imageStatus();
+    EXPECT_TRUE(waitUntil([&] { return refusals(log) == 2 && fetching.imageStatus() == kImageError; }, 30s))
+        << refusals(log) << " refusals, image status " << fetching.imageStatus();
     // ... and nothing reached the server.
     spinFor(200ms);
     EXPECT_EQ(server_.connections, 0) << server_.requests.join(", ").toStdString();
@@ -235,7 +200,7 @@ struct WalletWindow {
 // The node's markup on home: its close reason on the connection line, its
 // error answer in the balance note and the snack bar.
 TEST_F(QmlNetwork, HomeShowsTheNodesMarkupAsTheCharactersItIs) {
-    Refusals refusals;
+    nuv::test::LogCapture log;
     WalletWindow w;
 
     const QString image = QStringLiteral("<img src=\"%1\">").arg(server_.url("x.png"));
@@ -279,7 +244,7 @@ TEST_F(QmlNetwork, HomeShowsTheNodesMarkupAsTheCharactersItIs) {
 
     // Its <img> was never asked for: not refused, not fetched.
     spinFor(200ms);
-    EXPECT_EQ(refusals.count(), 0);
+    EXPECT_EQ(refusals(log), 0);
     EXPECT_EQ(server_.connections, 0) << server_.requests.join(", ").toStdString();
 
     w.shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));
@@ -290,7 +255,7 @@ TEST_F(QmlNetwork, HomeShowsTheNodesMarkupAsTheCharactersItIs) {
 // around the phrase, escaped. A stored phrase is text from outside too (the
 // box shows it again after "Show mnemonic").
 TEST_F(QmlNetwork, TheRecoveryPhrasesBoxShowsAStoredPhraseAsWritten) {
-    Refusals refusals;
+    nuv::test::LogCapture log;
     WalletWindow w;
     nuv::test::WalletContext wallet;
     const auto account = nuv::test::runTask(wallet.accounts.addAccount(nuv::test::kDevPhrase, "Main"));
@@ -309,7 +274,7 @@ TEST_F(QmlNetwork, TheRecoveryPhrasesBoxShowsAStoredPhraseAsWritten) {
     EXPECT_EQ(shown, phrase);
     EXPECT_EQ(box->property("lineCount").toInt(), 1);
     spinFor(200ms);
-    EXPECT_EQ(refusals.count(), 0);
+    EXPECT_EQ(refusals(log), 0);
     EXPECT_EQ(server_.connections, 0);
 
     w.shell.navigator().resetTo(std::make_unique<nuv::ui::ScreenState>("qml/StartupPage.qml"));

@@ -20,8 +20,6 @@ using predictions::TransactionLifecycleState;
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-// Read from the node, the chain's storage or the journal: outside words.
-QString shown(const std::string& text) { return shownOutside(text); }
 QString q(const BigInt& value) { return QString::fromStdString(value.str()); }
 QString num(std::int64_t value) { return QString::number(value); }
 QString yesNo(bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); }
@@ -154,9 +152,9 @@ QVariantMap compatibilityCard(const predictions::Phase6bRuntimeDiagnostics& diag
 QVariantMap compatibilityView(const predictions::Phase6bRuntimeDiagnostics& d) {
     const bool legacy = d.compatibility.capability == Phase6bCapabilityLevel::phase6aParticipant;
     InfoRows rows;
-    rows.set(QStringLiteral("Chain"), shown(d.chainName))
-        .set(QStringLiteral("Genesis"), shown(d.genesisHash))
-        .set(QStringLiteral("Runtime"), shown(d.specName) + QStringLiteral("/") + num(d.specVersion))
+    rows.set(QStringLiteral("Chain"), shownOutside(d.chainName))
+        .set(QStringLiteral("Genesis"), shownOutside(d.genesisHash))
+        .set(QStringLiteral("Runtime"), shownOutside(d.specName) + QStringLiteral("/") + num(d.specVersion))
         .set(QStringLiteral("Metadata SHA-256"), q(d.metadataSha256))
         .set(QStringLiteral("Compatibility"), capabilityLabel(d));
     return {{QStringLiteral("title"), legacy ? QStringLiteral("Legacy Phase 6A participant runtime")
@@ -224,9 +222,9 @@ QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
     InfoRows runtime;
     runtime.set(QStringLiteral("Endpoint"), q(d.rpcEndpoint))
         .set(QStringLiteral("Connection"), connection)
-        .set(QStringLiteral("Chain"), shown(d.chainName))
-        .set(QStringLiteral("Genesis"), shown(d.genesisHash))
-        .set(QStringLiteral("Runtime"), shown(d.specName) + QStringLiteral(" v") + num(d.specVersion) +
+        .set(QStringLiteral("Chain"), shownOutside(d.chainName))
+        .set(QStringLiteral("Genesis"), shownOutside(d.genesisHash))
+        .set(QStringLiteral("Runtime"), shownOutside(d.specName) + QStringLiteral(" v") + num(d.specVersion) +
                                             QStringLiteral(" (tx ") + num(d.transactionVersion) + QStringLiteral(")"))
         .set(QStringLiteral("AI pallet"), QStringLiteral("AiPredictions #12, storage v") +
                                               (d.aiStorageVersion ? num(*d.aiStorageVersion) : QStringLiteral("?")))
@@ -259,8 +257,8 @@ QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
     if (const auto& latest = state.latestRecord()) {
         out.insert(QStringLiteral("latestRecord"),
                    QVariantMap{{QStringLiteral("title"), QStringLiteral("Latest finalized receipt")},
-                               {QStringLiteral("subtitle"), shown(latest->pallet()) + QStringLiteral(".") +
-                                                                shown(latest->call()) + QStringLiteral(" \u2014 ") +
+                               {QStringLiteral("subtitle"), shownOutside(latest->pallet()) + QStringLiteral(".") +
+                                                                shownOutside(latest->call()) + QStringLiteral(" \u2014 ") +
                                                                 q(std::string(predictions::enumName(latest->state())))}});
     }
     return out;
@@ -302,7 +300,7 @@ QVariantMap predictionsTab(const workspace::Phase6bWorkspaceScreenState& state) 
     for (const auto& p : page.items) {
         InfoRows rows;
         rows.set(QStringLiteral("Submitter"), q(p.submitter))
-            .set(QStringLiteral("Category"), shown(p.categoryCode))
+            .set(QStringLiteral("Category"), shownOutside(p.categoryCode))
             .set(QStringLiteral("Confidence"), num(p.confidence) + QStringLiteral("%"))
             .set(QStringLiteral("Created / expires"), num(p.createdAt) + QStringLiteral(" / ") + num(p.expiresAt))
             .set(QStringLiteral("Outcome"), orText(p.outcome, "None"))
@@ -576,9 +574,9 @@ QVariantMap diagnosticsTab(const workspace::Phase6bWorkspaceScreenState& state) 
 
     InfoRows fingerprint;
     fingerprint.set(QStringLiteral("Endpoint"), q(d.rpcEndpoint))
-        .set(QStringLiteral("Chain"), shown(d.chainName))
-        .set(QStringLiteral("Genesis"), shown(d.genesisHash))
-        .set(QStringLiteral("Spec"), shown(d.specName) + QStringLiteral(" ") + num(d.specVersion))
+        .set(QStringLiteral("Chain"), shownOutside(d.chainName))
+        .set(QStringLiteral("Genesis"), shownOutside(d.genesisHash))
+        .set(QStringLiteral("Spec"), shownOutside(d.specName) + QStringLiteral(" ") + num(d.specVersion))
         .set(QStringLiteral("Transaction version"), num(d.transactionVersion))
         .set(QStringLiteral("Metadata"), QStringLiteral("v") + num(d.metadataVersion) + QStringLiteral(" ") +
                                              q(d.metadataSha256))
@@ -593,7 +591,7 @@ QVariantMap diagnosticsTab(const workspace::Phase6bWorkspaceScreenState& state) 
 
     InfoRows calls;
     for (const std::string& call : d.discoveredCalls()) {
-        const QString text = shown(call);
+        const QString text = shownOutside(call);
         const int colon = text.indexOf(QLatin1Char(':'));
         if (colon < 0) {
             calls.set(text, QString());
@@ -603,14 +601,14 @@ QVariantMap diagnosticsTab(const workspace::Phase6bWorkspaceScreenState& state) 
     }
     InfoRows storage;
     int n = 0;
-    for (const std::string& entry : d.discoveredStorage()) storage.set(QString::number(++n), shown(entry));
+    for (const std::string& entry : d.discoveredStorage()) storage.set(QString::number(++n), shownOutside(entry));
 
     QVariantList tiles;
     for (const workspace::Phase6bVerifyTile& tile : state.verifyTiles()) {
         const auto& record = tile.record;
         tiles.append(QVariantMap{
             {QStringLiteral("recordId"), q(record.id())},
-            {QStringLiteral("title"), shown(record.pallet()) + QStringLiteral(".") + shown(record.call())},
+            {QStringLiteral("title"), shownOutside(record.pallet()) + QStringLiteral(".") + shownOutside(record.call())},
             {QStringLiteral("subtitle"),
              q(std::string(predictions::enumName(record.state()))) + QStringLiteral(" - ") +
                  orText(record.txHash(), "hash unavailable") +
@@ -651,7 +649,7 @@ QVariantMap modelDetail(const predictions::Phase6bModel& m) {
         .set(QStringLiteral("Owner"), q(m.owner))
         .set(QStringLiteral("Authorized submitter"), orText(m.authorizedSubmitter, "None"))
         .set(QStringLiteral("Model hash"), q(m.modelHash))
-        .set(QStringLiteral("Metadata reference"), shown(m.metadataReference))
+        .set(QStringLiteral("Metadata reference"), shownOutside(m.metadataReference))
         .set(QStringLiteral("Registered block"), num(m.registeredAt))
         .set(QStringLiteral("Updated block"), m.updatedAt ? num(*m.updatedAt) : QStringLiteral("Never"))
         .set(QStringLiteral("Governance updated"), num(m.governanceUpdatedAt))

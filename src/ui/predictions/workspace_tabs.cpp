@@ -257,9 +257,9 @@ QVariantMap overviewTab(const workspace::Phase6bWorkspaceScreenState& state,
     if (const auto& latest = state.latestRecord()) {
         out.insert(QStringLiteral("latestRecord"),
                    QVariantMap{{QStringLiteral("title"), QStringLiteral("Latest finalized receipt")},
-                               {QStringLiteral("subtitle"), shownOutside(latest->pallet()) + QStringLiteral(".") +
-                                                                shownOutside(latest->call()) + QStringLiteral(" \u2014 ") +
-                                                                q(std::string(predictions::enumName(latest->state())))}});
+                               {QStringLiteral("subtitle"),
+                                shownOutside(latest->pallet()) + QStringLiteral(".") + shownOutside(latest->call()) +
+                                    QStringLiteral(" \u2014 ") + q(std::string(predictions::enumName(latest->state())))}});
     }
     return out;
 }
@@ -608,7 +608,8 @@ QVariantMap diagnosticsTab(const workspace::Phase6bWorkspaceScreenState& state) 
         const auto& record = tile.record;
         tiles.append(QVariantMap{
             {QStringLiteral("recordId"), q(record.id())},
-            {QStringLiteral("title"), shownOutside(record.pallet()) + QStringLiteral(".") + shownOutside(record.call())},
+            {QStringLiteral("title"),
+             shownOutside(record.pallet()) + QStringLiteral(".") + shownOutside(record.call())},
             {QStringLiteral("subtitle"),
              q(std::string(predictions::enumName(record.state()))) + QStringLiteral(" - ") +
                  orText(record.txHash(), "hash unavailable") +

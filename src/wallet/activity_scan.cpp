@@ -249,6 +249,8 @@ QCoro::Task<std::vector<TransferHistoryEntry>> TransferHistoryService::fetchRece
 
 std::vector<TransferHistoryEntry> receivedByLocalAccounts(const std::vector<TransferHistoryEntry>& found,
                                                           const std::vector<std::string>& localAddresses) {
+    std::vector<std::optional<crypto::AccountId32>> localIds;
+    for (const std::string& address : localAddresses) localIds.push_back(crypto::accountIdOf(address));
     std::vector<TransferHistoryEntry> received;
     for (const TransferHistoryEntry& sent : found) {
         if (!sent.isOnChain || sent.failed || sent.ran || sent.kind != TransferHistoryKind::transfer ||
@@ -258,14 +260,14 @@ std::vector<TransferHistoryEntry> receivedByLocalAccounts(const std::vector<Tran
         const auto sender = crypto::accountIdOf(sent.accountAddress);
         const auto recipient = crypto::accountIdOf(sent.counterpartyAddress);
         if (!sender || !recipient || *sender == *recipient) continue;
-        const auto local = std::find_if(localAddresses.begin(), localAddresses.end(),
-                                        [&](const std::string& a) { return crypto::accountIdOf(a) == recipient; });
-        if (local == localAddresses.end()) continue;
-        const auto id = chainIdOfSameEvent(sent.id, toName(TransferDirection::received), *local);
+        const auto match = std::find(localIds.begin(), localIds.end(), recipient);
+        if (match == localIds.end()) continue;
+        const std::string& local = localAddresses[std::size_t(match - localIds.begin())];
+        const auto id = chainIdOfSameEvent(sent.id, toName(TransferDirection::received), local);
         if (!id) continue;
         TransferHistoryEntry entry = sent;
         entry.id = *id;
-        entry.accountAddress = *local;
+        entry.accountAddress = local;
         entry.counterpartyAddress = crypto::ss58Encode(*sender);
         entry.direction = TransferDirection::received;
         received.push_back(std::move(entry));
